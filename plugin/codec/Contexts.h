@@ -1,0 +1,41 @@
+// The two records of pointers that tie the codec object's state to the
+// synchronizers and the change callback, without either seeing the object itself.
+// Both hold only pointers; the scalars they point to belong to the codec object.
+#pragma once
+
+#include <cstdint>
+
+#include "host/EncoderFuncs.h"
+#include "host/PropertyVault.h"
+#include "host/Services.h"
+#include "settings/MPEG2VideoSettings.h"
+
+// The user data of every change callback; lives inside the codec object for its
+// whole life. vault, stringService and servicesManager are counted references.
+struct MPEG2CallbackContext {
+  Quorvel::CVPropertyVault* vault;
+  Quorvel::IVStringService* stringService;
+  Quorvel::IVServicesManager* servicesManager;
+  MPEG2VideoSettings* settings;  // the object's record, or a scratch copy during one pass
+  uint32_t* tvStandard;
+  uint32_t* passCount;
+  double* qualityLevel;
+  uint32_t* qualityMode;
+  MPEG2SetDefaultsFunc setDefaults;
+  MPEG2SetPerformanceFunc setPerformance;
+  MPEG2EncoderEntry encoderFunc6;
+  uint8_t* auxiliaryFlag;
+};
+
+// What every synchronizer receives; built on the stack for one operation. The
+// services are borrowed.
+struct MPEG2SyncContext {
+  MPEG2VideoSettings* settings;
+  uint32_t* tvStandard;
+  uint32_t* passCount;
+  Quorvel::IVStringService* stringService;
+  Quorvel::IVServicesManager* servicesManager;
+  double* qualityLevel;
+  uint32_t* qualityMode;
+  uint8_t* auxiliaryFlag;
+};

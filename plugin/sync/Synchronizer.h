@@ -1,0 +1,46 @@
+// The synchronizer contract and the two dispatchers.
+//
+// A synchronizer moves one property's value between the property and the settings
+// record (or a codec scalar). Bit 0 of `flags` set: settings -> property (rebuild the
+// property's range, choices and flag word where it has any, then write the value);
+// clear: property -> settings. Bit 1 set: write with the notifying setter; clear: with
+// the SetDirect... form. Values in use: 8 (property -> settings), 3 (settings ->
+// property, notifying), 1 (settings -> property, silent).
+//
+// Results: kResultMissingArgument for a null property or context,
+// kResultMissingInterface when the property is not of the expected class, else the
+// result of the last host getter or setter called.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/Contexts.h"
+#include "host/IVProperty.h"
+#include "host/PropertyVault.h"
+
+namespace mpeg2codec {
+
+constexpr uint32_t kSyncToProperty = 1;  // bit 0
+constexpr uint32_t kSyncNotify = 2;      // bit 1
+constexpr uint32_t kSyncFromProperty = 8;
+constexpr uint32_t kSyncToPropertyNotify = kSyncToProperty | kSyncNotify;
+
+using Synchronizer = uint32_t (*)(Quorvel::IVProperty* property, uint32_t flags,
+                                  const MPEG2SyncContext* context);
+
+// The synchronizer for an ID (any of the Bulk or Refresh rows), or null.
+Synchronizer FindSynchronizer(uint32_t id);
+
+// Walks the vault in order and dispatches every property whose ID is in the bulk
+// column; see the implementation for the skipped cases. Returns 0 unless an argument
+// is missing.
+uint32_t SyncAllProperties(Quorvel::CVPropertyVault* vault, const MPEG2SyncContext* context,
+                           uint32_t flags);
+
+// Rebuilds property `id` of the vault from the record (flags 1). With a list, works
+// on a clone and adds (locator, original, clone, change kind) to it; without, changes
+// the vault's property in place.
+uint32_t RefreshProperty(uint32_t id, Quorvel::CVPropertyVault* vault,
+                         Quorvel::CVModifiedPropIterator* list, const MPEG2SyncContext* context);
+
+}  // namespace mpeg2codec

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs everything the builds and tests need on a fresh Debian 12 machine.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ ccache pkg-config
+  clang-14 libclang-rt-14-dev clang-format
+  libgtest-dev googletest libbenchmark-dev
+  nlohmann-json3-dev libcli11-dev
+  libavcodec-dev libavformat-dev libavutil-dev ffmpeg
+  g++-mingw-w64-x86-64-posix wine64
+  valgrind
+)
+
+sudo_if_needed() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  sudo_if_needed apt-get update
+  sudo_if_needed apt-get install -y --no-install-recommends "${missing[@]}"
+fi
