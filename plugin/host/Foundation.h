@@ -57,10 +57,14 @@ class FrameRate {
   OSTRAHOST_API explicit FrameRate(double framesPerSecond);
   static constexpr FrameRate FromTicks(int64_t ticksPerFrame) { return FrameRate(ticksPerFrame, 0); }
 
-  int64_t GetTicksPerFrame() const { return mTicksPerFrame; }
+  constexpr int64_t GetTicksPerFrame() const { return mTicksPerFrame; }
   // A rate is at least another when its frames are no longer.
-  bool operator>=(const FrameRate& other) const { return mTicksPerFrame <= other.mTicksPerFrame; }
-  bool operator==(const FrameRate& other) const { return mTicksPerFrame == other.mTicksPerFrame; }
+  constexpr bool operator>=(const FrameRate& other) const {
+    return mTicksPerFrame <= other.mTicksPerFrame;
+  }
+  constexpr bool operator==(const FrameRate& other) const {
+    return mTicksPerFrame == other.mTicksPerFrame;
+  }
 
  private:
   constexpr FrameRate(int64_t ticks, int) : mTicksPerFrame(ticks) {}

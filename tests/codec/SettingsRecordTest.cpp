@@ -8,6 +8,14 @@
 
 namespace {
 
+// A double whose eight bytes are all non-zero.
+double AllBytesSet() {
+  double d;
+  const uint64_t bits = 0x3FF1111111111111ull;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
 std::array<uint8_t, 877> Bytes(const MPEG2VideoSettings& s) {
   std::array<uint8_t, 877> b{};
   std::memcpy(b.data(), &s, b.size());
@@ -24,8 +32,8 @@ struct FieldWrite {
 
 const FieldWrite kWrites[] = {
     {"embedSVCDUserBlocks", 817, 4, [](MPEG2VideoSettings& s) { s.embedSVCDUserBlocks = -1; }},
-    {"avgBitRate", 821, 8, [](MPEG2VideoSettings& s) { s.avgBitRate = -1.0e300; }},
-    {"minBitRate", 829, 8, [](MPEG2VideoSettings& s) { s.minBitRate = -1.0e300; }},
+    {"avgBitRate", 821, 8, [](MPEG2VideoSettings& s) { s.avgBitRate = AllBytesSet(); }},
+    {"minBitRate", 829, 8, [](MPEG2VideoSettings& s) { s.minBitRate = AllBytesSet(); }},
     {"option413", 845, 4, [](MPEG2VideoSettings& s) { s.option413 = -1; }},
     {"option414", 849, 4, [](MPEG2VideoSettings& s) { s.option414 = -1; }},
     {"horizontalSize", 869, 4, [](MPEG2VideoSettings& s) { s.horizontalSize = -1; }},
@@ -51,10 +59,11 @@ TEST(SettingsRecord, RecordFieldReadsAndWritesUnalignedFields) {
   MPEG2VideoSettings s;
   std::memset(&s, 0, sizeof s);
   MPEG2_F64_FIELD(avgBitRate).Write(s, 4.5e6);
-  MPEG2_I32_FIELD(verticalSize).Write(s, 576);
+  MPEG2_I32_FIELD(verticalSize).Write(s, 0x01020304);
   EXPECT_EQ(s.avgBitRate, 4.5e6);
-  EXPECT_EQ(MPEG2_I32_FIELD(verticalSize).Read(s), 576);
-  EXPECT_EQ(Bytes(s)[876], 0x02);  // 576 = 0x240, little-endian, ends at the last byte
+  EXPECT_EQ(MPEG2_I32_FIELD(verticalSize).Read(s), 0x01020304);
+  EXPECT_EQ(Bytes(s)[873], 0x04);  // little-endian, and the last field ends at the last byte
+  EXPECT_EQ(Bytes(s)[876], 0x01);
 }
 
 TEST(SettingsRecord, DistanceTableWordsSitAtTheirBlockOffsets) {

@@ -36,7 +36,9 @@ CMPEGVideoCodec* HostEnvironment::CreateCodec() {
 
 CMPEGVideoCodec* HostEnvironment::CreateSetUpCodec() {
   CMPEGVideoCodec* codec = CreateCodec();
-  if (codec != nullptr) EXPECT_EQ(codec->SetupProperties(nullptr), 0u);
+  if (codec != nullptr) {
+    EXPECT_EQ(codec->SetupProperties(nullptr), 0u);
+  }
   return codec;
 }
 

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "settings/MPEG2VideoSettings.h"
 
@@ -30,5 +32,43 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
 // *error says why).
 int VerifyStream(const MPEG2VideoSettings& record, const std::string& path, std::ostream& out,
                  std::string* error);
+
+// ---- What the stream says, for callers that want the raw facts ------------------
+
+// A written stream as an independent parser reads it.
+struct StreamFacts {
+  // Every header field trace_headers printed, keyed "Section/field" (for example
+  // "Sequence Header/frame_rate_code"), in coded order.
+  std::map<std::string, std::vector<int64_t>> headers;
+  // Pictures in each GOP, in coded order.
+  std::vector<int> picturesPerGOP;
+  // ffprobe's entries for the video stream (width, height, pix_fmt, field_order...).
+  std::map<std::string, std::string> stream;
+  // Picture types in display order, one letter per picture ("IBBP...").
+  std::string pictureTypes;
+
+  const std::vector<int64_t>& Values(const std::string& section, const std::string& field) const;
+  bool HasSection(const std::string& section) const;
+};
+
+// Runs ffprobe and ffmpeg's trace_headers on `path`. Returns 0, or 1 with *error.
+int ReadStream(const std::string& path, StreamFacts* facts, std::string* error);
+
+// How one row of the record-to-encoder mapping stands for a given record.
+enum class Carriage {
+  kCarried,      // the encoder receives it and the stream shows it
+  kNotUsed,      // does not apply to these settings (a VBR maximum under CBR)
+  kCannotCarry,  // the record asks for something this encoder cannot do
+};
+
+struct FieldCarriage {
+  std::string field;   // record field name(s)
+  std::string option;  // what the encoder is told
+  Carriage carriage = Carriage::kCarried;
+  std::string reason;  // why it is not carried, when it is not
+};
+
+// Every row of the mapping, in table order, judged for `record`.
+std::vector<FieldCarriage> DescribeCarriage(const MPEG2VideoSettings& record);
 
 }  // namespace mpeg2export

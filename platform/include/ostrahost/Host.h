@@ -57,7 +57,7 @@ OSTRAHOST_API int64_t LiveObjectCount();
 OSTRAHOST_API std::map<std::string, int64_t> LiveObjectsByClass();
 
 // A sink that keeps every report it receives (with its own references), in order.
-class OSTRAHOST_API CollectingSink : public Quorvel::IVPropertyChangeSink {
+class OSTRAHOST_API CollectingSink final : public Quorvel::IVPropertyChangeSink {
  public:
   struct Report {
     Quorvel::IVProperty* unchanged;

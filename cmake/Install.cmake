@@ -1,0 +1,101 @@
+# Installation: the plug-in, the host platform library, the stand-in encoder library,
+# the tool, the headers a host and the plug-in share, an exported CMake package and a
+# pkg-config file.
+#
+# Layout of an installed tree (GNUInstallDirs):
+#   lib/libmpeg2videocodec.so        the plug-in a host loads with dlopen
+#   lib/libostrahost.so              the host platform the plug-in links against
+#   lib/libmpeg2encoder.a            the stand-in encoder entry points
+#   bin/mpeg2-settings               the command-line host
+#   include/mpeg2videocodec/{host,settings,codec,catalogue,ostrahost,mpeg2encoder}/
+#   lib/cmake/MPEG2VideoCodec/       find_package(MPEG2VideoCodec CONFIG)
+#   lib/pkgconfig/mpeg2videocodec.pc
+#   share/man/man1/mpeg2-settings.1
+
+include(CMakePackageConfigHelpers)
+
+set(MPEG2_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/mpeg2videocodec)
+set(MPEG2_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/MPEG2VideoCodec)
+
+# The shared headers, each into the subfolder its #include lines name.
+set(mpeg2_shared_headers
+  host plugin/host/VTypes.h
+  host plugin/host/IVProperty.h
+  host plugin/host/Properties.h
+  host plugin/host/PropertyVault.h
+  host plugin/host/Services.h
+  host plugin/host/Foundation.h
+  host plugin/host/EncoderFuncs.h
+  settings plugin/settings/MPEG2VideoSettings.h
+  codec plugin/codec/MPEGVideoCodec.h
+  codec plugin/codec/ResultCodes.h
+  catalogue plugin/catalogue/PropertyIds.h
+  ostrahost platform/include/ostrahost/Host.h
+  mpeg2encoder encoder/include/mpeg2encoder/StandInEncoder.h)
+while(mpeg2_shared_headers)
+  list(POP_FRONT mpeg2_shared_headers folder header)
+  install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${MPEG2_INSTALL_INCLUDEDIR}/${folder}
+    COMPONENT Development)
+endwhile()
+
+# The declarations alone, for a host that brings its own platform and encoder.
+add_library(mpeg2videocodec_headers INTERFACE)
+target_include_directories(mpeg2videocodec_headers INTERFACE
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/plugin>
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/platform/include>
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/encoder/include>
+  $<INSTALL_INTERFACE:${MPEG2_INSTALL_INCLUDEDIR}>)
+target_compile_features(mpeg2videocodec_headers INTERFACE cxx_std_20)
+
+set_target_properties(mpeg2videocodec_headers PROPERTIES EXPORT_NAME headers)
+set_target_properties(mpeg2videocodec PROPERTIES EXPORT_NAME plugin)
+
+# The same names inside this build, so the examples read as they would outside it.
+add_library(MPEG2VideoCodec::headers ALIAS mpeg2videocodec_headers)
+add_library(MPEG2VideoCodec::ostrahost ALIAS ostrahost)
+add_library(MPEG2VideoCodec::mpeg2encoder ALIAS mpeg2encoder)
+add_library(MPEG2VideoCodec::plugin ALIAS mpeg2videocodec)
+
+# The static encoder library names the warning flags as a link-only dependency, so
+# they must travel with it; they carry nothing to link and add no flag to a consumer.
+install(TARGETS mpeg2videocodec_headers mpeg2_warnings EXPORT MPEG2VideoCodecTargets)
+install(TARGETS ostrahost mpeg2encoder mpeg2videocodec EXPORT MPEG2VideoCodecTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+
+if(TARGET mpeg2-settings)
+  file(RELATIVE_PATH mpeg2_bin_to_lib
+    ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
+  # Installed, the tool finds libostrahost where the installed plug-in finds it.
+  set_target_properties(mpeg2-settings PROPERTIES INSTALL_RPATH "$ORIGIN/${mpeg2_bin_to_lib}")
+  install(TARGETS mpeg2-settings RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/docs/mpeg2-settings.1
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+
+install(EXPORT MPEG2VideoCodecTargets NAMESPACE MPEG2VideoCodec::
+  DESTINATION ${MPEG2_INSTALL_CMAKEDIR} COMPONENT Development)
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/MPEG2VideoCodecConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/MPEG2VideoCodecConfig.cmake
+  INSTALL_DESTINATION ${MPEG2_INSTALL_CMAKEDIR})
+# Headers and record layout change between major versions only.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/MPEG2VideoCodecConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/MPEG2VideoCodecConfig.cmake
+  ${PROJECT_BINARY_DIR}/MPEG2VideoCodecConfigVersion.cmake
+  DESTINATION ${MPEG2_INSTALL_CMAKEDIR} COMPONENT Development)
+
+# The prefix is found from the file's own place, so a tree installed with
+# --prefix elsewhere, or moved, stays usable.
+file(RELATIVE_PATH MPEG2_PC_PREFIX_FROM_PCFILEDIR
+  /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+set(MPEG2_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+set(MPEG2_PC_INCLUDEDIR ${MPEG2_INSTALL_INCLUDEDIR})
+set(MPEG2_PC_PLUGIN $<TARGET_FILE_NAME:mpeg2videocodec>)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/mpeg2videocodec.pc.in
+  ${PROJECT_BINARY_DIR}/mpeg2videocodec.pc.configured @ONLY)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/mpeg2videocodec.pc
+  INPUT ${PROJECT_BINARY_DIR}/mpeg2videocodec.pc.configured)
+install(FILES ${PROJECT_BINARY_DIR}/mpeg2videocodec.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)

@@ -1,0 +1,428 @@
+// ExportStream: the record goes through the field map into libavcodec's mpeg2video
+// encoder, which encodes a generated moving picture into an elementary or program
+// stream.
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "EncoderOptions.h"
+#include "FieldMap.h"
+#include "mpeg2export/Export.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
+}
+
+namespace mpeg2export {
+namespace {
+
+struct CodecContextFree {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct OutputFree {
+  void operator()(AVFormatContext* f) const {
+    if (f->pb != nullptr) avio_closep(&f->pb);
+    avformat_free_context(f);
+  }
+};
+using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFree>;
+using Frame = std::unique_ptr<AVFrame, FrameFree>;
+using Packet = std::unique_ptr<AVPacket, PacketFree>;
+using Output = std::unique_ptr<AVFormatContext, OutputFree>;
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+// The container is chosen by the file name alone.
+struct ContainerRow {
+  const char* extension;
+  const char* muxer;
+};
+constexpr ContainerRow kContainers[] = {
+    {".m2v", "mpeg2video"},  // elementary stream
+    {".mpg", "vob"},         // MPEG-2 program stream
+};
+
+const char* MuxerFor(const std::string& path) {
+  for (const ContainerRow& row : kContainers) {
+    const size_t n = std::strlen(row.extension);
+    if (path.size() <= n) continue;
+    std::string tail = path.substr(path.size() - n);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (tail == row.extension) return row.muxer;
+  }
+  return nullptr;
+}
+
+void PrintCarriage(const MPEG2VideoSettings& record, std::ostream& log) {
+  const std::vector<FieldCarriage> rows = DescribeCarriage(record);
+  const struct {
+    Carriage kind;
+    const char* title;
+  } kGroups[] = {{Carriage::kCarried, "Carried into libavcodec's mpeg2video encoder:"},
+                 {Carriage::kCannotCarry, "Not carried (this encoder cannot):"},
+                 {Carriage::kNotUsed, "Not used with these settings:"}};
+  for (const auto& group : kGroups) {
+    log << group.title << "\n";
+    for (const FieldCarriage& row : rows) {
+      if (row.carriage != group.kind) continue;
+      log << "  " << row.field;
+      if (group.kind == Carriage::kCarried) {
+        log << " -> " << row.option << "\n";
+      } else {
+        log << ": " << row.reason << "\n";
+      }
+    }
+  }
+}
+
+// Sets a named encoder option (on the context or the encoder's private options).
+bool SetOption(AVCodecContext* ctx, const char* name, int64_t value, std::string* error) {
+  const int rc = av_opt_set_int(ctx, name, value, AV_OPT_SEARCH_CHILDREN);
+  if (rc < 0) *error = std::string("libavcodec rejected option ") + name + ": " + AvError(rc);
+  return rc >= 0;
+}
+
+CodecContext OpenEncoder(const EncoderOptions& o, int passFlag, const std::string& stats,
+                         std::string* error) {
+  const AVCodec* codec = avcodec_find_encoder_by_name("mpeg2video");
+  if (codec == nullptr) {
+    *error = "libavcodec has no mpeg2video encoder";
+    return nullptr;
+  }
+  CodecContext ctx(avcodec_alloc_context3(codec));
+  if (!ctx) {
+    *error = "out of memory";
+    return nullptr;
+  }
+  AVCodecContext* c = ctx.get();
+  c->width = o.width;
+  c->height = o.height;
+  c->pix_fmt = o.chroma422 ? AV_PIX_FMT_YUV422P : AV_PIX_FMT_YUV420P;
+  c->time_base = AVRational{o.rateDen, o.rateNum};
+  c->framerate = AVRational{o.rateNum, o.rateDen};
+  c->sample_aspect_ratio = AVRational{o.sarNum, o.sarDen};
+  if (o.profile != -99) c->profile = o.profile;
+  if (o.level >= 0) c->level = o.level;
+  c->bit_rate = o.bitRate;
+  c->rc_min_rate = o.minRate;
+  c->rc_max_rate = o.maxRate;
+  c->rc_buffer_size = o.bufferBits;
+  c->gop_size = o.gopSize;
+  c->max_b_frames = o.maxBFrames;
+  if (o.closedGOP) c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+  if (o.interlaced) c->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+  c->field_order = !o.interlaced ? AV_FIELD_PROGRESSIVE
+                   : o.topFieldFirst ? AV_FIELD_TT
+                                     : AV_FIELD_BB;
+  c->color_primaries = static_cast<AVColorPrimaries>(o.colorPrimaries);
+  c->color_trc = static_cast<AVColorTransferCharacteristic>(o.transfer);
+  c->colorspace = static_cast<AVColorSpace>(o.matrix);
+  c->flags |= passFlag;
+  if (passFlag == AV_CODEC_FLAG_PASS2) c->stats_in = av_strdup(stats.c_str());
+
+  const int rc = av_opt_set(c, "mpv_flags", "+strict_gop", AV_OPT_SEARCH_CHILDREN);
+  if (rc < 0) {
+    *error = "libavcodec rejected option mpv_flags: " + AvError(rc);
+    return nullptr;
+  }
+  // A scene change would start a GOP early and break N.
+  if (!SetOption(c, "sc_threshold", 1000000000, error) ||
+      !SetOption(c, "dc", o.dcPrecision, error) ||
+      !SetOption(c, "drop_frame_timecode", o.dropFrameTimecode ? 1 : 0, error) ||
+      !SetOption(c, "seq_disp_ext", o.sequenceDisplay ? 1 : 0, error) ||
+      !SetOption(c, "video_format", o.videoFormat, error)) {
+    return nullptr;
+  }
+  const int opened = avcodec_open2(c, codec, nullptr);
+  if (opened < 0) {
+    *error = "libavcodec's mpeg2video encoder refused these settings: " + AvError(opened);
+    return nullptr;
+  }
+  return ctx;
+}
+
+// A moving test picture: a diagonal ramp that drifts and a bright square that
+// crosses the frame, so that motion estimation and every picture type have work.
+void PaintTestPicture(AVFrame* f, int index) {
+  const int w = f->width;
+  const int h = f->height;
+  const int box = std::max(16, h / 6);
+  const int boxX = (index * 8) % std::max(1, w - box);
+  const int boxY = (h - box) / 2;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0];
+    for (int x = 0; x < w; ++x) {
+      const bool inBox = x >= boxX && x < boxX + box && y >= boxY && y < boxY + box;
+      row[x] = inBox ? 235 : static_cast<uint8_t>(16 + ((x + y + 4 * index) % 200));
+    }
+  }
+  const int chromaH = f->format == AV_PIX_FMT_YUV422P ? h : h / 2;
+  const int chromaW = w / 2;
+  for (int plane = 1; plane <= 2; ++plane) {
+    for (int y = 0; y < chromaH; ++y) {
+      uint8_t* row = f->data[plane] + static_cast<ptrdiff_t>(y) * f->linesize[plane];
+      for (int x = 0; x < chromaW; ++x) {
+        row[x] = static_cast<uint8_t>(64 + ((plane == 1 ? x : y) + 2 * index) % 128);
+      }
+    }
+  }
+}
+
+Frame MakeFrame(const EncoderOptions& o, std::string* error) {
+  Frame frame(av_frame_alloc());
+  if (!frame) {
+    *error = "out of memory";
+    return nullptr;
+  }
+  frame->format = o.chroma422 ? AV_PIX_FMT_YUV422P : AV_PIX_FMT_YUV420P;
+  frame->width = o.width;
+  frame->height = o.height;
+  const int rc = av_frame_get_buffer(frame.get(), 0);
+  if (rc < 0) {
+    *error = "cannot allocate a picture: " + AvError(rc);
+    return nullptr;
+  }
+  frame->interlaced_frame = o.interlaced ? 1 : 0;
+  frame->top_field_first = o.topFieldFirst ? 1 : 0;
+  if (o.sequenceDisplay) {
+    AVFrameSideData* side =
+        av_frame_new_side_data(frame.get(), AV_FRAME_DATA_PANSCAN, sizeof(AVPanScan));
+    if (side == nullptr) {
+      *error = "out of memory";
+      return nullptr;
+    }
+    AVPanScan panScan{};
+    // The encoder takes the display size from pan-scan, in sixteenths of a pixel.
+    panScan.width = o.displayWidth << 4;
+    panScan.height = o.displayHeight << 4;
+    std::memcpy(side->data, &panScan, sizeof panScan);
+  }
+  return frame;
+}
+
+// Where the encoder's packets go: the muxer in the final pass, the void in a first
+// pass, which only gathers statistics.
+class PacketSink {
+ public:
+  virtual ~PacketSink() = default;
+  virtual bool Take(AVPacket* packet, std::string* error) = 0;
+};
+
+// Runs frames through the encoder and hands every packet to `sink`. Collects the
+// first-pass statistics into *stats when the encoder produces them.
+bool EncodeAll(AVCodecContext* ctx, const EncoderOptions& o, int frames, PacketSink& sink,
+               std::string* stats, std::string* error) {
+  Frame frame = MakeFrame(o, error);
+  Packet packet(av_packet_alloc());
+  if (!frame || !packet) {
+    if (error->empty()) *error = "out of memory";
+    return false;
+  }
+  auto drain = [&]() {
+    for (;;) {
+      const int rc = avcodec_receive_packet(ctx, packet.get());
+      if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+      if (rc < 0) {
+        *error = "encoding failed: " + AvError(rc);
+        return false;
+      }
+      if (stats != nullptr && ctx->stats_out != nullptr) *stats += ctx->stats_out;
+      if (!sink.Take(packet.get(), error)) return false;
+      av_packet_unref(packet.get());
+    }
+  };
+  for (int i = 0; i < frames; ++i) {
+    const int writable = av_frame_make_writable(frame.get());
+    if (writable < 0) {
+      *error = "cannot write a picture: " + AvError(writable);
+      return false;
+    }
+    PaintTestPicture(frame.get(), i);
+    frame->pts = i;
+    const int rc = avcodec_send_frame(ctx, frame.get());
+    if (rc < 0) {
+      *error = "encoding failed: " + AvError(rc);
+      return false;
+    }
+    if (!drain()) return false;
+  }
+  avcodec_send_frame(ctx, nullptr);
+  if (!drain()) return false;
+  if (stats != nullptr && ctx->stats_out != nullptr) *stats += ctx->stats_out;
+  return true;
+}
+
+class DiscardSink : public PacketSink {
+ public:
+  bool Take(AVPacket*, std::string*) override { return true; }
+};
+
+// Muxes packets one behind, so that the last picture can take the
+// sequence_end_code when the record asks for it.
+class MuxSink : public PacketSink {
+ public:
+  MuxSink(AVFormatContext* out, AVStream* stream, AVRational codecBase)
+      : out_(out), stream_(stream), codecBase_(codecBase), held_(av_packet_alloc()) {}
+
+  bool Take(AVPacket* packet, std::string* error) override {
+    if (holding_ && !WriteHeld(error)) return false;
+    av_packet_ref(held_.get(), packet);
+    holding_ = true;
+    return true;
+  }
+
+  bool Finish(bool sequenceEndCode, std::string* error) {
+    if (!holding_) return true;
+    if (sequenceEndCode) {
+      static constexpr uint8_t kSequenceEndCode[4] = {0x00, 0x00, 0x01, 0xB7};
+      const int size = held_->size;
+      const int rc = av_grow_packet(held_.get(), 4);
+      if (rc < 0) {
+        *error = "out of memory";
+        return false;
+      }
+      std::memcpy(held_->data + size, kSequenceEndCode, sizeof kSequenceEndCode);
+    }
+    return WriteHeld(error);
+  }
+
+ private:
+  bool WriteHeld(std::string* error) {
+    av_packet_rescale_ts(held_.get(), codecBase_, stream_->time_base);
+    held_->stream_index = stream_->index;
+    const int rc = av_interleaved_write_frame(out_, held_.get());
+    holding_ = false;
+    if (rc < 0) *error = "cannot write the stream: " + AvError(rc);
+    return rc >= 0;
+  }
+
+  AVFormatContext* out_;
+  AVStream* stream_;
+  AVRational codecBase_;
+  Packet held_;
+  bool holding_ = false;
+};
+
+bool WriteStream(const EncoderOptions& o, int frames, uint32_t passCount, const char* muxer,
+                 const std::string& path, std::string* error) {
+  std::string stats;
+  int finalPassFlag = 0;
+  if (passCount >= 2) {
+    CodecContext first = OpenEncoder(o, AV_CODEC_FLAG_PASS1, "", error);
+    if (!first) return false;
+    DiscardSink discard;
+    if (!EncodeAll(first.get(), o, frames, discard, &stats, error)) return false;
+    finalPassFlag = AV_CODEC_FLAG_PASS2;
+  }
+  CodecContext ctx = OpenEncoder(o, finalPassFlag, stats, error);
+  if (!ctx) return false;
+
+  AVFormatContext* raw = nullptr;
+  const int allocated = avformat_alloc_output_context2(&raw, nullptr, muxer, nullptr);
+  if (allocated < 0 || raw == nullptr) {
+    *error = std::string("libavformat has no ") + muxer + " muxer";
+    return false;
+  }
+  Output out(raw);
+  AVStream* stream = avformat_new_stream(out.get(), nullptr);
+  if (stream == nullptr || avcodec_parameters_from_context(stream->codecpar, ctx.get()) < 0) {
+    *error = "out of memory";
+    return false;
+  }
+  stream->time_base = ctx->time_base;
+  // "file:" keeps a name that looks like a URL from choosing a network protocol.
+  const int opened = avio_open(&out->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE);
+  if (opened < 0) {
+    *error = path + ": cannot be written: " + AvError(opened);
+    return false;
+  }
+  const int header = avformat_write_header(out.get(), nullptr);
+  if (header < 0) {
+    *error = "cannot start the stream: " + AvError(header);
+    return false;
+  }
+  MuxSink sink(out.get(), stream, ctx->time_base);
+  if (!EncodeAll(ctx.get(), o, frames, sink, nullptr, error)) return false;
+  if (!sink.Finish(o.sequenceEndCode, error)) return false;
+  const int trailer = av_write_trailer(out.get());
+  if (trailer < 0) {
+    *error = "cannot finish the stream: " + AvError(trailer);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
+                 std::ostream& log, std::string* error) {
+  std::string ignored;
+  std::string& why = error != nullptr ? *error : ignored;
+  why.clear();
+  const char* muxer = MuxerFor(request.outputPath);
+  if (muxer == nullptr) {
+    why = request.outputPath + ": the name must end in .m2v (elementary) or .mpg (program)";
+    return 1;
+  }
+
+  PrintCarriage(record, log);
+  EncoderOptions options;
+  for (const FieldRow& row : FieldMap()) {
+    if (row.apply != nullptr && row.judge(record).carriage == Carriage::kCarried) {
+      row.apply(record, options);
+    }
+  }
+  if (options.width <= 0 || options.height <= 0 || options.rateNum <= 0) {
+    why = "the record's frame size " + std::to_string(record.horizontalSize) + " x " +
+          std::to_string(record.verticalSize) + " or frame_rate_code " +
+          std::to_string(record.frameRateCode) + " cannot be encoded";
+    return 1;
+  }
+  const int frames = request.frames > 0
+                         ? request.frames
+                         : static_cast<int>(std::lround(2.0 * options.rateNum / options.rateDen));
+
+  av_log_set_level(AV_LOG_ERROR);
+  std::string temp = request.outputPath + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    why = request.outputPath + ": cannot create a file beside it: " + std::strerror(errno);
+    return 1;
+  }
+  close(fd);
+  if (!WriteStream(options, frames, request.passCount, muxer, temp, &why)) {
+    std::remove(temp.c_str());
+    return 1;
+  }
+  if (std::rename(temp.c_str(), request.outputPath.c_str()) != 0) {
+    why = request.outputPath + ": cannot be written: " + std::strerror(errno);
+    std::remove(temp.c_str());
+    return 1;
+  }
+  log << "Wrote " << frames << " frames (" << options.width << " x " << options.height << ", "
+      << (request.passCount >= 2 ? "two passes" : "one pass") << ") to " << request.outputPath
+      << "\n";
+  return 0;
+}
+
+}  // namespace mpeg2export

@@ -1,0 +1,40 @@
+// What libavcodec's mpeg2video encoder is told, gathered from the record by the
+// rows of the field map before any FFmpeg object exists.
+#pragma once
+
+#include <cstdint>
+
+namespace mpeg2export {
+
+struct EncoderOptions {
+  int profile = -99;  // FFmpeg's profile number (FF_PROFILE_MPEG2_...)
+  int level = -99;    // the 4-bit level of profile_and_level_indication
+  int width = 0;
+  int height = 0;
+  int rateNum = 0;  // frame rate as a fraction
+  int rateDen = 1;
+  int sarNum = 1;  // sample aspect ratio that makes libavcodec pick the aspect code
+  int sarDen = 1;
+  bool chroma422 = false;
+  int64_t bitRate = 0;
+  int64_t minRate = 0;
+  int64_t maxRate = 0;
+  int bufferBits = 0;
+  int gopSize = 0;
+  int maxBFrames = 0;
+  bool closedGOP = false;
+  bool interlaced = false;
+  bool topFieldFirst = false;
+  int dcPrecision = 8;  // libavcodec's "dc" option counts bits
+  bool dropFrameTimecode = false;
+  bool sequenceDisplay = false;
+  int videoFormat = 5;
+  int colorPrimaries = 2;
+  int transfer = 2;
+  int matrix = 2;
+  int displayWidth = 0;
+  int displayHeight = 0;
+  bool sequenceEndCode = false;
+};
+
+}  // namespace mpeg2export

@@ -1,0 +1,614 @@
+#include "FieldMap.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <set>
+
+namespace mpeg2export {
+namespace {
+
+using R = MPEG2VideoSettings;
+using F = StreamFacts;
+
+Judgement Carried() { return {}; }
+Judgement NotUsed(std::string why) { return {Carriage::kNotUsed, std::move(why)}; }
+Judgement CannotCarry(std::string why) { return {Carriage::kCannotCarry, std::move(why)}; }
+
+std::string Num(int64_t v) { return std::to_string(v); }
+
+// The distinct values of a list, in first-seen order: "720", or "0,1" when the
+// stream changes its mind.
+template <typename T>
+std::string Distinct(const std::vector<T>& values, std::string (*text)(T)) {
+  if (values.empty()) return "absent";
+  std::vector<std::string> seen;
+  for (const T& v : values) {
+    std::string t = text(v);
+    bool known = false;
+    for (const std::string& s : seen) known = known || s == t;
+    if (!known) seen.push_back(std::move(t));
+  }
+  std::string out;
+  for (const std::string& s : seen) out += (out.empty() ? "" : ",") + s;
+  return out;
+}
+
+std::string Header(const F& f, const char* section, const char* field) {
+  return Distinct<int64_t>(f.Values(section, field), Num);
+}
+
+// A value split by the syntax into a base field and a high-order extension.
+std::vector<int64_t> Extended(const F& f, const char* baseSection, const char* base,
+                              const char* extension, int shift) {
+  const std::vector<int64_t>& low = f.Values(baseSection, base);
+  const std::vector<int64_t>& high = f.Values("Sequence Extension", extension);
+  std::vector<int64_t> out;
+  for (size_t i = 0; i < low.size(); ++i) {
+    out.push_back(low[i] | ((i < high.size() ? high[i] : 0) << shift));
+  }
+  return out;
+}
+
+std::string Named(const char* name) { return name != nullptr ? name : "unknown"; }
+std::string WithName(int64_t code, const char* name) { return Num(code) + " (" + Named(name) + ")"; }
+
+const char* ProfileName(int32_t code) {
+  switch (code) {
+    case mpeg2::kProfileHigh: return "High";
+    case mpeg2::kProfileMain: return "Main";
+    case mpeg2::kProfileSimple: return "Simple";
+    case mpeg2::kProfile422: return "4:2:2";
+    case mpeg2::kProfileMainAlias: return "Main";
+    default: return nullptr;
+  }
+}
+
+const char* LevelName(int32_t code) {
+  switch (code) {
+    case mpeg2::kLevelHigh: return "High";
+    case mpeg2::kLevelHigh1440: return "High 1440";
+    case mpeg2::kLevelMain: return "Main";
+    case mpeg2::kLevelLow: return "Low";
+    default: return nullptr;
+  }
+}
+
+// profile_and_level_indication as names. The 4:2:2 profile lives behind the
+// escape bit, with 0x85 for Main level and 0x82 for High level.
+std::string ProfileOfIndication(int64_t pli) {
+  if ((pli & 0x80) != 0) return (pli == 0x85 || pli == 0x82) ? "4:2:2" : "escape " + Num(pli);
+  static constexpr std::array<const char*, 8> kNames = {
+      nullptr, "High", "Spatially scalable", "SNR scalable", "Main", "Simple", nullptr, nullptr};
+  const char* name = kNames[(pli >> 4) & 7];
+  return name != nullptr ? name : "reserved " + Num((pli >> 4) & 7);
+}
+
+std::string LevelOfIndication(int64_t pli) {
+  if ((pli & 0x80) != 0) return pli == 0x85 ? "Main" : pli == 0x82 ? "High" : "escape " + Num(pli);
+  const char* name = LevelName(static_cast<int32_t>(pli & 15));
+  return name != nullptr ? name : "reserved " + Num(pli & 15);
+}
+
+// The level nibble the encoder writes; the 4:2:2 profile numbers its levels apart.
+int LevelNibble(const R& r) {
+  if (r.profile != mpeg2::kProfile422) return LevelName(r.level) != nullptr ? r.level : -1;
+  return r.level == mpeg2::kLevelMain ? 5 : r.level == mpeg2::kLevelHigh ? 2 : -1;
+}
+
+int FFmpegProfile(int32_t profile) {
+  switch (profile) {
+    case mpeg2::kProfileHigh: return 1;
+    case mpeg2::kProfileMain:
+    case mpeg2::kProfileMainAlias: return 4;
+    case mpeg2::kProfileSimple: return 5;
+    case mpeg2::kProfile422: return 0;
+    default: return -99;
+  }
+}
+
+struct RateRow {
+  int32_t code;
+  int num;
+  int den;
+  const char* name;
+};
+constexpr std::array<RateRow, 8> kRates = {{{1, 24000, 1001, "23.976"},
+                                            {2, 24, 1, "24"},
+                                            {3, 25, 1, "25"},
+                                            {4, 30000, 1001, "29.97"},
+                                            {5, 30, 1, "30"},
+                                            {6, 50, 1, "50"},
+                                            {7, 60000, 1001, "59.94"},
+                                            {8, 60, 1, "60"}}};
+
+const char* RateName(int32_t code) {
+  for (const RateRow& row : kRates) {
+    if (row.code == code) return row.name;
+  }
+  return nullptr;
+}
+
+// Display aspect ratio of each aspect_ratio_information code above 1.
+struct AspectRow {
+  int32_t code;
+  int num;
+  int den;
+  const char* name;
+};
+constexpr std::array<AspectRow, 4> kAspects = {{{mpeg2::kAspectSquare, 0, 0, "square pixels"},
+                                                {mpeg2::kAspect4x3, 4, 3, "4:3"},
+                                                {mpeg2::kAspect16x9, 16, 9, "16:9"},
+                                                {mpeg2::kAspect221x1, 221, 100, "2.21:1"}}};
+
+const AspectRow* AspectOf(int32_t code) {
+  for (const AspectRow& row : kAspects) {
+    if (row.code == code) return &row;
+  }
+  return nullptr;
+}
+
+int64_t Rounded(double bitsPerSecond) { return std::llround(bitsPerSecond); }
+// The sequence header counts the rate in units of 400 bit/s, rounded up.
+std::string RateField(double bitsPerSecond) {
+  return Num((Rounded(bitsPerSecond) + 399) / 400 * 400);
+}
+std::string BitsText(double bitsPerSecond) { return Num(Rounded(bitsPerSecond)) + " bit/s"; }
+std::string ObservedRate(const F& f) {
+  std::vector<int64_t> units =
+      Extended(f, "Sequence Header", "bit_rate_value", "bit_rate_extension", 18);
+  for (int64_t& v : units) v *= 400;
+  return Distinct<int64_t>(units, Num);
+}
+
+bool IsCBR(const R& r) { return r.constantBitRate != 0; }
+bool Progressive(const R& r) { return r.progressiveSequence != 0; }
+
+// libavcodec patches vbv_delay only for CBR whose buffer drains within 0xFFFF
+// ticks of 90 kHz; otherwise every picture says 0xFFFF.
+std::string ExpectedVBVDelay(const R& r) {
+  const int64_t bits = int64_t{r.vbvBufferSize} * 16384;
+  const bool patched = IsCBR(r) && Rounded(r.bitRate) > 0 &&
+                       90000LL * (bits - 1) <= Rounded(r.bitRate) * 0xFFFFLL;
+  return patched ? "vbv_delay set" : "vbv_delay 0xFFFF";
+}
+
+std::string Sizes(const std::vector<int>& sizes) {
+  std::string out;
+  for (int s : sizes) out += (out.empty() ? "" : ",") + std::to_string(s);
+  return out.empty() ? "no GOP" : out;
+}
+
+int TotalPictures(const F& f) {
+  return std::accumulate(f.picturesPerGOP.begin(), f.picturesPerGOP.end(), 0);
+}
+
+// Longest run from one I or P picture to the next, in display order.
+std::string AnchorDistance(const F& f) {
+  int longest = 0;
+  int last = -1;
+  for (int i = 0; i < static_cast<int>(f.pictureTypes.size()); ++i) {
+    if (f.pictureTypes[i] == 'B') continue;
+    if (last >= 0) longest = std::max(longest, i - last);
+    last = i;
+  }
+  return last < 0 ? "no anchor picture" : longest == 0 ? "one anchor picture" : Num(longest);
+}
+
+std::string LaterGOPs(const F& f) {
+  const std::vector<int64_t>& closed = f.Values("Group of Pictures Header", "closed_gop");
+  if (closed.size() < 2) return "one GOP";
+  const auto count = std::count(closed.begin() + 1, closed.end(), 1);
+  if (count == static_cast<long>(closed.size()) - 1) return "every GOP closed";
+  if (count == 0) return "later GOPs open";
+  return Num(count) + " of " + Num(static_cast<int64_t>(closed.size()) - 1) + " later GOPs closed";
+}
+
+std::string Presence(bool present) { return present ? "present" : "absent"; }
+
+// The display sizes of the sequence display extension reach libavcodec as
+// pan-scan side data on every picture.
+Judgement DisplaySize(int32_t size) {
+  if (size <= 0 || size > 16383) return CannotCarry(Num(size) + " is not a 14-bit display size");
+  return Carried();
+}
+
+Judgement WhenSDE(const R& r, int32_t value, int32_t highest) {
+  if (r.writeSDE == 0) return NotUsed("no sequence display extension");
+  if (value < 0 || value > highest) return CannotCarry(Num(value) + " is out of range");
+  return Carried();
+}
+
+Judgement ByFlag(bool set, const char* why) { return set ? CannotCarry(why) : NotUsed("off"); }
+
+constexpr const char* kLibraryTuning = "the encoder library's own tuning; libavcodec has none";
+
+const FieldRow kFieldMap[] = {
+    {"profile", "profile",
+     [](const R& r) {
+       return ProfileName(r.profile) ? Carried()
+                                     : CannotCarry(Num(r.profile) + " is not a profile code");
+     },
+     [](const R& r, EncoderOptions& o) { o.profile = FFmpegProfile(r.profile); },
+     [](const R& r, const F&) -> Expectation {
+       return {WithName(r.profile, ProfileName(r.profile)), Named(ProfileName(r.profile))};
+     },
+     [](const F& f) {
+       return Distinct<int64_t>(f.Values("Sequence Extension", "profile_and_level_indication"),
+                                ProfileOfIndication);
+     }},
+    {"level", "level (4:2:2 profile: 5 Main, 2 High)",
+     [](const R& r) {
+       if (LevelNibble(r) >= 0) return Carried();
+       return CannotCarry("level " + Num(r.level) + " does not exist for profile " +
+                          Num(r.profile));
+     },
+     [](const R& r, EncoderOptions& o) { o.level = LevelNibble(r); },
+     [](const R& r, const F&) -> Expectation {
+       return {WithName(r.level, LevelName(r.level)), Named(LevelName(r.level))};
+     },
+     [](const F& f) {
+       return Distinct<int64_t>(f.Values("Sequence Extension", "profile_and_level_indication"),
+                                LevelOfIndication);
+     }},
+    {"horizontalSize", "width",
+     [](const R& r) {
+       return r.horizontalSize > 0 && r.horizontalSize <= 16383
+                  ? Carried()
+                  : CannotCarry(Num(r.horizontalSize) + " is not a frame width");
+     },
+     [](const R& r, EncoderOptions& o) { o.width = r.horizontalSize; },
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.horizontalSize), Num(r.horizontalSize)};
+     },
+     [](const F& f) {
+       auto it = f.stream.find("width");
+       return it == f.stream.end() ? std::string("absent") : it->second;
+     }},
+    {"verticalSize", "height",
+     [](const R& r) {
+       return r.verticalSize > 0 && r.verticalSize <= 16383
+                  ? Carried()
+                  : CannotCarry(Num(r.verticalSize) + " is not a frame height");
+     },
+     [](const R& r, EncoderOptions& o) { o.height = r.verticalSize; },
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.verticalSize), Num(r.verticalSize)};
+     },
+     [](const F& f) {
+       auto it = f.stream.find("height");
+       return it == f.stream.end() ? std::string("absent") : it->second;
+     }},
+    {"frameRateCode", "time_base, framerate",
+     [](const R& r) {
+       return RateName(r.frameRateCode) ? Carried()
+                                        : CannotCarry(Num(r.frameRateCode) + " is not a rate code");
+     },
+     [](const R& r, EncoderOptions& o) { FrameRateOf(r.frameRateCode, &o.rateNum, &o.rateDen); },
+     [](const R& r, const F&) -> Expectation {
+       return {WithName(r.frameRateCode, RateName(r.frameRateCode)), Num(r.frameRateCode)};
+     },
+     [](const F& f) { return Header(f, "Sequence Header", "frame_rate_code"); }},
+    {"aspectRatio", "sample_aspect_ratio",
+     [](const R& r) {
+       if (AspectOf(r.aspectRatio) == nullptr) {
+         return CannotCarry(Num(r.aspectRatio) + " is not an aspect code");
+       }
+       // libavcodec picks the code from the pixel shape, and prefers the display
+       // shape code when square pixels give that very shape.
+       if (r.aspectRatio == mpeg2::kAspectSquare) {
+         for (const AspectRow& a : kAspects) {
+           if (a.num != 0 && int64_t{r.horizontalSize} * a.den == int64_t{r.verticalSize} * a.num) {
+             return CannotCarry(std::string("square pixels at this frame size read as ") + a.name);
+           }
+         }
+       }
+       return Carried();
+     },
+     [](const R& r, EncoderOptions& o) {
+       const AspectRow* a = AspectOf(r.aspectRatio);
+       if (a->num == 0) return;
+       int64_t num = int64_t{a->num} * r.verticalSize;
+       int64_t den = int64_t{a->den} * r.horizontalSize;
+       const int64_t g = std::gcd(num, den);
+       o.sarNum = static_cast<int>(num / g);
+       o.sarDen = static_cast<int>(den / g);
+     },
+     [](const R& r, const F&) -> Expectation {
+       const AspectRow* a = AspectOf(r.aspectRatio);
+       return {WithName(r.aspectRatio, a ? a->name : nullptr), Num(r.aspectRatio)};
+     },
+     [](const F& f) { return Header(f, "Sequence Header", "aspect_ratio_information"); }},
+    {"chromaFormat", "pix_fmt yuv420p or yuv422p", [](const R&) { return Carried(); },
+     [](const R& r, EncoderOptions& o) { o.chroma422 = r.chromaFormat == mpeg2::kChroma422; },
+     [](const R& r, const F&) -> Expectation {
+       const bool is422 = r.chromaFormat == mpeg2::kChroma422;
+       return {WithName(r.chromaFormat, is422 ? "4:2:2" : "4:2:0"), is422 ? "2" : "1"};
+     },
+     [](const F& f) { return Header(f, "Sequence Extension", "chroma_format"); }},
+    {"constantBitRate", "CBR: minrate = maxrate = b; VBR: maxrate above b",
+     [](const R&) { return Carried(); }, [](const R&, EncoderOptions&) {},
+     [](const R& r, const F&) -> Expectation {
+       return {WithName(r.constantBitRate, IsCBR(r) ? "CBR" : "VBR"), ExpectedVBVDelay(r)};
+     },
+     [](const F& f) -> std::string {
+       const std::vector<int64_t>& delays = f.Values("Picture Header", "vbv_delay");
+       if (delays.empty()) return "absent";
+       const bool all = std::all_of(delays.begin(), delays.end(),
+                                    [](int64_t d) { return d == 0xFFFF; });
+       return all ? "vbv_delay 0xFFFF" : "vbv_delay set";
+     }},
+    {"bitRate", "b, minrate, maxrate",
+     [](const R& r) { return IsCBR(r) ? Carried() : NotUsed("VBR"); },
+     [](const R& r, EncoderOptions& o) {
+       o.bitRate = o.minRate = o.maxRate = Rounded(r.bitRate);
+     },
+     [](const R& r, const F&) -> Expectation { return {BitsText(r.bitRate), RateField(r.bitRate)}; },
+     ObservedRate},
+    {"avgBitRate", "b", [](const R& r) { return IsCBR(r) ? NotUsed("CBR") : Carried(); },
+     [](const R& r, EncoderOptions& o) { o.bitRate = Rounded(r.avgBitRate); },
+     [](const R& r, const F&) -> Expectation { return {BitsText(r.avgBitRate), ""}; }, nullptr},
+    {"maxBitRate", "maxrate", [](const R& r) { return IsCBR(r) ? NotUsed("CBR") : Carried(); },
+     [](const R& r, EncoderOptions& o) { o.maxRate = Rounded(r.maxBitRate); },
+     [](const R& r, const F&) -> Expectation {
+       return {BitsText(r.maxBitRate), RateField(r.maxBitRate)};
+     },
+     ObservedRate},
+    {"minBitRate", "none",
+     [](const R& r) {
+       return IsCBR(r) ? NotUsed("CBR: the minimum is the rate")
+                       : CannotCarry("libavcodec keeps no VBR floor");
+     },
+     nullptr, nullptr, nullptr},
+    {"vbvBufferSize", "bufsize = vbvBufferSize x 16384 bits",
+     [](const R& r) {
+       return r.vbvBufferSize > 0 && r.vbvBufferSize < (1 << 18)
+                  ? Carried()
+                  : CannotCarry(Num(r.vbvBufferSize) + " is not a VBV size");
+     },
+     [](const R& r, EncoderOptions& o) { o.bufferBits = r.vbvBufferSize * 16384; },
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.vbvBufferSize) + " x 16384 bits", Num(r.vbvBufferSize)};
+     },
+     [](const F& f) {
+       return Distinct<int64_t>(
+           Extended(f, "Sequence Header", "vbv_buffer_size_value", "vbv_buffer_size_extension", 10),
+           Num);
+     }},
+    {"nFrames", "g, mpv_flags +strict_gop, sc_threshold off",
+     [](const R& r) {
+       return r.nFrames >= 1 ? Carried() : CannotCarry(Num(r.nFrames) + " is not a GOP length");
+     },
+     [](const R& r, EncoderOptions& o) { o.gopSize = r.nFrames; },
+     [](const R& r, const F& f) -> Expectation {
+       // Every GOP holds N pictures in coded order, the last one what is left.
+       std::vector<int> sizes;
+       for (int left = TotalPictures(f); left > 0; left -= r.nFrames) {
+         sizes.push_back(std::min(left, r.nFrames));
+       }
+       return {Num(r.nFrames), Sizes(sizes)};
+     },
+     [](const F& f) { return Sizes(f.picturesPerGOP); }},
+    {"mFrames", "bf = M - 1",
+     [](const R& r) {
+       return r.mFrames >= 1 && r.mFrames <= 17 ? Carried()
+                                                : CannotCarry(Num(r.mFrames) + " is not an M");
+     },
+     [](const R& r, EncoderOptions& o) { o.maxBFrames = r.mFrames - 1; },
+     [](const R& r, const F&) -> Expectation { return {Num(r.mFrames), Num(r.mFrames)}; },
+     AnchorDistance},
+    {"closedGOPInterval", "flags +cgop",
+     [](const R& r) {
+       if (r.closedGOPInterval == 0 || r.closedGOPInterval == 1) return Carried();
+       return CannotCarry("libavcodec closes every GOP or none, not every " +
+                          Num(r.closedGOPInterval) + "th");
+     },
+     [](const R& r, EncoderOptions& o) { o.closedGOP = r.closedGOPInterval == 1; },
+     [](const R& r, const F& f) -> Expectation {
+       const char* text = f.Values("Group of Pictures Header", "closed_gop").size() < 2
+                              ? "one GOP"
+                          : r.closedGOPInterval == 1 ? "every GOP closed"
+                                                     : "later GOPs open";
+       return {Num(r.closedGOPInterval), text};
+     },
+     LaterGOPs},
+    {"progressiveSequence", "flags +ildct+ilme when 0", [](const R&) { return Carried(); },
+     [](const R& r, EncoderOptions& o) { o.interlaced = !Progressive(r); },
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.progressiveSequence), Progressive(r) ? "1" : "0"};
+     },
+     [](const F& f) { return Header(f, "Sequence Extension", "progressive_sequence"); }},
+    {"progressiveFrame", "follows progressive_sequence",
+     [](const R& r) {
+       return (r.progressiveFrame != 0) == Progressive(r)
+                  ? Carried()
+                  : CannotCarry("libavcodec codes progressive frames only in a progressive "
+                                "sequence");
+     },
+     [](const R&, EncoderOptions&) {},
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.progressiveFrame), r.progressiveFrame != 0 ? "1" : "0"};
+     },
+     [](const F& f) { return Header(f, "Picture Coding Extension", "progressive_frame"); }},
+    {"topFieldFirst", "top_field_first of each interlaced frame",
+     [](const R& r) { return Progressive(r) ? NotUsed("progressive") : Carried(); },
+     [](const R& r, EncoderOptions& o) { o.topFieldFirst = r.topFieldFirst != 0; },
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.topFieldFirst), r.topFieldFirst != 0 ? "1" : "0"};
+     },
+     [](const F& f) { return Header(f, "Picture Coding Extension", "top_field_first"); }},
+    {"pulldown", "none",
+     [](const R& r) {
+       return r.pulldown == mpeg2::kPulldownNone
+                  ? Carried()
+                  : CannotCarry("libavcodec cannot signal pulldown (repeat_first_field stays 0)");
+     },
+     [](const R&, EncoderOptions&) {},
+     [](const R& r, const F&) -> Expectation { return {Num(r.pulldown), "0"}; },
+     [](const F& f) { return Header(f, "Picture Coding Extension", "repeat_first_field"); }},
+    {"framePredDCT423, framePredDCT424, framePredDCT425", "follow progressive_sequence",
+     [](const R& r) {
+       const int32_t want = Progressive(r) ? 1 : 0;
+       const bool follows = r.framePredDCT423 == want && r.framePredDCT424 == want &&
+                            r.framePredDCT425 == want;
+       return follows ? Carried()
+                      : CannotCarry("libavcodec uses frame DCT in progressive sequences and "
+                                    "field/frame DCT in interlaced ones, for every picture");
+     },
+     [](const R&, EncoderOptions&) {},
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.framePredDCT423) + "," + Num(r.framePredDCT424) + "," +
+                   Num(r.framePredDCT425),
+               Progressive(r) ? "1" : "0"};
+     },
+     [](const F& f) { return Header(f, "Picture Coding Extension", "frame_pred_frame_dct"); }},
+    {"intraDCPrecision", "dc = 8 + value",
+     [](const R& r) {
+       return r.intraDCPrecision >= 0 && r.intraDCPrecision <= 3
+                  ? Carried()
+                  : CannotCarry(Num(r.intraDCPrecision) + " is not 0 to 3");
+     },
+     [](const R& r, EncoderOptions& o) { o.dcPrecision = 8 + r.intraDCPrecision; },
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.intraDCPrecision) + " (" + Num(8 + r.intraDCPrecision) + " bits)",
+               Num(r.intraDCPrecision)};
+     },
+     [](const F& f) { return Header(f, "Picture Coding Extension", "intra_dc_precision"); }},
+    {"dropFrame", "drop_frame_timecode",
+     [](const R& r) {
+       if (r.dropFrame == 0 || r.frameRateCode == mpeg2::kFrameRate2997) return Carried();
+       return CannotCarry("libavcodec writes drop-frame time code only at 29.97");
+     },
+     [](const R& r, EncoderOptions& o) { o.dropFrameTimecode = r.dropFrame != 0; },
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.dropFrame), r.dropFrame != 0 ? "1" : "0"};
+     },
+     [](const F& f) {
+       // drop_frame_flag is the first of the 25 time_code bits.
+       std::vector<int64_t> flags;
+       for (int64_t tc : f.Values("Group of Pictures Header", "time_code")) {
+         flags.push_back((tc >> 24) & 1);
+       }
+       return Distinct<int64_t>(flags, Num);
+     }},
+    {"writeSDE", "seq_disp_ext always or never", [](const R&) { return Carried(); },
+     [](const R& r, EncoderOptions& o) { o.sequenceDisplay = r.writeSDE != 0; },
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.writeSDE), Presence(r.writeSDE != 0)};
+     },
+     [](const F& f) { return Presence(f.HasSection("Sequence Display Extension")); }},
+    {"videoFormat", "video_format", [](const R& r) { return WhenSDE(r, r.videoFormat, 5); },
+     [](const R& r, EncoderOptions& o) { o.videoFormat = r.videoFormat; },
+     [](const R& r, const F&) -> Expectation { return {Num(r.videoFormat), Num(r.videoFormat)}; },
+     [](const F& f) { return Header(f, "Sequence Display Extension", "video_format"); }},
+    {"colorPrimaries", "color_primaries",
+     [](const R& r) { return WhenSDE(r, r.colorPrimaries, 255); },
+     [](const R& r, EncoderOptions& o) { o.colorPrimaries = r.colorPrimaries; },
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.colorPrimaries), Num(r.colorPrimaries)};
+     },
+     [](const F& f) { return Header(f, "Sequence Display Extension", "colour_primaries"); }},
+    {"transferCharacteristics", "color_trc",
+     [](const R& r) { return WhenSDE(r, r.transferCharacteristics, 255); },
+     [](const R& r, EncoderOptions& o) { o.transfer = r.transferCharacteristics; },
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.transferCharacteristics), Num(r.transferCharacteristics)};
+     },
+     [](const F& f) {
+       return Header(f, "Sequence Display Extension", "transfer_characteristics");
+     }},
+    {"matrixCoefficients", "colorspace",
+     [](const R& r) { return WhenSDE(r, r.matrixCoefficients, 255); },
+     [](const R& r, EncoderOptions& o) { o.matrix = r.matrixCoefficients; },
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.matrixCoefficients), Num(r.matrixCoefficients)};
+     },
+     [](const F& f) { return Header(f, "Sequence Display Extension", "matrix_coefficients"); }},
+    {"displayHorizontalSize", "pan-scan side data width",
+     [](const R& r) {
+       return r.writeSDE == 0 ? NotUsed("no sequence display extension")
+                              : DisplaySize(r.displayHorizontalSize);
+     },
+     [](const R& r, EncoderOptions& o) { o.displayWidth = r.displayHorizontalSize; },
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.displayHorizontalSize), Num(r.displayHorizontalSize)};
+     },
+     [](const F& f) { return Header(f, "Sequence Display Extension", "display_horizontal_size"); }},
+    {"displayVerticalSize", "pan-scan side data height",
+     [](const R& r) {
+       return r.writeSDE == 0 ? NotUsed("no sequence display extension")
+                              : DisplaySize(r.displayVerticalSize);
+     },
+     [](const R& r, EncoderOptions& o) { o.displayHeight = r.displayVerticalSize; },
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.displayVerticalSize), Num(r.displayVerticalSize)};
+     },
+     [](const F& f) { return Header(f, "Sequence Display Extension", "display_vertical_size"); }},
+    {"writeSeqEndCode", "sequence_end_code after the last picture",
+     [](const R&) { return Carried(); },
+     [](const R& r, EncoderOptions& o) { o.sequenceEndCode = r.writeSeqEndCode != 0; },
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.writeSeqEndCode), Presence(r.writeSeqEndCode != 0)};
+     },
+     [](const F& f) { return Presence(f.HasSection("Sequence End")); }},
+    {"mquant", "none",
+     [](const R&) { return CannotCarry("libavcodec's rate control chooses every quantizer"); },
+     nullptr, nullptr, nullptr},
+    {"controlFlags noise control", "none",
+     [](const R&) { return CannotCarry("libavcodec has no noise control"); }, nullptr, nullptr,
+     nullptr},
+    {"controlFlags automatic GOP placement", "none",
+     [](const R& r) {
+       return ByFlag((r.controlFlags & mpeg2::kControlFlagAutoGOP) != 0,
+                     "the GOP is kept at N pictures so that N can be verified");
+     },
+     nullptr, nullptr, nullptr},
+    {"forceVBVDelay", "none",
+     [](const R& r) {
+       return ByFlag(r.forceVBVDelay != 0, "libavcodec computes vbv_delay itself");
+     },
+     nullptr, nullptr, nullptr},
+    {"ignoreFrameInterval", "none",
+     [](const R& r) {
+       return ByFlag(r.ignoreFrameInterval != 0, "libavcodec encodes every frame it is given");
+     },
+     nullptr, nullptr, nullptr},
+    {"embedSVCDUserBlocks", "none",
+     [](const R& r) {
+       return ByFlag(r.embedSVCDUserBlocks != 0, "libavcodec writes no SVCD user data blocks");
+     },
+     nullptr, nullptr, nullptr},
+    {"minFramePercent, padFramePercent", "none",
+     [](const R&) { return CannotCarry("libavcodec has no per-frame size floor or padding"); },
+     nullptr, nullptr, nullptr},
+    {"distanceTable, choice419..choice433, option413/414/452/453/460/461", "none",
+     [](const R&) { return CannotCarry(kLibraryTuning); }, nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+std::span<const FieldRow> FieldMap() { return kFieldMap; }
+
+bool FrameRateOf(int32_t frameRateCode, int* num, int* den) {
+  for (const RateRow& row : kRates) {
+    if (row.code == frameRateCode) {
+      *num = row.num;
+      *den = row.den;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<FieldCarriage> DescribeCarriage(const MPEG2VideoSettings& record) {
+  std::vector<FieldCarriage> out;
+  for (const FieldRow& row : FieldMap()) {
+    Judgement j = row.judge(record);
+    out.push_back({row.field, row.option, j.carriage, std::move(j.reason)});
+  }
+  return out;
+}
+
+}  // namespace mpeg2export

@@ -1,0 +1,493 @@
+#include "host/Properties.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "ostrahost/Host.h"
+
+namespace Quorvel {
+namespace {
+
+// Live objects are counted under the name of their concrete class. The base class
+// cannot ask for it in its own constructor or destructor, so derived constructors
+// and CloneObject count creation, and Release counts destruction, both through the
+// class's interface ID.
+struct PropertyClassRow {
+  const VGUID* iid;
+  const char* name;
+};
+constexpr PropertyClassRow kPropertyClasses[] = {
+    {&kIIDGroupProperty, "CVGroupProperty"},       {&kIIDEnumProperty, "CVEnumProperty"},
+    {&kIIDEnumLongProperty, "CVEnumLongProperty"}, {&kIIDLongProperty, "CVLongProperty"},
+    {&kIIDFloatProperty, "CVFloatProperty"},       {&kIIDBoolProperty, "CVBoolProperty"},
+};
+
+const char* PropertyClassName(const VGUID& iid) {
+  for (const PropertyClassRow& row : kPropertyClasses) {
+    if (*row.iid == iid) return row.name;
+  }
+  return "CVPropertyAdvanced";
+}
+
+template <typename T>
+void AppendBytes(std::vector<uint8_t>& out, T value) {
+  uint8_t bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  out.insert(out.end(), bytes, bytes + sizeof value);
+}
+
+CVPropertyAdvanced* CountedCopy(CVPropertyAdvanced* copy, const VGUID& iid) {
+  ostrahost::CountObjectCreated(PropertyClassName(iid));
+  return copy;
+}
+
+}  // namespace
+
+// ---- CVPropertyAdvanced ----------------------------------------------------------
+
+CVPropertyAdvanced::CVPropertyAdvanced(const VUString& name, const VUString& description,
+                                       uint32_t parentID, uint32_t id, VDataType dataType,
+                                       IVServicesManager* services)
+    : mName(name),
+      mDescription(description),
+      mParentID(parentID),
+      mID(id),
+      mDataType(dataType),
+      mServices(services) {
+  if (mServices != nullptr) mServices->AddRef();
+}
+
+CVPropertyAdvanced::CVPropertyAdvanced(const CVPropertyAdvanced& other)
+    : IVProperty(),
+      mName(other.mName),
+      mDescription(other.mDescription),
+      mParentID(other.mParentID),
+      mID(other.mID),
+      mDataType(other.mDataType),
+      mFlags(other.mFlags),
+      mServices(other.mServices) {
+  if (mServices != nullptr) mServices->AddRef();
+}
+
+CVPropertyAdvanced::~CVPropertyAdvanced() {
+  if (mServices != nullptr) mServices->Release();
+}
+
+VResult CVPropertyAdvanced::QueryInterface(const VGUID& iid, void** out) {
+  if (out == nullptr) return kVResultInvalidArgument;
+  // The property base is the first base of every class, so the object seen as its
+  // own class and as CVPropertyAdvanced has the same address.
+  if (iid == ClassInterfaceID() || iid == kIIDPropertyAdvanced) {
+    AddRef();
+    *out = this;
+    return kVResultOK;
+  }
+  *out = nullptr;
+  return kVResultNoInterface;
+}
+
+uint32_t CVPropertyAdvanced::AddRef() { return ++mRefCount; }
+
+uint32_t CVPropertyAdvanced::Release() {
+  const uint32_t remaining = --mRefCount;
+  if (remaining == 0) {
+    ostrahost::CountObjectDestroyed(PropertyClassName(ClassInterfaceID()));
+    delete this;
+  }
+  return remaining;
+}
+
+VResult CVPropertyAdvanced::GetID(uint32_t* out) {
+  if (out == nullptr) return kVResultInvalidArgument;
+  *out = mID;
+  return kVResultOK;
+}
+
+VResult CVPropertyAdvanced::GetDataType(VDataType* out) {
+  if (out == nullptr) return kVResultInvalidArgument;
+  *out = mDataType;
+  return kVResultOK;
+}
+
+VResult CVPropertyAdvanced::GetSerializedData(void* buffer, uint32_t* size) {
+  if (size == nullptr) return kVResultInvalidArgument;
+  std::vector<uint8_t> bytes;
+  SerializeValue(bytes);
+  const auto needed = static_cast<uint32_t>(bytes.size());
+  if (buffer == nullptr) {
+    *size = needed;
+    return kVResultOK;
+  }
+  if (*size < needed) {
+    *size = needed;
+    return kVResultTruncated;
+  }
+  if (needed != 0) std::memcpy(buffer, bytes.data(), needed);
+  *size = needed;
+  return kVResultOK;
+}
+
+VResult CVPropertyAdvanced::GetFlags(uint32_t* out) {
+  if (out == nullptr) return kVResultInvalidArgument;
+  *out = mFlags;
+  return kVResultOK;
+}
+
+VResult CVPropertyAdvanced::Clone(IVProperty** inout) {
+  if (inout == nullptr || *inout != static_cast<IVProperty*>(this)) return kVResultInvalidArgument;
+  *inout = CloneObject();
+  return kVResultOK;
+}
+
+void CVPropertyAdvanced::SetWindowStringChangeCallback(WindowStringCallback callback,
+                                                       void* context) {
+  mWindowStringCallback = callback;
+  mWindowStringContext = context;
+}
+
+VResult CVPropertyAdvanced::NotifyWindowStringChanged(const char16_t* text) {
+  if (mWindowStringCallback == nullptr) return kVResultOK;
+  return mWindowStringCallback(text != nullptr ? text : u"", mWindowStringContext);
+}
+
+IVProperty* CVPropertyAdvanced::SnapshotForNotify() {
+  if (mServices == nullptr || mServices->GetPropertyChangeRegistry() == nullptr) return nullptr;
+  return CloneObject();
+}
+
+VResult CVPropertyAdvanced::NotifyStored(IVProperty* snapshot) {
+  if (snapshot == nullptr) return kVResultOK;
+  // The manager keeps its registry for its whole life, so it is still there.
+  IVPropertyChangeRegistry* registry = mServices->GetPropertyChangeRegistry();
+  const VResult result =
+      registry != nullptr ? registry->NotifyPropertyChanged(snapshot, this, nullptr, kVChangeApply)
+                          : kVResultOK;
+  snapshot->Release();
+  return result;
+}
+
+// ---- CVGroupProperty ---------------------------------------------------------------
+
+CVGroupProperty::CVGroupProperty(const VUString& name, const VUString& description,
+                                 uint32_t parentID, uint32_t id, uint32_t groupFlags,
+                                 uint32_t /*reserved*/, IVServicesManager* services,
+                                 IVPropertyMediator* /*mediator*/)
+    : CVPropertyAdvanced(name, description, parentID, id, kVDataTypeNone, services),
+      mGroupFlags(groupFlags) {
+  ostrahost::CountObjectCreated(PropertyClassName(ClassInterfaceID()));
+}
+
+const VGUID& CVGroupProperty::ClassInterfaceID() const { return kIIDGroupProperty; }
+
+void CVGroupProperty::SerializeValue(std::vector<uint8_t>& /*out*/) const {}
+
+CVPropertyAdvanced* CVGroupProperty::CloneObject() const {
+  return CountedCopy(new CVGroupProperty(*this), ClassInterfaceID());
+}
+
+// ---- CVEnumProperty ----------------------------------------------------------------
+
+CVEnumProperty::CVEnumProperty(const VUString& name, const VUString& description, uint32_t parentID,
+                               uint32_t id, IVServicesManager* services,
+                               IVPropertyMediator* /*mediator*/, VDataType dataType)
+    : CVPropertyAdvanced(name, description, parentID, id, dataType, services) {
+  ostrahost::CountObjectCreated(PropertyClassName(ClassInterfaceID()));
+}
+
+VResult CVEnumProperty::GetCurSelId(uint32_t* out) {
+  if (out == nullptr) return kVResultInvalidArgument;
+  if (!mHasSelection) return kVResultNoSelection;
+  *out = static_cast<uint32_t>(mSelection);
+  return kVResultOK;
+}
+
+VResult CVEnumProperty::GetCurSelId64(uint64_t* out) {
+  if (out == nullptr) return kVResultInvalidArgument;
+  if (!mHasSelection) return kVResultNoSelection;
+  *out = mSelection;
+  return kVResultOK;
+}
+
+VResult CVEnumProperty::SetCurSelById(uint32_t id) { return Select(id, true); }
+VResult CVEnumProperty::SetDirectCurSelById(uint32_t id) { return Select(id, false); }
+VResult CVEnumProperty::SetCurSelById64(uint64_t id) { return Select(id, true); }
+VResult CVEnumProperty::SetDirectCurSelById64(uint64_t id) { return Select(id, false); }
+
+VResult CVEnumProperty::SetFlags(uint32_t flags) {
+  StoreFlags(flags);
+  return kVResultOK;
+}
+
+VResult CVEnumProperty::AddEnumString(const VUString& text, uint32_t id) {
+  return AddEnumString64(text, id);
+}
+
+VResult CVEnumProperty::AddEnumString64(const VUString& text, uint64_t id) {
+  mChoices.push_back(Choice{id, text});
+  return kVResultOK;
+}
+
+VResult CVEnumProperty::RemoveAllEnumStrings() {
+  mChoices.clear();
+  return kVResultOK;
+}
+
+VResult CVEnumProperty::ChangeCurSelString(const VUString& text) {
+  if (!mHasSelection) return kVResultNoSelection;
+  for (Choice& choice : mChoices) {
+    if (choice.id == mSelection) {
+      choice.label = text;
+      return kVResultOK;
+    }
+  }
+  return kVResultNotFound;
+}
+
+VResult CVEnumProperty::Select(uint64_t id, bool notify) {
+  bool known = false;
+  for (const Choice& choice : mChoices) known = known || choice.id == id;
+  if (!known) return kVResultNotAChoice;
+  IVProperty* snapshot = notify ? SnapshotForNotify() : nullptr;
+  mSelection = id;
+  mHasSelection = true;
+  NotifyStored(snapshot);
+  return kVResultOK;
+}
+
+const VGUID& CVEnumProperty::ClassInterfaceID() const { return kIIDEnumProperty; }
+
+void CVEnumProperty::SerializeValue(std::vector<uint8_t>& out) const {
+  if (!mHasSelection) return;
+  // The data type lives in the base, which offers it only through the interface.
+  VDataType type = kVDataTypeNone;
+  const_cast<CVEnumProperty*>(this)->GetDataType(&type);
+  if (type == kVDataTypeInt64) {
+    AppendBytes(out, mSelection);
+  } else {
+    AppendBytes(out, static_cast<uint32_t>(mSelection));
+  }
+}
+
+CVPropertyAdvanced* CVEnumProperty::CloneObject() const {
+  return CountedCopy(new CVEnumProperty(*this), ClassInterfaceID());
+}
+
+// ---- CVEnumLongProperty ------------------------------------------------------------
+
+CVEnumLongProperty::CVEnumLongProperty(const VUString& name, const VUString& description,
+                                       uint32_t parentID, uint32_t id, IVServicesManager* services,
+                                       IVPropertyMediator* /*mediator*/)
+    : CVPropertyAdvanced(name, description, parentID, id, kVDataTypeInt32, services) {
+  ostrahost::CountObjectCreated(PropertyClassName(ClassInterfaceID()));
+}
+
+VResult CVEnumLongProperty::GetCurSelLongValue(uint32_t* out) {
+  if (out == nullptr) return kVResultInvalidArgument;
+  if (!mHasSelection) return kVResultNoSelection;
+  *out = mSelection;
+  return kVResultOK;
+}
+
+VResult CVEnumLongProperty::SetCurSelLongValue(uint32_t value) { return Select(value, true); }
+VResult CVEnumLongProperty::SetDirectCurSelLongValue(uint32_t value) {
+  return Select(value, false);
+}
+
+VResult CVEnumLongProperty::AddEnumLongValue(uint32_t value) {
+  mValues.push_back(value);
+  return kVResultOK;
+}
+
+VResult CVEnumLongProperty::RemoveAllEnumValuess() {
+  mValues.clear();
+  return kVResultOK;
+}
+
+VResult CVEnumLongProperty::Select(uint32_t value, bool notify) {
+  bool known = false;
+  for (uint32_t v : mValues) known = known || v == value;
+  if (!known) return kVResultNotAChoice;
+  IVProperty* snapshot = notify ? SnapshotForNotify() : nullptr;
+  mSelection = value;
+  mHasSelection = true;
+  NotifyStored(snapshot);
+  return kVResultOK;
+}
+
+const VGUID& CVEnumLongProperty::ClassInterfaceID() const { return kIIDEnumLongProperty; }
+
+void CVEnumLongProperty::SerializeValue(std::vector<uint8_t>& out) const {
+  if (mHasSelection) AppendBytes(out, mSelection);
+}
+
+CVPropertyAdvanced* CVEnumLongProperty::CloneObject() const {
+  return CountedCopy(new CVEnumLongProperty(*this), ClassInterfaceID());
+}
+
+// ---- CVLongProperty ----------------------------------------------------------------
+
+CVLongProperty::CVLongProperty(const VUString& name, const VUString& description, uint32_t parentID,
+                               uint32_t id, VDataType dataType, uint32_t value,
+                               uint32_t defaultValue, uint32_t minimum, uint32_t maximum,
+                               IVServicesManager* services, IVPropertyMediator* /*mediator*/)
+    : CVPropertyAdvanced(name, description, parentID, id, dataType, services),
+      mValue(value),
+      mDefault(defaultValue),
+      mMin(minimum),
+      mMax(maximum) {
+  ostrahost::CountObjectCreated(PropertyClassName(ClassInterfaceID()));
+}
+
+VResult CVLongProperty::GetRangeMin(uint32_t* out) {
+  if (out == nullptr) return kVResultInvalidArgument;
+  *out = mMin;
+  return kVResultOK;
+}
+
+VResult CVLongProperty::GetRangeMax(uint32_t* out) {
+  if (out == nullptr) return kVResultInvalidArgument;
+  *out = mMax;
+  return kVResultOK;
+}
+
+VResult CVLongProperty::GetCurValue(uint32_t* out) {
+  if (out == nullptr) return kVResultInvalidArgument;
+  *out = mValue;
+  return kVResultOK;
+}
+
+VResult CVLongProperty::SetCurValue(uint32_t value) { return Store(value, true); }
+VResult CVLongProperty::SetDirectCurValue(uint32_t value) { return Store(value, false); }
+
+VResult CVLongProperty::SetFlags(uint32_t flags) {
+  StoreFlags(flags);
+  return kVResultOK;
+}
+
+VResult CVLongProperty::SetRange(uint32_t minimum, uint32_t maximum) {
+  mMin = minimum;
+  mMax = maximum;
+  return kVResultOK;
+}
+
+VResult CVLongProperty::Store(uint32_t value, bool notify) {
+  if (value < mMin || value > mMax) return kVResultOutOfRange;
+  IVProperty* snapshot = notify ? SnapshotForNotify() : nullptr;
+  mValue = value;
+  NotifyStored(snapshot);
+  return kVResultOK;
+}
+
+const VGUID& CVLongProperty::ClassInterfaceID() const { return kIIDLongProperty; }
+
+void CVLongProperty::SerializeValue(std::vector<uint8_t>& out) const { AppendBytes(out, mValue); }
+
+CVPropertyAdvanced* CVLongProperty::CloneObject() const {
+  return CountedCopy(new CVLongProperty(*this), ClassInterfaceID());
+}
+
+// ---- CVFloatProperty ---------------------------------------------------------------
+
+CVFloatProperty::CVFloatProperty(const VUString& name, const VUString& description,
+                                 uint32_t parentID, uint32_t id, VDataType dataType, double value,
+                                 double defaultValue, double minimum, double maximum,
+                                 IVServicesManager* services, IVPropertyMediator* /*mediator*/)
+    : CVPropertyAdvanced(name, description, parentID, id, dataType, services),
+      mValue(value),
+      mDefault(defaultValue),
+      mMin(minimum),
+      mMax(maximum),
+      mAttached(new Attached) {
+  ostrahost::CountObjectCreated(PropertyClassName(ClassInterfaceID()));
+}
+
+CVFloatProperty::CVFloatProperty(const CVFloatProperty& other)
+    : CVPropertyAdvanced(other),
+      IVPropertyFlags(),
+      mValue(other.mValue),
+      mDefault(other.mDefault),
+      mMin(other.mMin),
+      mMax(other.mMax),
+      mFloatOption(other.mFloatOption),
+      mAttached(new Attached(*other.mAttached)) {}
+
+CVFloatProperty::~CVFloatProperty() { delete mAttached; }
+
+VResult CVFloatProperty::GetCurValue(double* out) {
+  if (out == nullptr) return kVResultInvalidArgument;
+  *out = mValue;
+  return kVResultOK;
+}
+
+VResult CVFloatProperty::SetCurValue(double value) { return Store(value, true); }
+VResult CVFloatProperty::SetDirectCurValue(double value) { return Store(value, false); }
+
+VResult CVFloatProperty::SetFloatOption(int32_t option) {
+  mFloatOption = option;
+  return kVResultOK;
+}
+
+VResult CVFloatProperty::SetFlags(uint32_t flags) {
+  StoreFlags(flags);
+  return kVResultOK;
+}
+
+VResult CVFloatProperty::SetRange(double minimum, double maximum) {
+  mMin = minimum;
+  mMax = maximum;
+  return kVResultOK;
+}
+
+VResult CVFloatProperty::Store(double value, bool notify) {
+  // Written so that a NaN value fails both comparisons and is refused.
+  if (!(value >= mMin && value <= mMax)) return kVResultOutOfRange;
+  IVProperty* snapshot = notify ? SnapshotForNotify() : nullptr;
+  mValue = value;
+  NotifyStored(snapshot);
+  return kVResultOK;
+}
+
+const VGUID& CVFloatProperty::ClassInterfaceID() const { return kIIDFloatProperty; }
+
+void CVFloatProperty::SerializeValue(std::vector<uint8_t>& out) const { AppendBytes(out, mValue); }
+
+CVPropertyAdvanced* CVFloatProperty::CloneObject() const {
+  return CountedCopy(new CVFloatProperty(*this), ClassInterfaceID());
+}
+
+// ---- CVBoolProperty ----------------------------------------------------------------
+
+CVBoolProperty::CVBoolProperty(const VUString& name, const VUString& description, uint32_t parentID,
+                               uint32_t id, uint8_t value, uint8_t /*reserved*/,
+                               IVServicesManager* services, IVPropertyMediator* /*mediator*/)
+    : CVPropertyAdvanced(name, description, parentID, id, kVDataTypeBool, services), mValue(value) {
+  ostrahost::CountObjectCreated(PropertyClassName(ClassInterfaceID()));
+}
+
+VResult CVBoolProperty::GetValue(uint8_t* out) {
+  if (out == nullptr) return kVResultInvalidArgument;
+  *out = mValue;
+  return kVResultOK;
+}
+
+VResult CVBoolProperty::SetValue(uint8_t value) {
+  IVProperty* snapshot = SnapshotForNotify();
+  mValue = value;
+  NotifyStored(snapshot);
+  return kVResultOK;
+}
+
+VResult CVBoolProperty::SetDirectValue(uint8_t value) {
+  mValue = value;
+  return kVResultOK;
+}
+
+const VGUID& CVBoolProperty::ClassInterfaceID() const { return kIIDBoolProperty; }
+
+void CVBoolProperty::SerializeValue(std::vector<uint8_t>& out) const { out.push_back(mValue); }
+
+CVPropertyAdvanced* CVBoolProperty::CloneObject() const {
+  return CountedCopy(new CVBoolProperty(*this), ClassInterfaceID());
+}
+
+}  // namespace Quorvel

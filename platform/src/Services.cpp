@@ -1,0 +1,438 @@
+// The host's services: change registry, services manager, string and memory
+// services, and the change sinks.
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "host/Foundation.h"
+#include "ostrahost/Host.h"
+
+namespace ostrahost {
+namespace {
+
+using namespace Quorvel;
+
+// Reference counting and live-object counting shared by the counted services.
+class Counted {
+ public:
+  explicit Counted(const char* className) : mClassName(className) {
+    CountObjectCreated(mClassName);
+  }
+  virtual ~Counted() { CountObjectDestroyed(mClassName); }
+  Counted(const Counted&) = delete;
+  Counted& operator=(const Counted&) = delete;
+
+  uint32_t AddRefCount() { return ++mRefCount; }
+  uint32_t ReleaseCount() {
+    const uint32_t remaining = --mRefCount;
+    if (remaining == 0) delete this;
+    return remaining;
+  }
+
+ private:
+  const char* mClassName;
+  std::atomic<uint32_t> mRefCount{1};
+};
+
+// ---- Sinks ---------------------------------------------------------------------------
+
+class DiscardingSink final : public IVPropertyChangeSink, Counted {
+ public:
+  DiscardingSink() : Counted("DiscardingSink") {}
+  uint32_t AddRef() override { return AddRefCount(); }
+  uint32_t Release() override { return ReleaseCount(); }
+  VResult ReportModifiedProperty(IVProperty*, IVProperty*, uint32_t) override { return kVResultOK; }
+};
+
+// ---- Change registry -----------------------------------------------------------------
+
+class ChangeRegistry final : public IVPropertyChangeRegistry, Counted {
+ public:
+  ChangeRegistry() : Counted("ChangeRegistry") {}
+  uint32_t AddRef() override { return AddRefCount(); }
+  uint32_t Release() override { return ReleaseCount(); }
+
+  VResult Register(uint32_t propertyID, VPropertyChangedCallback callback, void* context,
+                   uint32_t* cookie) override {
+    if (callback == nullptr || cookie == nullptr) return kVResultInvalidArgument;
+    std::lock_guard lock(mMutex);
+    *cookie = mNextCookie++;
+    mRegistrations.push_back(Registration{*cookie, propertyID, callback, context});
+    return kVResultOK;
+  }
+
+  VResult Unregister(uint32_t cookie) override {
+    std::lock_guard lock(mMutex);
+    for (auto it = mRegistrations.begin(); it != mRegistrations.end(); ++it) {
+      if (it->cookie == cookie) {
+        mRegistrations.erase(it);
+        return kVResultOK;
+      }
+    }
+    return kVResultNotFound;
+  }
+
+  VResult NotifyPropertyChanged(IVProperty* oldProperty, IVProperty* newProperty,
+                                IVPropertyChangeSink* sink, int32_t kind) override {
+    if (newProperty == nullptr) return kVResultInvalidArgument;
+    uint32_t id = 0;
+    const VResult idResult = newProperty->GetID(&id);
+    if (idResult != kVResultOK) return idResult;
+
+    std::vector<Registration> matching;
+    {
+      std::lock_guard lock(mMutex);
+      for (const Registration& r : mRegistrations) {
+        if (r.propertyID == id) matching.push_back(r);
+      }
+    }
+    if (matching.empty()) return kVResultOK;
+
+    IVPropertyChangeSink* usedSink = sink;
+    if (usedSink != nullptr) {
+      usedSink->AddRef();
+    } else {
+      usedSink = new DiscardingSink;
+    }
+    VResult first = kVResultOK;
+    for (const Registration& r : matching) {
+      // A callback may unregister a later one; its context may be gone by then.
+      if (!IsRegistered(r.cookie)) continue;
+      const VResult result = r.callback(oldProperty, newProperty, usedSink, r.context, kind);
+      if (first == kVResultOK) first = result;
+    }
+    usedSink->Release();
+    return first;
+  }
+
+  uint32_t Count(std::optional<uint32_t> propertyID) {
+    std::lock_guard lock(mMutex);
+    uint32_t count = 0;
+    for (const Registration& r : mRegistrations) {
+      if (!propertyID || r.propertyID == *propertyID) ++count;
+    }
+    return count;
+  }
+
+ private:
+  struct Registration {
+    uint32_t cookie;
+    uint32_t propertyID;
+    VPropertyChangedCallback callback;
+    void* context;
+  };
+
+  bool IsRegistered(uint32_t cookie) {
+    std::lock_guard lock(mMutex);
+    for (const Registration& r : mRegistrations) {
+      if (r.cookie == cookie) return true;
+    }
+    return false;
+  }
+
+  std::mutex mMutex;
+  std::vector<Registration> mRegistrations;  // in registration order
+  uint32_t mNextCookie = 1;
+};
+
+// ---- String service ------------------------------------------------------------------
+
+// Decodes UTF-8 into UTF-16; false on malformed input (overlong forms, surrogates,
+// code points above U+10FFFF, truncated sequences).
+bool DecodeUtf8(const std::string& text, VUString& out) {
+  out.clear();
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    uint32_t cp = 0;
+    size_t length = 0;
+    uint32_t minimum = 0;
+    if (lead < 0x80) {
+      cp = lead;
+      length = 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+      cp = lead & 0x1F;
+      length = 2;
+      minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      cp = lead & 0x0F;
+      length = 3;
+      minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      cp = lead & 0x07;
+      length = 4;
+      minimum = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += length;
+  }
+  return true;
+}
+
+class StringService final : public IVStringService, Counted {
+ public:
+  StringService() : Counted("StringService") {}
+  uint32_t AddRef() override { return AddRefCount(); }
+  uint32_t Release() override { return ReleaseCount(); }
+
+  VUString GetString(const char* key) override {
+    if (key == nullptr) return VUString();
+    const char* equals = std::strchr(key, '=');
+    {
+      std::lock_guard lock(mMutex);
+      // Most hosts load no table; then no key needs to be built at all.
+      if (!mTranslations.empty()) {
+        const std::string keyPart =
+            equals != nullptr ? std::string(key, equals) : std::string(key);
+        const auto found = mTranslations.find(keyPart);
+        if (found != mTranslations.end()) return found->second;
+      }
+    }
+    // Without a translation the key's own English text is the answer; a key without
+    // one shows itself, so a missing text is visible rather than blank.
+    return StringUtils::VAsciiToUTF16(equals != nullptr ? equals + 1 : key);
+  }
+
+  void Load(std::unordered_map<std::string, VUString> table) {
+    std::lock_guard lock(mMutex);
+    for (auto& [key, text] : table) mTranslations[key] = std::move(text);
+  }
+
+ private:
+  std::mutex mMutex;
+  std::unordered_map<std::string, VUString> mTranslations;
+};
+
+// ---- Memory service ------------------------------------------------------------------
+
+// Process-wide and never destroyed, like a host allocator; not a counted object.
+class MemoryService final : public IVMemoryService {
+ public:
+  void* Allocate(std::size_t bytes) override { return std::malloc(bytes != 0 ? bytes : 1); }
+  void Free(void* block) override { std::free(block); }
+};
+
+MemoryService& TheMemoryService() {
+  static MemoryService* service = new MemoryService;
+  return *service;
+}
+
+// ---- Services manager ----------------------------------------------------------------
+
+class ServicesManager final : public IVServicesManager, Counted {
+ public:
+  explicit ServicesManager(IVPropertyChangeRegistry* registry)
+      : Counted("ServicesManager"), mRegistry(registry), mStrings(new StringService) {
+    if (mRegistry != nullptr) mRegistry->AddRef();
+  }
+  ~ServicesManager() override {
+    mStrings->Release();
+    if (mRegistry != nullptr) mRegistry->Release();
+  }
+
+  uint32_t AddRef() override { return AddRefCount(); }
+  uint32_t Release() override { return ReleaseCount(); }
+
+  VResult AcquireService(const char* name, uint32_t version, void** out) override {
+    if (out == nullptr) return kVResultInvalidArgument;
+    *out = nullptr;
+    const ServiceRow* row = Find(name, version);
+    if (row == nullptr) return kVResultNotFound;
+    *out = (this->*row->acquire)();
+    ++(this->*row->outstanding);
+    return kVResultOK;
+  }
+
+  VResult ReleaseService(const char* name, uint32_t version, void** inout) override {
+    if (inout == nullptr) return kVResultInvalidArgument;
+    const ServiceRow* row = Find(name, version);
+    if (row == nullptr) return kVResultNotFound;
+    // Only what this manager handed out, and no more often than it did, so that a
+    // stray release cannot destroy a service someone else still holds.
+    if (*inout != (this->*row->identity)()) return kVResultInvalidArgument;
+    std::atomic<int64_t>& outstanding = this->*row->outstanding;
+    int64_t current = outstanding.load();
+    do {
+      if (current <= 0) return kVResultInvalidArgument;
+    } while (!outstanding.compare_exchange_weak(current, current - 1));
+    (this->*row->release)();
+    *inout = nullptr;
+    return kVResultOK;
+  }
+
+  IVPropertyChangeRegistry* GetPropertyChangeRegistry() override { return mRegistry; }
+
+  StringService& Strings() { return *mStrings; }
+
+  int64_t Outstanding(const char* name) {
+    const ServiceRow* row = Find(name, 0);
+    return row != nullptr ? (this->*row->outstanding).load() : 0;
+  }
+
+ private:
+  struct ServiceRow {
+    const char* name;
+    void* (ServicesManager::*acquire)();
+    void* (ServicesManager::*identity)();
+    void (ServicesManager::*release)();
+    std::atomic<int64_t> ServicesManager::*outstanding;
+  };
+
+  void* AcquireStrings() {
+    mStrings->AddRef();
+    return static_cast<IVStringService*>(mStrings);
+  }
+  void* StringsIdentity() { return static_cast<IVStringService*>(mStrings); }
+  void ReleaseStrings() { mStrings->Release(); }
+  void* MemoryIdentity() { return static_cast<IVMemoryService*>(&TheMemoryService()); }
+  void ReleaseNothing() {}
+
+  static const ServiceRow kServices[2];
+
+  // Every service exists at version 0 only; anything else is not found.
+  static const ServiceRow* Find(const char* name, uint32_t version) {
+    if (name == nullptr || version != 0) return nullptr;
+    for (const ServiceRow& row : kServices) {
+      if (std::strcmp(row.name, name) == 0) return &row;
+    }
+    return nullptr;
+  }
+
+  IVPropertyChangeRegistry* mRegistry;  // counted, or null
+  StringService* mStrings;              // counted; one instance per manager
+  std::atomic<int64_t> mStringAcquisitions{0};
+  std::atomic<int64_t> mMemoryAcquisitions{0};
+};
+
+// The services a manager knows, one row each.
+const ServicesManager::ServiceRow ServicesManager::kServices[2] = {
+    {kStringServiceName, &ServicesManager::AcquireStrings, &ServicesManager::StringsIdentity,
+     &ServicesManager::ReleaseStrings, &ServicesManager::mStringAcquisitions},
+    {kMemoryServiceName, &ServicesManager::MemoryIdentity, &ServicesManager::MemoryIdentity,
+     &ServicesManager::ReleaseNothing, &ServicesManager::mMemoryAcquisitions},
+};
+
+}  // namespace
+
+// ---- Host-side entry points ----------------------------------------------------------
+
+IVPropertyChangeRegistry* CreateChangeRegistry() { return new ChangeRegistry; }
+
+IVServicesManager* CreateServicesManager(IVPropertyChangeRegistry* registry) {
+  return new ServicesManager(registry);
+}
+
+VResult LoadTranslations(IVServicesManager* services, const std::string& table, uint32_t* badLine) {
+  if (badLine != nullptr) *badLine = 0;
+  auto* manager = dynamic_cast<ServicesManager*>(services);
+  if (manager == nullptr) return kVResultInvalidArgument;
+
+  std::unordered_map<std::string, VUString> parsed;
+  uint32_t lineNumber = 0;
+  size_t start = 0;
+  while (start <= table.size()) {
+    size_t end = table.find('\n', start);
+    if (end == std::string::npos) end = table.size();
+    std::string line = table.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
+
+    const size_t equals = line.find('=');
+    VUString text;
+    if (equals == std::string::npos || !DecodeUtf8(line.substr(equals + 1), text)) {
+      if (badLine != nullptr) *badLine = lineNumber;
+      return kVResultInvalidArgument;
+    }
+    parsed[line.substr(0, equals)] = std::move(text);
+  }
+  manager->Strings().Load(std::move(parsed));
+  return kVResultOK;
+}
+
+int64_t OutstandingAcquisitions(IVServicesManager* services, const char* serviceName) {
+  auto* manager = dynamic_cast<ServicesManager*>(services);
+  return manager != nullptr ? manager->Outstanding(serviceName) : 0;
+}
+
+uint32_t RegistrationCount(IVPropertyChangeRegistry* registry) {
+  auto* concrete = dynamic_cast<ChangeRegistry*>(registry);
+  return concrete != nullptr ? concrete->Count(std::nullopt) : 0;
+}
+
+uint32_t RegistrationCount(IVPropertyChangeRegistry* registry, uint32_t propertyID) {
+  auto* concrete = dynamic_cast<ChangeRegistry*>(registry);
+  return concrete != nullptr ? concrete->Count(propertyID) : 0;
+}
+
+// ---- CollectingSink ------------------------------------------------------------------
+
+struct CollectingSink::State {
+  std::atomic<uint32_t> refCount{1};
+  mutable std::mutex mutex;
+  std::vector<Report> reports;
+};
+
+CollectingSink::CollectingSink() : mState(new State) { CountObjectCreated("CollectingSink"); }
+
+CollectingSink::~CollectingSink() {
+  for (const Report& r : mState->reports) {
+    if (r.unchanged != nullptr) r.unchanged->Release();
+    if (r.modified != nullptr) r.modified->Release();
+  }
+  delete mState;
+  CountObjectDestroyed("CollectingSink");
+}
+
+CollectingSink* CollectingSink::Create() { return new CollectingSink; }
+
+uint32_t CollectingSink::AddRef() { return ++mState->refCount; }
+
+uint32_t CollectingSink::Release() {
+  const uint32_t remaining = --mState->refCount;
+  if (remaining == 0) delete this;
+  return remaining;
+}
+
+VResult CollectingSink::ReportModifiedProperty(IVProperty* unchanged, IVProperty* modified,
+                                               uint32_t changeKind) {
+  if (unchanged != nullptr) unchanged->AddRef();
+  if (modified != nullptr) modified->AddRef();
+  std::lock_guard lock(mState->mutex);
+  mState->reports.push_back(Report{unchanged, modified, changeKind});
+  return kVResultOK;
+}
+
+size_t CollectingSink::ReportCount() const {
+  std::lock_guard lock(mState->mutex);
+  return mState->reports.size();
+}
+
+const CollectingSink::Report& CollectingSink::ReportAt(size_t index) const {
+  // Past the end a test reads an empty report rather than foreign memory.
+  static const Report kNoReport{nullptr, nullptr, 0};
+  std::lock_guard lock(mState->mutex);
+  return index < mState->reports.size() ? mState->reports[index] : kNoReport;
+}
+
+}  // namespace ostrahost

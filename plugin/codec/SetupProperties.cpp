@@ -1,0 +1,130 @@
+// Slot 1 of the codec object: start the record again from the encoder defaults, then
+// either build the property tree or import a preset into the record and the tree.
+#include "catalogue/Catalogue.h"
+#include "catalogue/PropertyIds.h"
+#include "codec/CodecObject.h"
+#include "codec/ResultCodes.h"
+#include "host/Properties.h"
+#include "sync/Synchronizer.h"
+#include "sync/Synchronizers.h"
+
+using namespace Quorvel;
+using namespace mpeg2codec;
+
+namespace {
+
+// The TV standard a preset was saved with; NTSC when it lacks the property or the
+// property is not a choice list.
+uint32_t PresetTVStandard(CVPropertyVault* preset) {
+  uint32_t standard = mpeg2::kTVStandardNTSC;
+  IVProperty* property = nullptr;
+  preset->FindByID(kPropTVStandard, &property);
+  if (property == nullptr) return standard;
+  void* typed = nullptr;
+  property->QueryInterface(kIIDEnumProperty, &typed);
+  if (typed != nullptr) {
+    auto* choices = static_cast<CVEnumProperty*>(typed);
+    uint32_t selected = mpeg2::kTVStandardNTSC;
+    choices->GetCurSelId(&selected);
+    standard = selected;
+    choices->Release();
+  }
+  property->Release();
+  return standard;
+}
+
+// Points both contexts at a scratch record for one pass, and back at the object's
+// record when the pass ends, however it ends.
+class ScratchRecordScope {
+ public:
+  ScratchRecordScope(MPEG2SyncContext& sync, MPEG2CallbackContext& callback,
+                     MPEG2VideoSettings& scratch, MPEG2VideoSettings& home)
+      : mSync(sync), mCallback(callback), mHome(home) {
+    mSync.settings = &scratch;
+    mCallback.settings = &scratch;
+  }
+  ~ScratchRecordScope() {
+    mSync.settings = &mHome;
+    mCallback.settings = &mHome;
+  }
+  ScratchRecordScope(const ScratchRecordScope&) = delete;
+  ScratchRecordScope& operator=(const ScratchRecordScope&) = delete;
+
+ private:
+  MPEG2SyncContext& mSync;
+  MPEG2CallbackContext& mCallback;
+  MPEG2VideoSettings& mHome;
+};
+
+}  // namespace
+
+VResult CMPEGVideoCodecMPEG2::SetupProperties(CVPropertyVault* preset) {
+  CCodecLockGuard guard(lock);
+  if (stringService == nullptr || servicesManager == nullptr) return kResultNotConstructed;
+  if (encoderFuncs.setDefaults == nullptr || encoderFuncs.setPerformance == nullptr) {
+    return kResultIncompleteEncoder;
+  }
+  try {
+    tvStandard = mpeg2::kTVStandardNTSC;
+    if (preset != nullptr) tvStandard = PresetTVStandard(preset);
+
+    encoderFuncs.setDefaults(&settings, 2, static_cast<int32_t>(tvStandard));
+    settings.vbvBufferSize = 112;
+    settings.minBitRate = 192000.0;
+    settings.horizontalSize = 720;
+    settings.verticalSize = tvStandard != mpeg2::kTVStandardNTSC ? 576 : 480;
+    encoderFuncs.setPerformance(&settings, static_cast<int32_t>(qualityMode),
+                                SaturatingLevel(qualityLevel), 0);
+
+    MPEG2SyncContext syncContext = MakeSyncContext();
+    if (preset != nullptr && vault != nullptr) return ImportPreset(preset, syncContext);
+    if (vault == nullptr) return kResultOK;
+    return BuildTree();
+  } catch (...) {
+    // Nothing may cross the boundary as an exception, the preset import included.
+    return kResultAllocationFailed;
+  }
+}
+
+MPEG2SyncContext CMPEGVideoCodecMPEG2::MakeSyncContext() {
+  return MPEG2SyncContext{&settings,       &tvStandard,   &passCount,   stringService,
+                          servicesManager, &qualityLevel, &qualityMode, &auxiliaryFlag};
+}
+
+VResult CMPEGVideoCodecMPEG2::ImportPreset(CVPropertyVault* preset, MPEG2SyncContext& syncContext) {
+  settings.dropFrame = 1;
+  const VResult imported = SyncAllProperties(preset, &syncContext, kSyncFromProperty);
+  if (imported != kResultOK) return imported;
+
+  // A host that is not standalone offers no two-pass encoding.
+  if (standaloneHost == 0 && settings.constantBitRate == 0 && passCount == 2) passCount = 1;
+  encoderFuncs.setPerformance(&settings, static_cast<int32_t>(qualityMode),
+                              SaturatingLevel(qualityLevel), 0);
+
+  // The notifying pass lets the change callbacks run their rules on a copy, so that
+  // the record keeps exactly what the preset gave it.
+  {
+    MPEG2VideoSettings scratch = settings;
+    ScratchRecordScope scope(syncContext, callbackContext, scratch, settings);
+    SyncAllProperties(vault, &syncContext, kSyncToPropertyNotify);
+  }
+  return SyncAllProperties(vault, &syncContext, kSyncToProperty);
+}
+
+VResult CMPEGVideoCodecMPEG2::BuildTree() {
+  vault->RemoveAll();
+  try {
+    if (changeRegistry != nullptr) {
+      for (uint32_t cookie : callbackCookies) changeRegistry->Unregister(cookie);
+    }
+    callbackCookies.clear();
+
+    BuildCatalogue(CatalogueTarget{vault, servicesManager, stringService, changeRegistry,
+                                   &callbackContext, &settings, standaloneHost != 0,
+                                   &callbackCookies});
+    MPEG2SyncContext syncContext = MakeSyncContext();
+    return SyncAllProperties(vault, &syncContext, kSyncToPropertyNotify);
+  } catch (...) {
+    return kResultAllocationFailed;
+  }
+}

@@ -1,0 +1,118 @@
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "codec/Contexts.h"
+#include "codec/ResultCodes.h"
+#include "propagation/ChangeCallback.h"
+#include "propagation/Reactions.h"
+
+namespace mpeg2codec {
+
+using namespace Quorvel;
+
+namespace {
+
+// The outcome of comparing the old and the new property.
+struct Comparison {
+  uint32_t result;  // the mismatch code, 0 when unchanged, else the last serialized read's
+  bool changed;
+};
+
+Comparison CompareValues(IVProperty* oldProperty, IVProperty* newProperty) {
+  // Without the previous property there is nothing to compare against.
+  if (oldProperty == nullptr) return {kResultOK, true};
+
+  uint32_t oldID = 0;
+  uint32_t newID = 0;
+  oldProperty->GetID(&oldID);
+  newProperty->GetID(&newID);
+  if (oldID != newID) return {kResultMissingService, false};
+
+  VDataType oldType = 0;
+  VDataType newType = 25;
+  oldProperty->GetDataType(&oldType);
+  newProperty->GetDataType(&newType);
+  if (oldType != newType) return {kResultMissingService, false};
+
+  uint32_t oldSize = 0;
+  uint32_t newSize = 0;
+  oldProperty->GetSerializedData(nullptr, &oldSize);
+  uint32_t result = newProperty->GetSerializedData(nullptr, &newSize);
+  if (oldSize != newSize) return {result, true};
+  if (oldSize == 0) return {kResultOK, false};
+
+  std::vector<unsigned char> oldValue(oldSize);
+  std::vector<unsigned char> newValue(newSize);
+  uint32_t size = oldSize;
+  oldProperty->GetSerializedData(oldValue.data(), &size);
+  size = newSize;
+  result = newProperty->GetSerializedData(newValue.data(), &size);
+  if (oldValue == newValue) return {kResultOK, false};
+  return {result, true};
+}
+
+bool IsComplete(const MPEG2CallbackContext& c) {
+  return c.vault != nullptr && c.settings != nullptr && c.servicesManager != nullptr &&
+         c.stringService != nullptr && c.tvStandard != nullptr && c.passCount != nullptr &&
+         c.qualityLevel != nullptr && c.qualityMode != nullptr && c.setDefaults != nullptr &&
+         c.setPerformance != nullptr && c.encoderFunc6 != nullptr && c.auxiliaryFlag != nullptr;
+}
+
+// Hands every entry of the list to the sink, in the order the refreshes made them.
+void ReportModified(CVModifiedPropIterator& list, IVPropertyChangeSink* sink) {
+  list.Rewind();
+  for (uint32_t index = 0;; ++index) {
+    IVProperty* unchanged = nullptr;
+    IVProperty* modified = nullptr;
+    uint32_t changeKind = 0;
+    if (list.GetEntry(index, &unchanged, &modified, &changeKind) != kVResultOK) return;
+    if (sink != nullptr) sink->ReportModifiedProperty(unchanged, modified, changeKind);
+    if (unchanged != nullptr) unchanged->Release();
+    if (modified != nullptr) modified->Release();
+  }
+}
+
+uint32_t ApplyChange(IVProperty* newProperty, IVPropertyChangeSink* sink,
+                     const MPEG2CallbackContext& context, bool scratch, uint32_t noCaseResult) {
+  MPEG2VideoSettings scratchRecord{};
+  std::optional<CVModifiedPropIterator> list;
+  MPEG2VideoSettings* record = context.settings;
+  if (scratch) {
+    std::memcpy(&scratchRecord, context.settings, sizeof scratchRecord);
+    record = &scratchRecord;
+    list.emplace();
+  }
+
+  Change change{MPEG2SyncContext{record, context.tvStandard, context.passCount,
+                                 context.stringService, context.servicesManager,
+                                 context.qualityLevel, context.qualityMode, context.auxiliaryFlag},
+                context.vault, list ? &*list : nullptr, context.setDefaults,
+                context.setPerformance};
+
+  uint32_t id = 0;
+  newProperty->GetID(&id);
+  const uint32_t result = React(id, newProperty, change).value_or(noCaseResult);
+  if (list) ReportModified(*list, sink);
+  return result;
+}
+
+}  // namespace
+
+uint32_t OnPropertyChanged(IVProperty* oldProperty, IVProperty* newProperty,
+                           IVPropertyChangeSink* sink, void* context, int32_t kind) {
+  if (kind == kVChangeIgnore || newProperty == nullptr || context == nullptr) return kResultOK;
+  try {
+    const Comparison comparison = CompareValues(oldProperty, newProperty);
+    if (!comparison.changed) return comparison.result;
+
+    const auto& callbackContext = *static_cast<const MPEG2CallbackContext*>(context);
+    if (!IsComplete(callbackContext)) return kResultMissingArgument;
+    return ApplyChange(newProperty, sink, callbackContext, kind == kVChangeScratch,
+                       comparison.result);
+  } catch (...) {
+    return kResultAllocationFailed;
+  }
+}
+
+}  // namespace mpeg2codec

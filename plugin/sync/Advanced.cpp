@@ -1,0 +1,143 @@
+// Synchronizers of the advanced properties that do more than copy a field: the VBV
+// buffer range, noise control, the rebuilt choice lists, and the speed/quality pair.
+
+#include <algorithm>
+#include <iterator>
+
+#include "catalogue/PropertyIds.h"
+#include "sync/Limits.h"
+#include "sync/SyncFrame.h"
+#include "sync/Synchronizers.h"
+
+namespace mpeg2codec {
+
+using Quorvel::CVEnumProperty;
+using Quorvel::CVLongProperty;
+using namespace mpeg2;
+
+namespace {
+
+// Above this rate the buffer must hold at least kVBVLowerBoundAtHighRate units.
+constexpr double kHighRateThreshold = 15000000.0;
+constexpr uint32_t kVBVLowerBoundAtHighRate = 224;
+
+bool RunsAtHighRate(const MPEG2VideoSettings& s) {
+  if (s.constantBitRate == 1) return s.bitRate > kHighRateThreshold;
+  if (s.constantBitRate == 0) return s.avgBitRate > kHighRateThreshold;
+  return false;
+}
+
+}  // namespace
+
+uint32_t SyncVBVBufferSize(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context) {
+  return Synchronize<LongAccess>(
+      property, flags, context,
+      [](CVLongProperty& p, const MPEG2SyncContext& c) {
+        MPEG2VideoSettings& s = *c.settings;
+        VBVRange range{0, 0};
+        p.GetRangeMin(&range.lower);
+        p.GetRangeMax(&range.upper);
+        if (const auto limit = VBVRangeFor(s.profile, s.level)) range = *limit;
+        if (RunsAtHighRate(s) && range.upper > kVBVLowerBoundAtHighRate) {
+          range.lower = kVBVLowerBoundAtHighRate;
+        }
+        p.SetRange(range.lower, range.upper);
+        // The record value is signed and the bounds unsigned; compare them exactly.
+        const int64_t size = s.vbvBufferSize;
+        if (size < static_cast<int64_t>(range.lower)) s.vbvBufferSize = FromHost(range.lower);
+        if (static_cast<int64_t>(s.vbvBufferSize) > static_cast<int64_t>(range.upper)) {
+          s.vbvBufferSize = FromHost(range.upper);
+        }
+        return ToHost(s.vbvBufferSize);
+      },
+      [](uint32_t value, const MPEG2SyncContext& c) {
+        c.settings->vbvBufferSize = FromHost(value);
+      });
+}
+
+uint32_t SyncNoiseControl(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context) {
+  constexpr uint32_t kReduction = 1;
+  return Synchronize<EnumAccess>(
+      property, flags, context,
+      [](CVEnumProperty&, const MPEG2SyncContext& c) {
+        return (c.settings->controlFlags & kControlFlagNoiseReduction) != 0 ? kReduction : 0u;
+      },
+      [](uint32_t choice, const MPEG2SyncContext& c) {
+        uint32_t word = c.settings->controlFlags & ~kControlFlagNoiseReduction;
+        if (choice == kReduction) word |= kControlFlagNoiseReduction;
+        c.settings->controlFlags = word;
+      });
+}
+
+uint32_t SyncForceVBVDelay(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context) {
+  return Synchronize<EnumAccess>(
+      property, flags, context,
+      [](CVEnumProperty& p, const MPEG2SyncContext& c) {
+        const MPEG2VideoSettings& s = *c.settings;
+        p.RemoveAllEnumStrings();
+        AddChoice(p, c, kForceVBVDelayChoices[s.constantBitRate == 1 ? 0 : 1]);
+        return ToHost(s.forceVBVDelay);
+      },
+      [](uint32_t value, const MPEG2SyncContext& c) {
+        c.settings->forceVBVDelay = FromHost(value);
+      });
+}
+
+uint32_t SyncIntraDCPrecision(IVProperty* property, uint32_t flags,
+                              const MPEG2SyncContext* context) {
+  return Synchronize<EnumAccess>(
+      property, flags, context,
+      [](CVEnumProperty& p, const MPEG2SyncContext& c) {
+        const MPEG2VideoSettings& s = *c.settings;
+        p.RemoveAllEnumStrings();
+        const std::span<const ChoiceText> all(kIntraDCPrecisionChoices);
+        AddChoices(p, c,
+                   s.profile == kProfileHigh ? all : all.first(kIntraDCPrecisionChoicesAtCreation));
+        return ToHost(s.intraDCPrecision);
+      },
+      [](uint32_t value, const MPEG2SyncContext& c) {
+        c.settings->intraDCPrecision = FromHost(value);
+      });
+}
+
+uint32_t SyncFramePredDCT(uint32_t id, IVProperty* property, uint32_t flags,
+                          const MPEG2SyncContext* context) {
+  const auto* instance =
+      std::find_if(std::begin(kFramePredDCTFields), std::end(kFramePredDCTFields),
+                   [id](const FramePredDCTField& f) { return f.id == id; });
+  // Only 423, 424 and 425 have a record word.
+  if (instance == std::end(kFramePredDCTFields)) return kResultMissingArgument;
+  const RecordField<int32_t> field = instance->field;
+  return Synchronize<EnumAccess>(
+      property, flags, context,
+      [field](CVEnumProperty& p, const MPEG2SyncContext& c) {
+        const MPEG2VideoSettings& s = *c.settings;
+        p.RemoveAllEnumStrings();
+        // Field prediction and field DCT need interlaced frames.
+        if (s.progressiveFrame == 0) AddChoice(p, c, kFramePredDCTChoices[0]);
+        AddChoice(p, c, kFramePredDCTChoices[1]);
+        return ToHost(field.Read(s));
+      },
+      [field](uint32_t value, const MPEG2SyncContext& c) {
+        field.Write(*c.settings, FromHost(value));
+      });
+}
+
+uint32_t SyncQualityMode(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context) {
+  return Synchronize<EnumAccess>(
+      property, flags, context,
+      [](CVEnumProperty&, const MPEG2SyncContext& c) { return *c.qualityMode; },
+      [](uint32_t value, const MPEG2SyncContext& c) { *c.qualityMode = value; });
+}
+
+// The host answers only a property's own class, so a double-valued property is asked
+// for the float class (asking for the long class and using the answer as a float
+// property would read a different object layout).
+uint32_t SyncQualityLevel(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context) {
+  return Synchronize<FloatAccess>(
+      property, flags, context,
+      [](Quorvel::CVFloatProperty&, const MPEG2SyncContext& c) { return *c.qualityLevel; },
+      [](double value, const MPEG2SyncContext& c) { *c.qualityLevel = value; });
+}
+
+}  // namespace mpeg2codec

@@ -1,0 +1,369 @@
+// Synchronizers of the basic video properties and the pure helpers they share with
+// the catalogue.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <optional>
+
+#include "catalogue/PropertyIds.h"
+#include "host/Foundation.h"
+#include "sync/Limits.h"
+#include "sync/SyncFrame.h"
+#include "sync/Synchronizers.h"
+
+namespace mpeg2codec {
+
+using Quorvel::CVEnumProperty;
+using Quorvel::CVLongProperty;
+using Quorvel::VUString;
+using namespace mpeg2;
+
+namespace {
+
+const ChoiceText* FindChoice(std::span<const ChoiceText> choices, uint32_t id) {
+  const auto found = std::find_if(choices.begin(), choices.end(),
+                                  [id](const ChoiceText& c) { return c.id == id; });
+  return found != choices.end() ? &*found : nullptr;
+}
+
+// ---- Pixel aspect -------------------------------------------------------------
+
+struct DisplayAspect {
+  int32_t code;
+  double ratio;  // display width / height
+  // The MPEG-2 pixel shapes of the 720-wide standard-definition frames.
+  std::optional<double> pixelAt480Lines;  // also 486 lines
+  std::optional<double> pixelAt576Lines;
+};
+
+constexpr DisplayAspect kDisplayAspects[] = {
+    {kAspect4x3, 4.0 / 3.0, 10.0 / 11.0, 128.0 / 117.0},
+    {kAspect16x9, 16.0 / 9.0, 40.0 / 33.0, 512.0 / 351.0},
+    {kAspect221x1, 2.21, std::nullopt, std::nullopt},
+};
+
+// ---- Level choices ------------------------------------------------------------
+
+struct LevelChoicesRow {
+  int32_t profile;
+  std::array<int32_t, 4> levels;
+  int count;
+};
+
+constexpr LevelChoicesRow kLevelChoicesByProfile[] = {
+    {kProfileHigh, {kLevelHigh, kLevelHigh1440, kLevelMain}, 3},
+    {kProfileMain, {kLevelHigh, kLevelHigh1440, kLevelMain, kLevelLow}, 4},
+    {kProfileMainAlias, {kLevelHigh, kLevelHigh1440, kLevelMain, kLevelLow}, 4},
+    {kProfileSimple, {kLevelMain}, 1},
+    {kProfile422, {kLevelHigh, kLevelMain}, 2},
+};
+
+// ---- Frame size ---------------------------------------------------------------
+
+struct FrameDimension {
+  RecordField<int32_t> field;
+  int32_t FrameSizeLimit::*maximum;
+};
+
+constexpr FrameDimension kFrameWidth{MPEG2_I32_FIELD(horizontalSize), &FrameSizeLimit::maxWidth};
+constexpr FrameDimension kFrameHeight{MPEG2_I32_FIELD(verticalSize), &FrameSizeLimit::maxHeight};
+
+uint32_t TVStandardOf(const MPEG2SyncContext& c) {
+  return c.tvStandard != nullptr ? *c.tvStandard : kTVStandardNTSC;
+}
+
+// Raises the range maximum to the profile-and-level limit and lowers the record
+// value to it; returns the value to show.
+uint32_t FitFrameDimension(const FrameDimension& dimension, CVLongProperty& p,
+                           const MPEG2SyncContext& c) {
+  MPEG2VideoSettings& s = *c.settings;
+  uint32_t maximum = 0;
+  uint32_t minimum = 0;
+  p.GetRangeMax(&maximum);
+  p.GetRangeMin(&minimum);
+  if (const auto limit = FrameSizeLimitFor(s.profile, s.level, TVStandardOf(c))) {
+    maximum = ToHost((*limit).*dimension.maximum);
+  }
+  p.SetRange(minimum, maximum);
+  // The record value is signed and the bound unsigned; compare them exactly.
+  const int32_t value = dimension.field.Read(s);
+  if (static_cast<int64_t>(value) > static_cast<int64_t>(maximum)) {
+    dimension.field.Write(s, FromHost(maximum));
+  }
+  return ToHost(dimension.field.Read(s));
+}
+
+template <typename Finish>
+uint32_t SyncFrameDimension(const FrameDimension& dimension, IVProperty* property, uint32_t flags,
+                            const MPEG2SyncContext* context, Finish&& finish) {
+  return SynchronizeThen<LongAccess>(
+      property, flags, context,
+      [&dimension](CVLongProperty& p, const MPEG2SyncContext& c) {
+        return FitFrameDimension(dimension, p, c);
+      },
+      [&dimension](uint32_t value, const MPEG2SyncContext& c) {
+        dimension.field.Write(*c.settings, FromHost(value));
+      },
+      std::forward<Finish>(finish));
+}
+
+// Frames taller than standard definition are high definition: Rec. 709 colour and a
+// sequence display extension that shows the whole frame.
+void ApplyHighDefinitionDisplay(MPEG2VideoSettings& s) {
+  constexpr int32_t kRec709 = 1;
+  if (s.verticalSize <= 576) return;
+  s.colorPrimaries = kRec709;
+  s.transferCharacteristics = kRec709;
+  s.matrixCoefficients = kRec709;
+  s.displayHorizontalSize = s.horizontalSize;
+  s.displayVerticalSize = s.verticalSize;
+  s.writeSDE = 1;
+}
+
+// ---- Frame rate ---------------------------------------------------------------
+
+// Luminance samples of one coded frame, in macroblocks (progressive) or macroblock
+// pairs (interlaced). Unsigned 32-bit on purpose: out-of-range sizes wrap, defined.
+uint32_t CodedFrameSamples(const MPEG2VideoSettings& s) {
+  const uint32_t width = ToHost(s.horizontalSize);
+  const uint32_t height = ToHost(s.verticalSize);
+  const uint32_t columns = (width + 15u) / 16u;
+  if (s.progressiveSequence != 0) return (height + 15u) / 16u * columns * 256u;
+  return (height + 31u) / 32u * columns * 512u;
+}
+
+bool IsHighLevel(int32_t level) { return level == kLevelHigh || level == kLevelHigh1440; }
+
+// ---- Field order --------------------------------------------------------------
+
+struct FieldOrderRow {
+  uint32_t selection;
+  bool progressive;
+  std::optional<int32_t> topFieldFirst;  // nullopt: unchanged
+};
+
+constexpr FieldOrderRow kFieldOrderRows[] = {
+    {0, true, std::nullopt},
+    {1, false, 1},
+    {2, false, 0},
+};
+
+}  // namespace
+
+// ---- Pure helpers -----------------------------------------------------------------
+
+uint8_t FrameRateCodeFromTicks(int64_t ticksPerFrame) {
+  for (const FrameRateChoice& choice : kFrameRateChoices) {
+    if (choice.rate.GetTicksPerFrame() == ticksPerFrame) return choice.code;
+  }
+  return kFrameRate2997;
+}
+
+int64_t TicksFromFrameRateCode(uint32_t frameRateCode) {
+  for (const FrameRateChoice& choice : kFrameRateChoices) {
+    if (choice.code == frameRateCode) return choice.rate.GetTicksPerFrame();
+  }
+  return lumomediatypes::kFrameRate_VideoNTSC.GetTicksPerFrame();
+}
+
+double ComputePixelAspectRatio(uint32_t width, uint32_t height, int32_t aspectCode) {
+  const auto* aspect =
+      std::find_if(std::begin(kDisplayAspects), std::end(kDisplayAspects),
+                   [aspectCode](const DisplayAspect& a) { return a.code == aspectCode; });
+  // Square pixels, and any code without a display aspect.
+  if (aspect == std::end(kDisplayAspects)) return 1.0;
+  if (width == 720) {
+    if ((height == 480 || height == 486) && aspect->pixelAt480Lines)
+      return *aspect->pixelAt480Lines;
+    if (height == 576 && aspect->pixelAt576Lines) return *aspect->pixelAt576Lines;
+  }
+  return static_cast<double>(height) * aspect->ratio / static_cast<double>(width);
+}
+
+VUString ComposePixelAspectLabel(Quorvel::IVStringService* strings, const char* key,
+                                 double number) {
+  constexpr uint32_t kLabelCapacity = 1024;
+  const VUString name = strings != nullptr ? strings->GetString(key) : VUString();
+  const VUString formatted = StringUtils::VNumberToUTF16(number, 3);
+  const VUString format = StringUtils::VAsciiToUTF16(kPixelAspectLabelTemplate);
+  std::array<char16_t, kLabelCapacity> buffer{};
+  uint32_t capacity = kLabelCapacity;
+  StringUtils::VReplace(format.c_str(), buffer.data(), &capacity, "ww", name.c_str(),
+                        formatted.c_str());
+  // VReplace always terminates; a truncated label is still a usable label.
+  buffer.back() = u'\0';
+  return VUString(buffer.data());
+}
+
+int32_t SaturatingLevel(double value) {
+  const double rounded = value + 0.5;
+  if (std::isnan(rounded)) return 0;
+  // Truncation toward zero must land inside int32: (-2^31 - 1, 2^31).
+  if (rounded >= 2147483648.0) return std::numeric_limits<int32_t>::max();
+  if (rounded <= -2147483649.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(rounded);
+}
+
+// ---- Synchronizers ----------------------------------------------------------------
+
+uint32_t SyncQuality(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context) {
+  return Synchronize<FloatAccess>(
+      property, flags, context,
+      [](Quorvel::CVFloatProperty&, const MPEG2SyncContext& c) {
+        const double level = *c.qualityLevel;
+        return *c.qualityMode == 1 ? (level - 2.0) * 0.08 + 1.0 : (level + 19.0) * 0.08 + 1.0;
+      },
+      [](double value, const MPEG2SyncContext& c) {
+        if (value < 1.0) value = 1.0;
+        const double t = (value - 1.0) * 12.5;
+        if (t > 29.0) {
+          *c.qualityMode = 0;
+          *c.qualityLevel = t - 19.0;
+        } else {
+          *c.qualityMode = 1;
+          *c.qualityLevel = t + 2.0;
+        }
+      });
+}
+
+uint32_t SyncTVStandard(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context) {
+  return Synchronize<EnumAccess>(
+      property, flags, context,
+      [](CVEnumProperty&, const MPEG2SyncContext& c) { return *c.tvStandard; },
+      [](uint32_t value, const MPEG2SyncContext& c) { *c.tvStandard = value; });
+}
+
+uint32_t SyncLevel(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context) {
+  return Synchronize<EnumAccess>(
+      property, flags, context,
+      [](CVEnumProperty& p, const MPEG2SyncContext& c) {
+        const MPEG2VideoSettings& s = *c.settings;
+        p.RemoveAllEnumStrings();
+        const auto* row =
+            std::find_if(std::begin(kLevelChoicesByProfile), std::end(kLevelChoicesByProfile),
+                         [&s](const LevelChoicesRow& r) { return r.profile == s.profile; });
+        // A profile outside the table offers no level; the selection is still tried.
+        if (row != std::end(kLevelChoicesByProfile)) {
+          for (int i = 0; i < row->count; ++i) {
+            if (const ChoiceText* choice = FindChoice(kLevelChoices, ToHost(row->levels[i]))) {
+              AddChoice(p, c, *choice);
+            }
+          }
+        }
+        return ToHost(s.level);
+      },
+      [](uint32_t value, const MPEG2SyncContext& c) { c.settings->level = FromHost(value); });
+}
+
+uint32_t SyncFrameWidth(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context) {
+  return SyncFrameDimension(kFrameWidth, property, flags, context, [](const MPEG2SyncContext&) {});
+}
+
+uint32_t SyncFrameHeight(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context) {
+  return SyncFrameDimension(kFrameHeight, property, flags, context, [](const MPEG2SyncContext& c) {
+    ApplyHighDefinitionDisplay(*c.settings);
+  });
+}
+
+uint32_t SyncFrameRate(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context) {
+  return Synchronize<Enum64Access>(
+      property, flags, context,
+      [](CVEnumProperty& p, const MPEG2SyncContext& c) {
+        const MPEG2VideoSettings& s = *c.settings;
+        p.RemoveAllEnumStrings();
+        const uint32_t samplesPerSecond = LuminanceRateFor(s.profile, s.level);
+        const uint32_t samplesPerFrame = CodedFrameSamples(s);
+        // An empty frame has no rate limit: every rate of the level is allowed, and
+        // the infinite quotient never reaches the host's tick conversion.
+        std::optional<lumomediatypes::FrameRate> maximum;
+        if (samplesPerFrame != 0) {
+          maximum.emplace(static_cast<double>(samplesPerSecond) /
+                          static_cast<double>(samplesPerFrame));
+        }
+        const int offered = IsHighLevel(s.level) ? static_cast<int>(std::size(kFrameRateChoices))
+                                                 : kFrameRatesAtEveryLevel;
+        for (int i = 0; i < offered; ++i) {
+          const FrameRateChoice& choice = kFrameRateChoices[i];
+          if (!maximum || *maximum >= choice.rate) {
+            p.AddEnumString64(Localized(c, choice.key),
+                              static_cast<uint64_t>(choice.rate.GetTicksPerFrame()));
+          }
+        }
+        return static_cast<uint64_t>(TicksFromFrameRateCode(ToHost(s.frameRateCode)));
+      },
+      [](uint64_t ticks, const MPEG2SyncContext& c) {
+        c.settings->frameRateCode = FrameRateCodeFromTicks(static_cast<int64_t>(ticks));
+      },
+      static_cast<uint64_t>(lumomediatypes::kFrameRate_VideoNTSC.GetTicksPerFrame()));
+}
+
+uint32_t SyncDisplayFormat(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context) {
+  return Synchronize<EnumAccess>(
+      property, flags, context,
+      [](CVEnumProperty& p, const MPEG2SyncContext& c) {
+        MPEG2VideoSettings& s = *c.settings;
+        // Drop-frame time code exists only at 29.97 fps.
+        if (s.frameRateCode != kFrameRate2997) s.dropFrame = 0;
+        p.SetFlags(kFlagsNotApplicable);
+        return ToHost(s.dropFrame);
+      },
+      [](uint32_t value, const MPEG2SyncContext& c) { c.settings->dropFrame = FromHost(value); });
+}
+
+uint32_t SyncFieldOrder(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context) {
+  return Synchronize<EnumAccess>(
+      property, flags, context,
+      [](CVEnumProperty& p, const MPEG2SyncContext& c) {
+        const MPEG2VideoSettings& s = *c.settings;
+        p.RemoveAllEnumStrings();
+        // Pulldown and rates above 30 fps are coded as progressive frames only.
+        if (s.pulldown != kPulldownNone || s.frameRateCode > kFrameRate30) {
+          AddChoice(p, c, kFieldOrderChoices[0]);
+        } else {
+          AddChoices(p, c, kFieldOrderChoices);
+        }
+        if (s.progressiveFrame != 0) return 0u;
+        return s.topFieldFirst != 0 ? 1u : 2u;
+      },
+      [](uint32_t selection, const MPEG2SyncContext& c) {
+        MPEG2VideoSettings& s = *c.settings;
+        const auto* row =
+            std::find_if(std::begin(kFieldOrderRows), std::end(kFieldOrderRows),
+                         [selection](const FieldOrderRow& r) { return r.selection == selection; });
+        if (row != std::end(kFieldOrderRows)) {
+          s.progressiveFrame = row->progressive ? 1 : 0;
+          s.progressiveSequence = row->progressive && s.pulldown == kPulldownNone ? 1 : 0;
+          if (row->topFieldFirst) s.topFieldFirst = *row->topFieldFirst;
+        }
+        if (s.progressiveFrame != 0) {
+          for (const FramePredDCTField& dct : kFramePredDCTFields) dct.field.Write(s, 1);
+        }
+      });
+}
+
+uint32_t SyncPixelAspectRatio(IVProperty* property, uint32_t flags,
+                              const MPEG2SyncContext* context) {
+  return Synchronize<EnumAccess>(
+      property, flags, context,
+      [](CVEnumProperty& p, const MPEG2SyncContext& c) {
+        const MPEG2VideoSettings& s = *c.settings;
+        p.RemoveAllEnumStrings();
+        for (const ChoiceText& choice : kPixelAspectChoices) {
+          double number = 1.0;
+          if (choice.id == kAspect221x1) {
+            number = s.verticalSize * 2.21 / s.horizontalSize;
+          } else if (choice.id != kAspectSquare) {
+            number = ComputePixelAspectRatio(ToHost(s.horizontalSize), ToHost(s.verticalSize),
+                                             FromHost(choice.id));
+          }
+          p.AddEnumString(ComposePixelAspectLabel(c.stringService, choice.key, number), choice.id);
+        }
+        return ToHost(s.aspectRatio);
+      },
+      [](uint32_t value, const MPEG2SyncContext& c) { c.settings->aspectRatio = FromHost(value); });
+}
+
+}  // namespace mpeg2codec

@@ -1,0 +1,280 @@
+// How a stored value reaches the change callbacks through the services manager's
+// registry, and what the registry does with registrations.
+#include <functional>
+
+#include "PlatformTest.h"
+
+namespace {
+
+using namespace Quorvel;
+using platformtest::LeakChecked;
+using platformtest::Serialized;
+
+struct Call {
+  int tag;
+  std::vector<uint8_t> oldValue;
+  IVProperty* newProperty;
+  bool hadSink;
+  int32_t kind;
+};
+
+struct Recorder {
+  std::vector<Call> calls;
+  VResult answer = kVResultOK;
+};
+
+struct Listener {
+  Recorder* recorder;
+  int tag;
+};
+
+VResult Record(IVProperty* oldProperty, IVProperty* newProperty, IVPropertyChangeSink* sink,
+               void* context, int32_t kind) {
+  auto* listener = static_cast<Listener*>(context);
+  listener->recorder->calls.push_back(
+      Call{listener->tag, oldProperty != nullptr ? Serialized(oldProperty) : std::vector<uint8_t>{},
+           newProperty, sink != nullptr, kind});
+  if (sink != nullptr) sink->ReportModifiedProperty(oldProperty, newProperty, 1);
+  return listener->recorder->answer;
+}
+
+// A registry and a services manager naming it, released at the end of the test.
+class Notifying : public LeakChecked {
+ protected:
+  void SetUp() override {
+    registry = ostrahost::CreateChangeRegistry();
+    services = ostrahost::CreateServicesManager(registry);
+  }
+  void TearDown() override {
+    services->Release();
+    registry->Release();
+    LeakChecked::TearDown();
+  }
+  uint32_t Listen(uint32_t id, Listener* listener) {
+    uint32_t cookie = 0;
+    EXPECT_EQ(registry->Register(id, Record, listener, &cookie), kVResultOK);
+    return cookie;
+  }
+
+  IVPropertyChangeRegistry* registry = nullptr;
+  IVServicesManager* services = nullptr;
+  Recorder recorder;
+};
+
+constexpr uint32_t kID = 42;
+
+struct SetterCase {
+  const char* name;
+  std::function<CVPropertyAdvanced*(IVServicesManager*)> make;
+  std::function<VResult(CVPropertyAdvanced*)> notifying;
+  std::function<VResult(CVPropertyAdvanced*)> direct;
+};
+
+template <typename T>
+std::function<VResult(CVPropertyAdvanced*)> On(std::function<VResult(T*)> f) {
+  return [f](CVPropertyAdvanced* p) { return f(static_cast<T*>(p)); };
+}
+
+std::vector<SetterCase> SetterCases() {
+  auto makeEnum = [](VDataType type) {
+    return [type](IVServicesManager* s) -> CVPropertyAdvanced* {
+      auto* p = new CVEnumProperty(u"", u"", 0, kID, s, nullptr, type);
+      for (uint32_t id : {1u, 2u, 3u}) p->AddEnumString(u"", id);
+      p->SetDirectCurSelById(1);
+      return p;
+    };
+  };
+  return {
+      {"enum 32", makeEnum(kVDataTypeInt32),
+       On<CVEnumProperty>([](auto* p) { return p->SetCurSelById(2); }),
+       On<CVEnumProperty>([](auto* p) { return p->SetDirectCurSelById(3); })},
+      {"enum 64", makeEnum(kVDataTypeInt64),
+       On<CVEnumProperty>([](auto* p) { return p->SetCurSelById64(2); }),
+       On<CVEnumProperty>([](auto* p) { return p->SetDirectCurSelById64(3); })},
+      {"enum long",
+       [](IVServicesManager* s) -> CVPropertyAdvanced* {
+         auto* p = new CVEnumLongProperty(u"", u"", 0, kID, s, nullptr);
+         for (uint32_t v : {1u, 2u, 3u}) p->AddEnumLongValue(v);
+         p->SetDirectCurSelLongValue(1);
+         return p;
+       },
+       On<CVEnumLongProperty>([](auto* p) { return p->SetCurSelLongValue(2); }),
+       On<CVEnumLongProperty>([](auto* p) { return p->SetDirectCurSelLongValue(3); })},
+      {"long",
+       [](IVServicesManager* s) -> CVPropertyAdvanced* {
+         return new CVLongProperty(u"", u"", 0, kID, kVDataTypeInt32, 1, 1, 0, 10, s, nullptr);
+       },
+       On<CVLongProperty>([](auto* p) { return p->SetCurValue(2); }),
+       On<CVLongProperty>([](auto* p) { return p->SetDirectCurValue(3); })},
+      {"float",
+       [](IVServicesManager* s) -> CVPropertyAdvanced* {
+         return new CVFloatProperty(u"", u"", 0, kID, kVDataTypeDouble, 1, 1, 0, 10, s, nullptr);
+       },
+       On<CVFloatProperty>([](auto* p) { return p->SetCurValue(2); }),
+       On<CVFloatProperty>([](auto* p) { return p->SetDirectCurValue(3); })},
+      {"bool",
+       [](IVServicesManager* s) -> CVPropertyAdvanced* {
+         return new CVBoolProperty(u"", u"", 0, kID, 1, 0, s, nullptr);
+       },
+       On<CVBoolProperty>([](auto* p) { return p->SetValue(2); }),
+       On<CVBoolProperty>([](auto* p) { return p->SetDirectValue(3); })},
+  };
+}
+
+TEST_F(Notifying, NotifyingSettersCallEveryCallbackForTheIDInOrderAndDirectSettersNone) {
+  Listener first{&recorder, 1};
+  Listener second{&recorder, 2};
+  Listener elsewhere{&recorder, 3};
+  Listen(kID, &first);
+  Listen(kID + 1, &elsewhere);
+  Listen(kID, &second);
+
+  for (const SetterCase& c : SetterCases()) {
+    SCOPED_TRACE(c.name);
+    recorder.calls.clear();
+    CVPropertyAdvanced* p = c.make(services);
+    const std::vector<uint8_t> before = Serialized(p);
+
+    ASSERT_EQ(c.notifying(p), kVResultOK);
+    ASSERT_EQ(recorder.calls.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(recorder.calls[i].tag, static_cast<int>(i) + 1);
+      EXPECT_EQ(recorder.calls[i].oldValue, before);
+      EXPECT_EQ(recorder.calls[i].newProperty, p);
+      EXPECT_TRUE(recorder.calls[i].hadSink);
+      EXPECT_EQ(recorder.calls[i].kind, kVChangeApply);
+    }
+    const std::vector<uint8_t> stored = Serialized(p);
+    EXPECT_NE(stored, before);
+
+    EXPECT_EQ(c.direct(p), kVResultOK);
+    EXPECT_EQ(recorder.calls.size(), 2u);
+    EXPECT_NE(Serialized(p), stored);
+    p->Release();
+  }
+}
+
+TEST_F(Notifying, ASetterStoresAndSucceedsWhateverTheCallbackAnswers) {
+  Listener listener{&recorder, 1};
+  Listen(kID, &listener);
+  recorder.answer = 0xc0dec0de;
+  auto* p = new CVLongProperty(u"", u"", 0, kID, kVDataTypeInt32, 1, 1, 0, 10, services, nullptr);
+  EXPECT_EQ(p->SetCurValue(5), kVResultOK);
+  uint32_t value = 0;
+  p->GetCurValue(&value);
+  EXPECT_EQ(value, 5u);
+  EXPECT_EQ(recorder.calls.size(), 1u);
+  p->Release();
+}
+
+TEST_F(Notifying, ARefusedValueNotifiesNobody) {
+  Listener listener{&recorder, 1};
+  Listen(kID, &listener);
+  auto* e = new CVEnumProperty(u"", u"", 0, kID, services, nullptr, kVDataTypeInt32);
+  e->AddEnumString(u"", 1);
+  auto* l = new CVLongProperty(u"", u"", 0, kID, kVDataTypeInt32, 1, 1, 0, 10, services, nullptr);
+  auto* f = new CVFloatProperty(u"", u"", 0, kID, kVDataTypeDouble, 1, 1, 0, 10, services, nullptr);
+  EXPECT_EQ(e->SetCurSelById(9), kVResultNotAChoice);
+  EXPECT_EQ(l->SetCurValue(11), kVResultOutOfRange);
+  EXPECT_EQ(f->SetCurValue(-1), kVResultOutOfRange);
+  EXPECT_TRUE(recorder.calls.empty());
+  e->Release();
+  l->Release();
+  f->Release();
+}
+
+TEST_F(Notifying, PropertiesWithoutAReachableRegistryStoreSilently) {
+  Listener listener{&recorder, 1};
+  Listen(kID, &listener);
+  IVServicesManager* bare = ostrahost::CreateServicesManager(nullptr);
+  auto* withBare =
+      new CVLongProperty(u"", u"", 0, kID, kVDataTypeInt32, 1, 1, 0, 10, bare, nullptr);
+  auto* withNone =
+      new CVLongProperty(u"", u"", 0, kID, kVDataTypeInt32, 1, 1, 0, 10, nullptr, nullptr);
+  EXPECT_EQ(withBare->SetCurValue(2), kVResultOK);
+  EXPECT_EQ(withNone->SetCurValue(2), kVResultOK);
+  EXPECT_TRUE(recorder.calls.empty());
+  withBare->Release();
+  withNone->Release();
+  bare->Release();
+}
+
+TEST_F(Notifying, AClonedPropertyNotifiesThroughTheSameRegistry) {
+  Listener listener{&recorder, 1};
+  Listen(kID, &listener);
+  auto* p = new CVLongProperty(u"", u"", 0, kID, kVDataTypeInt32, 1, 1, 0, 10, services, nullptr);
+  IVProperty* copy = p;
+  ASSERT_EQ(p->Clone(&copy), kVResultOK);
+  p->Release();
+  EXPECT_EQ(static_cast<CVLongProperty*>(copy)->SetCurValue(4), kVResultOK);
+  ASSERT_EQ(recorder.calls.size(), 1u);
+  EXPECT_EQ(recorder.calls[0].newProperty, copy);
+  copy->Release();
+}
+
+TEST_F(Notifying, CookiesCountFromOneAndOnlyKnownCookiesUnregister) {
+  Listener listener{&recorder, 1};
+  EXPECT_EQ(Listen(kID, &listener), 1u);
+  EXPECT_EQ(Listen(kID, &listener), 2u);
+  EXPECT_EQ(Listen(7, &listener), 3u);
+  EXPECT_EQ(ostrahost::RegistrationCount(registry), 3u);
+  EXPECT_EQ(ostrahost::RegistrationCount(registry, kID), 2u);
+  EXPECT_EQ(registry->Unregister(2), kVResultOK);
+  EXPECT_EQ(registry->Unregister(2), kVResultNotFound);
+  EXPECT_EQ(registry->Unregister(99), kVResultNotFound);
+  EXPECT_EQ(ostrahost::RegistrationCount(registry, kID), 1u);
+  uint32_t cookie = 0;
+  EXPECT_EQ(registry->Register(kID, nullptr, nullptr, &cookie), kVResultInvalidArgument);
+  EXPECT_EQ(registry->Register(kID, Record, &listener, nullptr), kVResultInvalidArgument);
+}
+
+TEST_F(Notifying, TheRegistryPassesTheCallersSinkAndReturnsTheFirstFailure) {
+  Listener listener{&recorder, 1};
+  Listen(kID, &listener);
+  Listen(kID, &listener);
+  auto* p = new CVLongProperty(u"", u"", 0, kID, kVDataTypeInt32, 1, 1, 0, 10, nullptr, nullptr);
+  ostrahost::CollectingSink* sink = ostrahost::CollectingSink::Create();
+  recorder.answer = 0xc0000005;
+  EXPECT_EQ(registry->NotifyPropertyChanged(p, p, sink, kVChangeScratch), 0xc0000005u);
+  ASSERT_EQ(sink->ReportCount(), 2u);
+  EXPECT_EQ(sink->ReportAt(0).modified, p);
+  EXPECT_EQ(recorder.calls.at(0).kind, kVChangeScratch);
+  EXPECT_EQ(sink->ReportAt(5).modified, nullptr);
+  // A null sink becomes one that discards the reports.
+  recorder.answer = kVResultOK;
+  EXPECT_EQ(registry->NotifyPropertyChanged(p, p, nullptr, kVChangeIgnore), kVResultOK);
+  EXPECT_TRUE(recorder.calls.back().hadSink);
+  EXPECT_EQ(registry->NotifyPropertyChanged(p, nullptr, nullptr, kVChangeApply),
+            kVResultInvalidArgument);
+  sink->Release();
+  p->Release();
+}
+
+// A callback that unregisters the registration named by its context.
+struct Unregistering {
+  IVPropertyChangeRegistry* registry;
+  uint32_t victim;
+  int calls = 0;
+};
+
+VResult UnregisterVictim(IVProperty*, IVProperty*, IVPropertyChangeSink*, void* context, int32_t) {
+  auto* self = static_cast<Unregistering*>(context);
+  ++self->calls;
+  return self->registry->Unregister(self->victim);
+}
+
+TEST_F(Notifying, ACallbackMayUnregisterALaterOneWhichThenIsNotCalled) {
+  Unregistering first{registry, 0};
+  Listener later{&recorder, 2};
+  uint32_t cookie = 0;
+  registry->Register(kID, UnregisterVictim, &first, &cookie);
+  first.victim = Listen(kID, &later);
+  auto* p = new CVLongProperty(u"", u"", 0, kID, kVDataTypeInt32, 1, 1, 0, 10, services, nullptr);
+  EXPECT_EQ(p->SetCurValue(3), kVResultOK);
+  EXPECT_EQ(first.calls, 1);
+  EXPECT_TRUE(recorder.calls.empty());
+  EXPECT_EQ(ostrahost::RegistrationCount(registry, kID), 1u);
+  p->Release();
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// The services manager's acquisitions, the string service's translations and the
+// live-object counters.
+#include "PlatformTest.h"
+
+namespace {
+
+using namespace Quorvel;
+using platformtest::LeakChecked;
+
+class Services : public LeakChecked {
+ protected:
+  void SetUp() override {
+    registry = ostrahost::CreateChangeRegistry();
+    services = ostrahost::CreateServicesManager(registry);
+  }
+  void TearDown() override {
+    services->Release();
+    registry->Release();
+    LeakChecked::TearDown();
+  }
+  IVStringService* AcquireStrings(IVServicesManager* from) {
+    void* out = nullptr;
+    EXPECT_EQ(from->AcquireService(kStringServiceName, 0, &out), kVResultOK);
+    return static_cast<IVStringService*>(out);
+  }
+  void ReleaseStrings(IVServicesManager* from, IVStringService* strings) {
+    void* slot = strings;
+    EXPECT_EQ(from->ReleaseService(kStringServiceName, 0, &slot), kVResultOK);
+    EXPECT_EQ(slot, nullptr);
+  }
+
+  IVPropertyChangeRegistry* registry = nullptr;
+  IVServicesManager* services = nullptr;
+};
+
+TEST_F(Services, EachStringAcquisitionIsCountedUntilItIsGivenBack) {
+  IVStringService* a = AcquireStrings(services);
+  IVStringService* b = AcquireStrings(services);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a, b);  // one instance per manager
+  EXPECT_EQ(ostrahost::OutstandingAcquisitions(services, kStringServiceName), 2);
+  ReleaseStrings(services, a);
+  ReleaseStrings(services, b);
+  EXPECT_EQ(ostrahost::OutstandingAcquisitions(services, kStringServiceName), 0);
+
+  // More releases than acquisitions would free a service someone else holds.
+  void* slot = a;
+  EXPECT_EQ(services->ReleaseService(kStringServiceName, 0, &slot), kVResultInvalidArgument);
+  EXPECT_EQ(ostrahost::LiveObjectsByClass()["StringService"], 1);
+}
+
+TEST_F(Services, EachManagerHasItsOwnStringServiceButAllShareTheMemoryService) {
+  IVServicesManager* other = ostrahost::CreateServicesManager(nullptr);
+  IVStringService* mine = AcquireStrings(services);
+  IVStringService* theirs = AcquireStrings(other);
+  EXPECT_NE(mine, theirs);
+
+  void* memoryA = nullptr;
+  void* memoryB = nullptr;
+  EXPECT_EQ(services->AcquireService(kMemoryServiceName, 0, &memoryA), kVResultOK);
+  EXPECT_EQ(other->AcquireService(kMemoryServiceName, 0, &memoryB), kVResultOK);
+  ASSERT_NE(memoryA, nullptr);
+  EXPECT_EQ(memoryA, memoryB);
+  EXPECT_EQ(ostrahost::OutstandingAcquisitions(services, kMemoryServiceName), 1);
+  void* block = static_cast<IVMemoryService*>(memoryA)->Allocate(16);
+  EXPECT_NE(block, nullptr);
+  static_cast<IVMemoryService*>(memoryA)->Free(block);
+  EXPECT_EQ(other->ReleaseService(kMemoryServiceName, 0, &memoryB), kVResultOK);
+  EXPECT_EQ(memoryB, nullptr);
+  EXPECT_EQ(ostrahost::OutstandingAcquisitions(other, kMemoryServiceName), 0);
+
+  ReleaseStrings(services, mine);
+  ReleaseStrings(other, theirs);
+  other->Release();
+}
+
+TEST_F(Services, UnknownServicesAndVersionsAreNotFound) {
+  struct Request {
+    const char* name;
+    uint32_t version;
+  };
+  const Request requests[] = {
+      {"Ostra Lexa Service ", 0},
+      {"ostra lexa service", 0},
+      {kStringServiceName, 1},
+      {kMemoryServiceName, 2},
+      {"", 0},
+      {nullptr, 0},
+  };
+  for (const Request& r : requests) {
+    SCOPED_TRACE(r.name != nullptr ? r.name : "(null)");
+    void* out = services;
+    EXPECT_EQ(services->AcquireService(r.name, r.version, &out), kVResultNotFound);
+    EXPECT_EQ(out, nullptr);
+  }
+  EXPECT_EQ(services->AcquireService(kStringServiceName, 0, nullptr), kVResultInvalidArgument);
+  EXPECT_EQ(ostrahost::OutstandingAcquisitions(services, kStringServiceName), 0);
+}
+
+TEST_F(Services, TheManagerNamesItsRegistryWithoutAddingAReference) {
+  EXPECT_EQ(services->GetPropertyChangeRegistry(), registry);
+  IVServicesManager* bare = ostrahost::CreateServicesManager(nullptr);
+  EXPECT_EQ(bare->GetPropertyChangeRegistry(), nullptr);
+  bare->Release();
+  // The manager's own reference keeps the registry after the creator lets go.
+  registry->AddRef();
+  EXPECT_EQ(registry->Release(), 2u);
+}
+
+TEST_F(Services, LiveObjectsAreCountedByClassUntilTheLastReferenceGoes) {
+  const auto live = ostrahost::LiveObjectsByClass();
+  EXPECT_EQ(live.at("ServicesManager"), 1);
+  EXPECT_EQ(live.at("ChangeRegistry"), 1);
+  EXPECT_EQ(live.at("StringService"), 1);
+  EXPECT_EQ(ostrahost::LiveObjectCount(), 3);
+
+  IVStringService* strings = AcquireStrings(services);
+  services->AddRef();
+  services->Release();
+  ReleaseStrings(services, strings);
+  EXPECT_EQ(ostrahost::LiveObjectCount(), 3);
+}
+
+// ---- Translations ------------------------------------------------------------------
+
+TEST_F(Services, StringsFallBackToTheEnglishTextUntilATranslationIsLoaded) {
+  IVStringService* strings = AcquireStrings(services);
+  const char* key = "$$$/Ostra/Codec/Common/Video_Standard_NTSC=NTSC";
+  EXPECT_EQ(strings->GetString(key), u"NTSC");
+  EXPECT_EQ(strings->GetString("$$$/Ostra/Codec/Common/Ratio=4:3 = 1.333"), u"4:3 = 1.333");
+  EXPECT_EQ(strings->GetString("$$$/Ostra/Codec/Common/Empty="), u"");
+  EXPECT_EQ(strings->GetString(nullptr), u"");
+
+  uint32_t badLine = 9;
+  ASSERT_EQ(ostrahost::LoadTranslations(
+                services,
+                "# video\n"
+                "\n"
+                "$$$/Ostra/Codec/Common/Video_Standard_NTSC=NTSC (525)\r\n"
+                "$$$/Ostra/Codec/Common/Quality=Qualit\xc3\xa4t \xf0\x9f\x8e\xac\n",
+                &badLine),
+            kVResultOK);
+  EXPECT_EQ(badLine, 0u);
+  EXPECT_EQ(strings->GetString(key), u"NTSC (525)");
+  EXPECT_EQ(strings->GetString("$$$/Ostra/Codec/Common/Quality=Quality"),
+            u"Qualit\u00e4t \U0001F3AC");
+  EXPECT_EQ(strings->GetString("$$$/Ostra/Codec/Common/Other=Other"), u"Other");
+  ReleaseStrings(services, strings);
+}
+
+TEST_F(Services, AMalformedTranslationTableLoadsNothingAndNamesTheLine) {
+  struct BadTable {
+    const char* name;
+    const char* table;
+    uint32_t line;
+  };
+  const BadTable tables[] = {
+      {"line without '='", "$$$/A/Key=Text\n\n$$$/A/Other\n", 3},
+      {"invalid UTF-8", "$$$/A/Key=Text\n$$$/A/Other=\xc3(\n", 2},
+      {"overlong form", "$$$/A/Key=\xc0\xaf\n", 1},
+      {"encoded surrogate", "# x\n$$$/A/Key=\xed\xa0\x80\n", 2},
+      {"truncated sequence", "$$$/A/Key=\xe2\x82", 1},
+  };
+  IVStringService* strings = AcquireStrings(services);
+  for (const BadTable& t : tables) {
+    SCOPED_TRACE(t.name);
+    uint32_t badLine = 0;
+    EXPECT_EQ(ostrahost::LoadTranslations(services, t.table, &badLine), kVResultInvalidArgument);
+    EXPECT_EQ(badLine, t.line);
+    EXPECT_EQ(strings->GetString("$$$/A/Key=English"), u"English");
+  }
+  ReleaseStrings(services, strings);
+  EXPECT_EQ(ostrahost::LoadTranslations(nullptr, "", nullptr), kVResultInvalidArgument);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The profile-and-level tables and the pure helpers shared with the catalogue.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "host/Foundation.h"
+#include "sync/Limits.h"
+#include "sync/Synchronizers.h"
+
+namespace {
+
+using namespace mpeg2codec;
+
+struct FrameSizeCase {
+  int32_t profile;
+  int32_t level;
+  uint32_t tvStandard;
+  std::optional<FrameSizeLimit> size;
+  uint32_t luminanceRate;
+};
+
+TEST(ProfileLevelLimits, FrameSizeAndLuminanceRateFollowTheTable) {
+  const FrameSizeCase cases[] = {
+      {1, 4, 0, FrameSizeLimit{1920, 1088}, 83558400},
+      {4, 8, 1, FrameSizeLimit{720, 576}, 10368000},
+      {4, 10, 0, FrameSizeLimit{352, 288}, 3041280},
+      {7, 8, 1, FrameSizeLimit{720, 608}, 11059200},  // 4:2:2 Main with PAL
+      {7, 8, 0, FrameSizeLimit{720, 512}, 11059200},  // and with NTSC
+      {5, 4, 0, std::nullopt, 62668800},              // Simple has no High level
+      {8, 8, 0, std::nullopt, 62668800},              // profile 8 has no frame-size limit
+  };
+  for (const FrameSizeCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "profile " << c.profile << " level " << c.level);
+    const auto size = FrameSizeLimitFor(c.profile, c.level, c.tvStandard);
+    ASSERT_EQ(size.has_value(), c.size.has_value());
+    if (size) {
+      EXPECT_EQ(size->maxWidth, c.size->maxWidth);
+      EXPECT_EQ(size->maxHeight, c.size->maxHeight);
+    }
+    EXPECT_EQ(LuminanceRateFor(c.profile, c.level), c.luminanceRate);
+  }
+}
+
+TEST(ProfileLevelLimits, MaximumBitrateCountsProfile8AsMain) {
+  const struct {
+    int32_t profile, level;
+    double bitsPerSecond;
+  } cases[] = {
+      {1, 4, 100e6}, {4, 8, 15e6}, {8, 8, 15e6}, {8, 10, 4e6}, {4, 10, 4e6},
+      {7, 4, 300e6}, {7, 8, 50e6}, {5, 8, 15e6}, {3, 8, 50e6}, {4, 5, 50e6},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MaxBitrateFor(c.profile, c.level), c.bitsPerSecond)
+        << "profile " << c.profile << " level " << c.level;
+  }
+}
+
+TEST(ProfileLevelLimits, VBVRangeCountsProfile8AsMainAndHasNoRowOutsideTheTable) {
+  const struct {
+    int32_t profile, level;
+    std::optional<uint32_t> upper;
+  } cases[] = {
+      {1, 4, 746u}, {4, 8, 112u}, {8, 8, 112u}, {8, 6, 448u}, {4, 10, 29u},
+      {7, 4, 2880u}, {7, 8, 576u}, {5, 4, std::nullopt}, {7, 6, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "profile " << c.profile << " level " << c.level);
+    const auto range = VBVRangeFor(c.profile, c.level);
+    ASSERT_EQ(range.has_value(), c.upper.has_value());
+    if (range) {
+      EXPECT_EQ(range->lower, 10u);
+      EXPECT_EQ(range->upper, *c.upper);
+    }
+  }
+}
+
+TEST(PixelAspect, StandardFramesHaveExactShapesAndOthersFollowTheDisplayAspect) {
+  const struct {
+    uint32_t width, height;
+    int32_t code;
+    double expected;
+  } cases[] = {
+      {720, 480, 2, 10.0 / 11.0},
+      {720, 486, 2, 10.0 / 11.0},
+      {720, 480, 3, 40.0 / 33.0},
+      {720, 576, 2, 128.0 / 117.0},
+      {720, 576, 3, 512.0 / 351.0},
+      {704, 480, 2, 480 * (4.0 / 3.0) / 704},
+      {720, 480, 4, 480 * 2.21 / 720},
+      {1920, 1080, 3, 1080 * (16.0 / 9.0) / 1920},
+      {720, 576, 1, 1.0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(ComputePixelAspectRatio(c.width, c.height, c.code), c.expected)
+        << c.width << "x" << c.height << " code " << c.code;
+  }
+}
+
+TEST(FrameRateCodes, TicksAndCodesMapBothWaysWithNTSCForTheUnknown) {
+  using namespace lumomediatypes;
+  const FrameRate rates[] = {kFrameRate_23976,   kFrameRate_Film24,       kFrameRate_VideoPAL,
+                             kFrameRate_VideoNTSC, kFrameRate_Video30,    kFrameRate_VideoPAL_HD,
+                             kFrameRate_VideoNTSC_HD, kFrameRate_Video60};
+  for (uint32_t code = 1; code <= 8; ++code) {
+    EXPECT_EQ(TicksFromFrameRateCode(code), rates[code - 1].GetTicksPerFrame());
+    EXPECT_EQ(FrameRateCodeFromTicks(rates[code - 1].GetTicksPerFrame()), code);
+  }
+  const int64_t ntsc = kFrameRate_VideoNTSC.GetTicksPerFrame();
+  EXPECT_EQ(TicksFromFrameRateCode(0), ntsc);
+  EXPECT_EQ(TicksFromFrameRateCode(9), ntsc);
+  EXPECT_EQ(FrameRateCodeFromTicks(12345), 4);
+  EXPECT_EQ(FrameRateCodeFromTicks(0), 4);
+}
+
+TEST(SaturatingLevel, RoundsHalfUpAndSaturatesInsteadOfOverflowing) {
+  const struct {
+    double value;
+    int32_t expected;
+  } cases[] = {
+      {16.0, 16},
+      {16.49, 16},
+      {16.5, 17},
+      {-0.7, 0},
+      {1e300, std::numeric_limits<int32_t>::max()},
+      {2147483647.0, std::numeric_limits<int32_t>::max()},
+      {-1e300, std::numeric_limits<int32_t>::min()},
+      {std::numeric_limits<double>::infinity(), std::numeric_limits<int32_t>::max()},
+      {-std::numeric_limits<double>::infinity(), std::numeric_limits<int32_t>::min()},
+      {std::nan(""), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SaturatingLevel(c.value), c.expected) << c.value;
+}
+
+}  // namespace

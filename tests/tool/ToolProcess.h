@@ -1,0 +1,20 @@
+// Runs the built mpeg2-settings program as a user would, and collects what it says.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tooltest {
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `args` in `workingDirectory`; stdout and stderr are captured
+// separately. A program killed by a signal gives exit code 128 + signal.
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& workingDirectory);
+
+}  // namespace tooltest

@@ -1,0 +1,135 @@
+// The plug-in DLL driven the way a Windows host drives it: loaded at run time by
+// path, its factory resolved by name, and nothing of the plug-in linked in.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "codec/MPEGVideoCodec.h"
+#include "host/Foundation.h"
+#include "mpeg2encoder/StandInEncoder.h"
+#include "ostrahost/Host.h"
+#include "settings/MPEG2VideoSettings.h"
+
+namespace {
+
+// The plug-in lies beside the host executable.
+std::string PluginPath() {
+  char self[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string path(self, length);
+  path.erase(path.find_last_of("\\/") + 1);
+  return path + MPEG2_PLUGIN_FILE_NAME;
+}
+
+class DllHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    module = LoadLibraryA(PluginPath().c_str());
+    ASSERT_NE(module, nullptr) << "LoadLibraryA failed with " << GetLastError();
+    create = reinterpret_cast<CreateMPEGVideoCodecFunc>(
+        reinterpret_cast<void*>(GetProcAddress(module, kCreateMPEGVideoCodecName)));
+    ASSERT_NE(create, nullptr) << "GetProcAddress failed with " << GetLastError();
+    lumocore::config::SetClientName(u"windows-dll-host");
+    registry = ostrahost::CreateChangeRegistry();
+    services = ostrahost::CreateServicesManager(registry);
+  }
+
+  void TearDown() override {
+    if (services != nullptr) services->Release();
+    if (registry != nullptr) registry->Release();
+    EXPECT_EQ(ostrahost::LiveObjectCount(), 0);
+    if (module != nullptr) {
+      EXPECT_NE(FreeLibrary(module), 0);
+    }
+  }
+
+  CMPEGVideoCodec* CreateCodec() {
+    CMPEGVideoCodec* codec = nullptr;
+    EXPECT_EQ(create(&codec, services, registry, &mpeg2encoder::StandInEncoderFuncs()), 0u);
+    return codec;
+  }
+
+  HMODULE module = nullptr;
+  CreateMPEGVideoCodecFunc create = nullptr;
+  Quorvel::IVPropertyChangeRegistry* registry = nullptr;
+  Quorvel::IVServicesManager* services = nullptr;
+};
+
+TEST_F(DllHostTest, CreatesSetsUpHandsOutTheRecordAndReleases) {
+  CMPEGVideoCodec* codec = CreateCodec();
+  ASSERT_NE(codec, nullptr);
+  ASSERT_EQ(codec->SetupProperties(nullptr), 0u);
+  EXPECT_GT(ostrahost::RegistrationCount(registry), 0u);
+
+  Quorvel::CVPropertyVault* vault = nullptr;
+  ASSERT_EQ(codec->GetProperties(&vault), 0u);
+  ASSERT_NE(vault, nullptr);
+  vault->Release();
+
+  MPEG2VideoSettings record{};
+  uint32_t passCount = 0;
+  uint8_t flag = 0;
+  ASSERT_EQ(codec->GetEncoderSettings(&record, &passCount, &flag), 0u);
+  EXPECT_EQ(passCount, 1u);
+  EXPECT_EQ(flag, 1u);
+  EXPECT_EQ(record.horizontalSize, 720);
+  EXPECT_EQ(record.verticalSize, 480);
+  EXPECT_EQ(record.vbvBufferSize, 112);
+  EXPECT_EQ(record.minBitRate, 192000.0);
+
+  EXPECT_EQ(codec->Release(), 0u);
+  EXPECT_EQ(ostrahost::RegistrationCount(registry), 0u);
+}
+
+TEST_F(DllHostTest, FactoryRefusesWhatAHostGetsWrong) {
+  const MPEG2EncoderFuncs complete = mpeg2encoder::StandInEncoderFuncs();
+  MPEG2EncoderFuncs lastMissing = complete;
+  lastMissing.entry7 = nullptr;
+  struct Case {
+    const char* name;
+    bool withOut;
+    bool withRegistry;
+    const MPEG2EncoderFuncs* funcs;
+    Quorvel::VResult expected;
+  };
+  const Case cases[] = {
+      {"no out-slot", false, true, &complete, 0xc0080001},
+      {"no encoder table", true, true, nullptr, 0xc0080001},
+      {"incomplete encoder table", true, true, &lastMissing, 0xc00b0002},
+      {"no change registry", true, false, &complete, 0xc0080003},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMPEGVideoCodec* untouched = reinterpret_cast<CMPEGVideoCodec*>(this);
+    CMPEGVideoCodec** out = c.withOut ? &untouched : nullptr;
+    EXPECT_EQ(create(out, services, c.withRegistry ? registry : nullptr, c.funcs), c.expected);
+    EXPECT_EQ(untouched, reinterpret_cast<CMPEGVideoCodec*>(this));
+  }
+}
+
+// AddRef and Release go through the codec's critical section; increments lost
+// between threads would show as a wrong count.
+TEST_F(DllHostTest, ReferenceCountSurvivesConcurrentHostThreads) {
+  CMPEGVideoCodec* codec = CreateCodec();
+  ASSERT_NE(codec, nullptr);
+  constexpr int kThreads = 4;
+  constexpr uint32_t kPerThread = 20000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([codec] {
+      for (uint32_t i = 0; i < kPerThread; ++i) codec->AddRef();
+      for (uint32_t i = 0; i < kPerThread / 2; ++i) codec->Release();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const uint32_t expected = 1 + kThreads * (kPerThread - kPerThread / 2);
+  EXPECT_EQ(codec->AddRef(), expected + 1);
+  for (uint32_t i = 0; i < expected; ++i) codec->Release();
+  EXPECT_EQ(codec->Release(), 0u);
+}
+
+}  // namespace

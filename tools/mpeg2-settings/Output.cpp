@@ -1,0 +1,93 @@
+#include "Output.h"
+
+#include "Values.h"
+
+namespace mpeg2settings {
+
+OrderedJson ValueJson(const PropertyValue& value) {
+  if (const auto* i = std::get_if<uint64_t>(&value)) return *i;
+  if (const auto* d = std::get_if<double>(&value)) return *d;
+  if (const auto* b = std::get_if<bool>(&value)) return *b;
+  return nullptr;
+}
+
+OrderedJson PropertyJson(const PropertySnapshot& p) {
+  OrderedJson j;
+  j["id"] = p.id;
+  j["parent"] = p.parent;
+  if (const auto key = ConstantName(p.id); !key.empty()) j["key"] = key;
+  j["name"] = p.name;
+  j["description"] = p.description;
+  j["class"] = ClassName(p.cls);
+  if (p.cls != PropertyClass::kGroup) j["value"] = ValueJson(p.value);
+  if (p.cls == PropertyClass::kEnum) {
+    auto choices = OrderedJson::array();
+    for (const auto& c : p.choices) choices.push_back({{"id", c.id}, {"label", c.label}});
+    j["choices"] = choices;
+  } else if (p.cls == PropertyClass::kEnumLong) {
+    j["choices"] = p.numbers;
+  }
+  if (!std::holds_alternative<std::monostate>(p.minimum)) {
+    j["min"] = ValueJson(p.minimum);
+    j["max"] = ValueJson(p.maximum);
+  }
+  j["flags"] = p.flags;
+  return j;
+}
+
+std::string ShownName(const PropertySnapshot& p) {
+  return (p.name.empty() ? std::string(ConstantName(p.id)) : p.name) + " [" + std::to_string(p.id) +
+         "]";
+}
+
+namespace {
+
+std::string MarkedChoices(const PropertySnapshot& p) {
+  std::string list;
+  const auto add = [&](uint64_t id, const std::string& text) {
+    if (!list.empty()) list += ", ";
+    if (p.value == PropertyValue{id}) list += "*";
+    list += text;
+  };
+  for (const auto& c : p.choices) add(c.id, c.label + " (" + std::to_string(c.id) + ")");
+  for (uint64_t n : p.numbers) add(n, std::to_string(n));
+  return list;
+}
+
+void PrintProperty(std::ostream& out, const PropertySnapshot& p, bool verbose) {
+  out << "  " << ShownName(p) << ": " << FormatValue(p);
+  if (const auto range = FormatRange(p); !range.empty()) out << "  (" << range << ")";
+  if (!p.AppliesNow()) out << "  [does not apply now]";
+  out << "\n";
+  if (const auto choices = MarkedChoices(p); !choices.empty()) {
+    out << "      choices: " << choices << "\n";
+  }
+  if (verbose && !p.description.empty()) out << "      " << p.description << "\n";
+}
+
+}  // namespace
+
+void PrintTree(std::ostream& out, const std::vector<PropertySnapshot>& properties, bool verbose) {
+  std::vector<bool> printed(properties.size(), false);
+  for (const auto& group : properties) {
+    if (group.cls != PropertyClass::kGroup) continue;
+    out << ShownName(group) << "\n";
+    if (verbose && !group.description.empty()) out << "  " << group.description << "\n";
+    for (size_t i = 0; i < properties.size(); ++i) {
+      if (properties[i].cls != PropertyClass::kGroup && properties[i].parent == group.id &&
+          !printed[i]) {
+        PrintProperty(out, properties[i], verbose);
+        printed[i] = true;
+      }
+    }
+  }
+  bool headed = false;
+  for (size_t i = 0; i < properties.size(); ++i) {
+    if (properties[i].cls == PropertyClass::kGroup || printed[i]) continue;
+    if (!headed) out << "Outside any group\n";
+    headed = true;
+    PrintProperty(out, properties[i], verbose);
+  }
+}
+
+}  // namespace mpeg2settings

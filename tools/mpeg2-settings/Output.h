@@ -1,0 +1,26 @@
+// How properties look in text (for people) and in JSON (for scripts).
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <vector>
+
+#include "Property.h"
+
+namespace mpeg2settings {
+
+using OrderedJson = nlohmann::ordered_json;
+
+OrderedJson ValueJson(const PropertyValue& value);
+// {"id", "parent", "key", "name", "description", "class", "value", "choices", "min",
+// "max", "flags"}, leaving out what the class does not have.
+OrderedJson PropertyJson(const PropertySnapshot& property);
+
+// The tree as the host's panel shows it: each group with its properties in vault
+// order, then any property whose parent is not a group of the vault.
+void PrintTree(std::ostream& out, const std::vector<PropertySnapshot>& properties, bool verbose);
+
+// "TV Standard [32]": how text output names a property.
+std::string ShownName(const PropertySnapshot& property);
+
+}  // namespace mpeg2settings

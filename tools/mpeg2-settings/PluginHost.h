@@ -1,0 +1,84 @@
+// The host side of one session with the plug-in: the services a real host stands
+// up, the module loaded with dlopen and its factory resolved by name, and one codec
+// object set up without a preset. Everything it creates is given back, in reverse
+// order, when it is destroyed.
+//
+// Order of a session:
+//   1. the client name is set, a change registry and a services manager created, and
+//      the translation table (if any) loaded into the string service;
+//   2. the module is loaded and CreateMPEGVideoCodec called with the services
+//      manager, the registry and the stand-in encoder table;
+//   3. SetupProperties(nullptr) builds the property tree;
+//   4. the caller imports a preset, edits, previews, reads the record;
+//   5. the codec, the vault, the services and the registry are released, and the
+//      module is unloaded last, once nothing of it can run any more.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Preset.h"
+#include "Property.h"
+#include "codec/MPEGVideoCodec.h"
+#include "settings/MPEG2VideoSettings.h"
+
+namespace mpeg2settings {
+
+struct HostOptions {
+  std::string modulePath;
+  std::u16string clientName;
+  std::string translationsPath;  // empty: none
+  std::string translations;      // the table's text
+};
+
+struct EncoderSettings {
+  MPEG2VideoSettings record{};
+  uint32_t passCount = 0;
+  uint8_t flag = 0;
+};
+
+class PluginHost {
+ public:
+  // Throws a tool error naming what failed: the module path and the loader's message,
+  // a bad translation line, or the plug-in's result code.
+  explicit PluginHost(const HostOptions& options);
+  ~PluginHost();
+  PluginHost(const PluginHost&) = delete;
+  PluginHost& operator=(const PluginHost&) = delete;
+
+  CMPEGVideoCodec* Codec() const { return mCodec; }
+  Quorvel::CVPropertyVault* Vault() const { return mVault; }
+  Quorvel::IVPropertyChangeRegistry* Registry() const { return mRegistry; }
+  Quorvel::IVServicesManager* Services() const { return mServices; }
+
+  // Property names without translations, by ID (equal to the shown names when no
+  // translation table is loaded).
+  const std::map<uint32_t, std::string>& EnglishNames() const { return mEnglishNames; }
+
+  std::vector<PropertySnapshot> Properties() const;
+  // Throws a plug-in failure when GetEncoderSettings fails.
+  EncoderSettings Settings() const;
+
+  // Builds a preset vault from the entries (each property with its class; an enum
+  // with the data type and label the plug-in's own property of that ID has) and
+  // hands it to SetupProperties. Entries whose class differs from the plug-in's
+  // property are refused first, naming `path`.
+  void ImportPreset(const std::string& path, const std::vector<PresetEntry>& entries);
+
+ private:
+  void Shutdown();
+
+  void* mModule = nullptr;
+  Quorvel::IVPropertyChangeRegistry* mRegistry = nullptr;
+  Quorvel::IVServicesManager* mServices = nullptr;
+  CMPEGVideoCodec* mCodec = nullptr;
+  Quorvel::CVPropertyVault* mVault = nullptr;
+  std::map<uint32_t, std::string> mEnglishNames;
+};
+
+// The plug-in built beside the running program: <exe folder>/../lib/libmpeg2videocodec.so.
+std::string DefaultModulePath();
+
+}  // namespace mpeg2settings

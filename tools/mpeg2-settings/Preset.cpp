@@ -1,0 +1,142 @@
+#include "Preset.h"
+
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "Output.h"
+#include "ToolError.h"
+#include "Values.h"
+
+namespace mpeg2settings {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// What a preset value of each class must be; the message says what was expected.
+struct ValueRule {
+  PropertyClass cls;
+  std::string_view expected;
+  uint64_t largest;  // for integers
+};
+
+constexpr ValueRule kValueRules[] = {
+    {PropertyClass::kEnum, "a choice ID (an unsigned integer)", UINT64_MAX},
+    {PropertyClass::kEnumLong, "an unsigned 32-bit integer", UINT32_MAX},
+    {PropertyClass::kLong, "an unsigned 32-bit integer", UINT32_MAX},
+    {PropertyClass::kFloat, "a number", 0},
+    {PropertyClass::kBool, "true or false", 0},
+};
+
+const ValueRule* RuleOf(PropertyClass cls) {
+  for (const auto& rule : kValueRules) {
+    if (rule.cls == cls) return &rule;
+  }
+  return nullptr;
+}
+
+bool ReadValue(const Json& j, const ValueRule& rule, PropertyValue* out) {
+  switch (rule.cls) {
+    case PropertyClass::kFloat:
+      if (!j.is_number()) return false;
+      *out = j.get<double>();
+      return true;
+    case PropertyClass::kBool:
+      if (!j.is_boolean()) return false;
+      *out = j.get<bool>();
+      return true;
+    default:
+      if (!j.is_number_unsigned() || j.get<uint64_t>() > rule.largest) return false;
+      *out = j.get<uint64_t>();
+      return true;
+  }
+}
+
+const Json& Member(const std::string& where, const Json& object, const char* name) {
+  const auto it = object.find(name);
+  if (it == object.end()) throw InputError(where + ": missing \"" + name + "\"");
+  return *it;
+}
+
+std::string Shown(const Json& j) { return j.dump(); }
+
+PresetEntry ReadEntry(const std::string& path, size_t index, const Json& item) {
+  const std::string where = path + ": properties[" + std::to_string(index) + "]";
+  if (!item.is_object()) throw InputError(where + ": expected an object with id, class and value");
+  const Json& id = Member(where, item, "id");
+  if (!id.is_number_unsigned() || id.get<uint64_t>() > UINT32_MAX) {
+    throw InputError(where + ": id " + Shown(id) + " is not an unsigned 32-bit integer");
+  }
+  PresetEntry entry;
+  entry.id = id.get<uint32_t>();
+  const std::string who = path + ": " + PropertyLabel(entry.id, {});
+  const Json& cls = Member(who, item, "class");
+  const auto parsed = cls.is_string() ? ClassFromName(cls.get<std::string>()) : std::nullopt;
+  if (!parsed) {
+    throw InputError(who + ": class " + Shown(cls) + " is not one of " + ClassNameList());
+  }
+  entry.cls = *parsed;
+  const ValueRule* rule = RuleOf(entry.cls);
+  if (rule == nullptr) throw InputError(who + ": a group carries no value and has no place here");
+  const Json& value = Member(who, item, "value");
+  if (!ReadValue(value, *rule, &entry.value)) {
+    throw InputError(who + ": value " + Shown(value) + " is not " + std::string(rule->expected));
+  }
+  return entry;
+}
+
+}  // namespace
+
+std::vector<PresetEntry> ParsePreset(const std::string& path, std::string_view text) {
+  Json root;
+  try {
+    root = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    // Drop the library's "[json.exception.parse_error.101] " tag; keep where and why.
+    std::string reason = e.what();
+    const size_t tag = reason.find("] ");
+    if (tag != std::string::npos) reason = reason.substr(tag + 2);
+    throw InputError(path + ": not valid JSON: " + reason);
+  }
+  if (!root.is_object()) throw InputError(path + ": expected a JSON object");
+  const Json& format = Member(path, root, "format");
+  if (!format.is_string() || format.get<std::string>() != kPresetFormat) {
+    throw InputError(path + ": format " + Shown(format) + " is not \"" +
+                     std::string(kPresetFormat) + "\"");
+  }
+  const Json& version = Member(path, root, "version");
+  if (!version.is_number_integer() || version.get<int64_t>() != kPresetVersion) {
+    throw InputError(path + ": version " + Shown(version) + " is not supported (expected " +
+                     std::to_string(kPresetVersion) + ")");
+  }
+  const Json& list = Member(path, root, "properties");
+  if (!list.is_array()) throw InputError(path + ": \"properties\" is not a list");
+  std::vector<PresetEntry> entries;
+  std::set<uint32_t> seen;
+  for (size_t i = 0; i < list.size(); ++i) {
+    entries.push_back(ReadEntry(path, i, list[i]));
+    if (!seen.insert(entries.back().id).second) {
+      throw InputError(path + ": " + PropertyLabel(entries.back().id, {}) + " appears twice");
+    }
+  }
+  return entries;
+}
+
+std::string PresetText(const std::vector<PropertySnapshot>& properties) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const auto& p : properties) {
+    if (p.cls == PropertyClass::kGroup || std::holds_alternative<std::monostate>(p.value)) continue;
+    nlohmann::ordered_json item;
+    item["id"] = p.id;
+    item["class"] = ClassName(p.cls);
+    item["value"] = ValueJson(p.value);
+    list.push_back(item);
+  }
+  nlohmann::ordered_json root;
+  root["format"] = kPresetFormat;
+  root["version"] = kPresetVersion;
+  root["properties"] = list;
+  return root.dump(2) + "\n";
+}
+
+}  // namespace mpeg2settings

@@ -1,0 +1,26 @@
+// Text helpers: the host speaks UTF-16, the terminal and JSON speak UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mpeg2settings {
+
+std::string Utf8FromUtf16(std::u16string_view text);
+std::u16string Utf16FromUtf8(std::string_view text);
+
+// ASCII-only case folding; property names and labels are ASCII in English.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+// A host result code as scripts see it: "0x%08x".
+std::string ResultText(uint32_t result);
+
+// Shortest text that reads back as the same double.
+std::string NumberText(double value);
+
+// Whole-string parses; false on any stray character, sign or overflow.
+bool ParseUnsigned(std::string_view text, uint64_t* out);
+bool ParseReal(std::string_view text, double* out);
+
+}  // namespace mpeg2settings

@@ -1,0 +1,203 @@
+#include "Values.h"
+
+#include <algorithm>
+
+#include "Text.h"
+#include "ToolError.h"
+#include "catalogue/PropertyIds.h"
+
+namespace mpeg2settings {
+
+namespace {
+
+// "Frame Width [pixels]" is also known as "Frame Width".
+std::string_view WithoutUnit(std::string_view name) {
+  const size_t bracket = name.rfind(" [");
+  return bracket != std::string_view::npos && name.back() == ']' ? name.substr(0, bracket) : name;
+}
+
+bool NameMatches(std::string_view key, std::string_view name) {
+  return !name.empty() &&
+         (EqualsIgnoringCase(key, name) || EqualsIgnoringCase(key, WithoutUnit(name)));
+}
+
+// Composed labels such as "Standard 4:3 (0.909)" are also known by their first part.
+std::string_view WithoutFigure(std::string_view label) {
+  const size_t paren = label.rfind(" (");
+  return paren != std::string_view::npos && label.back() == ')' ? label.substr(0, paren) : label;
+}
+
+std::string NumberOrValue(const PropertyValue& v) {
+  if (const auto* i = std::get_if<uint64_t>(&v)) return std::to_string(*i);
+  if (const auto* d = std::get_if<double>(&v)) return NumberText(*d);
+  if (const auto* b = std::get_if<bool>(&v)) return *b ? "on" : "off";
+  return "(none)";
+}
+
+struct SwitchWord {
+  std::string_view word;
+  bool on;
+};
+constexpr SwitchWord kSwitchWords[] = {{"on", true},     {"off", false}, {"true", true},
+                                       {"false", false}, {"1", true},    {"0", false}};
+
+PropertyValue ParseChoice(const PropertySnapshot& p, std::string_view text,
+                          const std::string& who) {
+  for (const auto& c : p.choices) {
+    if (EqualsIgnoringCase(text, c.label)) return c.id;
+  }
+  for (const auto& c : p.choices) {
+    if (EqualsIgnoringCase(text, WithoutFigure(c.label))) return c.id;
+  }
+  uint64_t id = 0;
+  if (ParseUnsigned(text, &id)) {
+    for (const auto& c : p.choices) {
+      if (c.id == id) return id;
+    }
+  }
+  throw InputError(who + ": value " + std::string(text) + " is not one of " + FormatChoices(p));
+}
+
+PropertyValue ParseListedNumber(const PropertySnapshot& p, std::string_view text,
+                                const std::string& who) {
+  uint64_t v = 0;
+  if (ParseUnsigned(text, &v) &&
+      std::find(p.numbers.begin(), p.numbers.end(), v) != p.numbers.end()) {
+    return v;
+  }
+  throw InputError(who + ": value " + std::string(text) + " is not one of " + FormatChoices(p));
+}
+
+PropertyValue ParseLong(const PropertySnapshot& p, std::string_view text, const std::string& who) {
+  uint64_t v = 0;
+  if (!ParseUnsigned(text, &v)) {
+    throw InputError(who + ": value " + std::string(text) + " is not a whole number (expected " +
+                     FormatRange(p) + ")");
+  }
+  if (v < std::get<uint64_t>(p.minimum) || v > std::get<uint64_t>(p.maximum)) {
+    throw InputError(who + ": value " + std::string(text) + " is out of range " + FormatRange(p));
+  }
+  return v;
+}
+
+PropertyValue ParseFloat(const PropertySnapshot& p, std::string_view text, const std::string& who) {
+  double v = 0.0;
+  if (!ParseReal(text, &v)) {
+    throw InputError(who + ": value " + std::string(text) + " is not a number (expected " +
+                     FormatRange(p) + ")");
+  }
+  if (v < std::get<double>(p.minimum) || v > std::get<double>(p.maximum)) {
+    throw InputError(who + ": value " + std::string(text) + " is out of range " + FormatRange(p));
+  }
+  return v;
+}
+
+PropertyValue ParseSwitch(const PropertySnapshot&, std::string_view text, const std::string& who) {
+  for (const auto& w : kSwitchWords) {
+    if (EqualsIgnoringCase(text, w.word)) return w.on;
+  }
+  throw InputError(who + ": value " + std::string(text) +
+                   " is not a switch (expected on, off, true, false, 1 or 0)");
+}
+
+}  // namespace
+
+Edit ParseEdit(std::string_view text, std::string_view origin) {
+  const size_t eq = text.find('=');
+  if (eq == std::string_view::npos || eq == 0) {
+    throw InputError(std::string(origin) + ": '" + std::string(text) + "' is not KEY=VALUE");
+  }
+  return {std::string(text.substr(0, eq)), std::string(text.substr(eq + 1))};
+}
+
+std::string_view ConstantName(uint32_t id) {
+  for (const auto& n : mpeg2codec::kPropertyNames) {
+    if (n.id == id) return n.name;
+  }
+  return {};
+}
+
+std::string PropertyLabel(uint32_t id, std::string_view name) {
+  std::string label = "property " + std::to_string(id);
+  if (name.empty()) name = ConstantName(id);
+  if (!name.empty()) label += " (" + std::string(name) + ")";
+  return label;
+}
+
+uint32_t ResolveKey(std::string_view key, const std::vector<PropertySnapshot>& properties,
+                    const std::map<uint32_t, std::string>& englishNames) {
+  const auto published = [&](uint32_t id) { return FindSnapshot(properties, id) != nullptr; };
+  uint64_t number = 0;
+  if (ParseUnsigned(key, &number)) {
+    if (number <= UINT32_MAX && published(static_cast<uint32_t>(number))) {
+      return static_cast<uint32_t>(number);
+    }
+    throw InputError("unknown property " + std::string(key) +
+                     ": the plug-in publishes no property with that identifier");
+  }
+  for (const auto& n : mpeg2codec::kPropertyNames) {
+    if (n.name == key && published(n.id)) return n.id;
+  }
+  for (const auto& [id, name] : englishNames) {
+    if (NameMatches(key, name) && published(id)) return id;
+  }
+  for (const auto& p : properties) {
+    if (NameMatches(key, p.name)) return p.id;
+  }
+  throw InputError("unknown property '" + std::string(key) +
+                   "': expected an identifier (32), a constant name (kPropTVStandard) or a "
+                   "property name (TV Standard)");
+}
+
+PropertyValue ParseValue(const PropertySnapshot& p, std::string_view text) {
+  const std::string who = PropertyLabel(p.id, p.name);
+  switch (p.cls) {
+    case PropertyClass::kEnum:
+      return ParseChoice(p, text, who);
+    case PropertyClass::kEnumLong:
+      return ParseListedNumber(p, text, who);
+    case PropertyClass::kLong:
+      return ParseLong(p, text, who);
+    case PropertyClass::kFloat:
+      return ParseFloat(p, text, who);
+    case PropertyClass::kBool:
+      return ParseSwitch(p, text, who);
+    case PropertyClass::kGroup:
+      break;
+  }
+  throw InputError(who + ": a group carries no value");
+}
+
+std::string FormatValue(const PropertySnapshot& p, const PropertyValue& value) {
+  if (p.cls == PropertyClass::kEnum) {
+    if (const auto* id = std::get_if<uint64_t>(&value)) {
+      for (const auto& c : p.choices) {
+        if (c.id == *id) return c.label + " (" + std::to_string(*id) + ")";
+      }
+      return std::to_string(*id) + " (not among the choices)";
+    }
+  }
+  return NumberOrValue(value);
+}
+
+std::string FormatValue(const PropertySnapshot& p) { return FormatValue(p, p.value); }
+
+std::string FormatChoices(const PropertySnapshot& p) {
+  std::string list;
+  for (const auto& c : p.choices) {
+    if (!list.empty()) list += ", ";
+    list += std::to_string(c.id) + " (" + c.label + ")";
+  }
+  for (uint64_t n : p.numbers) {
+    if (!list.empty()) list += ", ";
+    list += std::to_string(n);
+  }
+  return list;
+}
+
+std::string FormatRange(const PropertySnapshot& p) {
+  if (std::holds_alternative<std::monostate>(p.minimum)) return {};
+  return NumberOrValue(p.minimum) + " to " + NumberOrValue(p.maximum);
+}
+
+}  // namespace mpeg2settings

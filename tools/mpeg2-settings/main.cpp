@@ -1,0 +1,224 @@
+// mpeg2-settings: a host for the MPEG-2 video settings plug-in on the command line.
+// It loads the plug-in as any host does, imports a preset, applies edits, and runs
+// one command (show, record, set, preview, save, and export where built with it).
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "Files.h"
+#include "PluginHost.h"
+#include "Preset.h"
+#include "Text.h"
+#include "ToolError.h"
+#include "ostrahost/Host.h"
+
+#ifndef MPEG2_SETTINGS_VERSION
+#define MPEG2_SETTINGS_VERSION "0"
+#endif
+
+namespace mpeg2settings {
+namespace {
+
+struct Invocation {
+  std::string modulePath;
+  std::string clientName = "mpeg2-settings";
+  std::string stringsPath;
+  std::string presetPath;
+  std::vector<std::string> edits;
+  bool json = false;
+  bool verbose = false;
+  bool checkLeaks = false;
+  bool help = false;
+  bool version = false;
+  const CommandRow* command = nullptr;
+  CommandArgs args;
+};
+
+struct GlobalOption {
+  std::string_view name;
+  std::string_view valueName;  // empty for a switch
+  std::string_view help;
+  void (*apply)(Invocation& inv, const std::string& value);
+};
+
+const GlobalOption kGlobalOptions[] = {
+    {"--module", "PATH",
+     "the plug-in to load (default: ../lib/libmpeg2videocodec.so beside the program)",
+     [](Invocation& inv, const std::string& v) { inv.modulePath = v; }},
+    {"--client-name", "NAME", "the host client name the plug-in sees (default: mpeg2-settings)",
+     [](Invocation& inv, const std::string& v) { inv.clientName = v; }},
+    {"--strings", "FILE", "a translation table of KEY=TEXT lines",
+     [](Invocation& inv, const std::string& v) { inv.stringsPath = v; }},
+    {"--preset", "FILE", "import a preset file before edits and the command",
+     [](Invocation& inv, const std::string& v) { inv.presetPath = v; }},
+    {"--set", "KEY=VALUE", "a user edit, applied in the order given (repeatable)",
+     [](Invocation& inv, const std::string& v) { inv.edits.push_back(v); }},
+    {"--json", "", "output for scripts",
+     [](Invocation& inv, const std::string&) { inv.json = true; }},
+    {"--verbose", "", "show descriptions",
+     [](Invocation& inv, const std::string&) { inv.verbose = true; }},
+    {"--check-leaks", "", "fail if any host object is still alive at exit",
+     [](Invocation& inv, const std::string&) { inv.checkLeaks = true; }},
+    {"--help", "", "this text", [](Invocation& inv, const std::string&) { inv.help = true; }},
+    {"--version", "", "the program's version",
+     [](Invocation& inv, const std::string&) { inv.version = true; }},
+};
+
+const GlobalOption* FindGlobal(std::string_view name) {
+  for (const auto& o : kGlobalOptions) {
+    if (o.name == name) return &o;
+  }
+  return nullptr;
+}
+
+const CommandOption* FindCommandOption(const CommandRow* command, std::string_view name) {
+  if (command == nullptr) return nullptr;
+  for (const auto& o : command->options) {
+    if (o.name == name) return &o;
+  }
+  return nullptr;
+}
+
+std::string Usage(std::string_view command = {}) {
+  return command.empty() ? "see mpeg2-settings --help"
+                         : "see mpeg2-settings --help (" + std::string(command) + ")";
+}
+
+// Options may come before or after the command; a command's own options after it.
+// "--name=value" and "--name value" are both accepted.
+Invocation ParseArguments(int argc, char** argv) {
+  Invocation inv;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
+      std::string value;
+      const size_t eq = arg.find('=');
+      const bool inlineValue = eq != std::string::npos;
+      if (inlineValue) {
+        value = arg.substr(eq + 1);
+        arg.erase(eq);
+      }
+      const CommandOption* own = FindCommandOption(inv.command, arg);
+      const GlobalOption* global = own == nullptr ? FindGlobal(arg) : nullptr;
+      if (own == nullptr && global == nullptr) {
+        throw InputError("unknown option " + arg + "; " + Usage());
+      }
+      const std::string_view valueName = own != nullptr ? own->valueName : global->valueName;
+      if (valueName.empty() && inlineValue) {
+        throw InputError("option " + arg + " takes no value");
+      }
+      if (!valueName.empty() && !inlineValue) {
+        if (i + 1 >= argc) {
+          throw InputError("option " + arg + " needs a value (" + std::string(valueName) + ")");
+        }
+        value = argv[++i];
+      }
+      if (own != nullptr) {
+        inv.args.options[arg] = value;
+      } else {
+        global->apply(inv, value);
+      }
+    } else if (inv.command == nullptr) {
+      inv.command = FindCommand(arg);
+      if (inv.command == nullptr) {
+        throw InputError("unknown command '" + arg + "'; expected one of " + CommandNameList());
+      }
+    } else {
+      inv.args.operands.push_back(arg);
+    }
+  }
+  if (inv.command == nullptr) inv.command = FindCommand("show");
+  const CommandRow& c = *inv.command;
+  if (inv.args.operands.size() < c.minOperands || inv.args.operands.size() > c.maxOperands) {
+    std::string expected = c.operands.empty() ? "no operands" : std::string(c.operands);
+    throw InputError(std::string(c.name) + ": expected " + expected + ", got " +
+                     std::to_string(inv.args.operands.size()) + " operand(s); " + Usage(c.name));
+  }
+  return inv;
+}
+
+void PrintHelp(std::ostream& out) {
+  out << "usage: mpeg2-settings [OPTIONS] [COMMAND [ARGS]]\n\n"
+         "Loads the MPEG-2 video settings plug-in as a host does and shows or edits what it\n"
+         "publishes. KEY is an identifier (32), a constant name (kPropTVStandard) or a\n"
+         "property name (TV Standard); VALUE is a choice label or ID, a number, or\n"
+         "on/off/true/false/1/0.\n\nCommands:\n";
+  for (const auto& c : CommandTable()) {
+    out << "  " << c.name << (c.operands.empty() ? "" : " ") << c.operands << "\n      "
+        << c.summary << "\n";
+    for (const auto& o : c.options) {
+      out << "      " << o.name << (o.valueName.empty() ? "" : " ") << o.valueName << "  " << o.help
+          << "\n";
+    }
+  }
+  out << "\nOptions:\n";
+  for (const auto& o : kGlobalOptions) {
+    out << "  " << o.name << (o.valueName.empty() ? "" : " ") << o.valueName << "\n      " << o.help
+        << "\n";
+  }
+  out << "\nExit status: 0 success, 1 the plug-in returned a failure, 2 bad usage or input.\n";
+}
+
+void CheckNoLiveObjects() {
+  const int64_t alive = ostrahost::LiveObjectCount();
+  if (alive == 0) return;
+  std::string classes;
+  for (const auto& [name, count] : ostrahost::LiveObjectsByClass()) {
+    if (count != 0) classes += (classes.empty() ? "" : ", ") + name + " " + std::to_string(count);
+  }
+  throw PluginFailure(std::to_string(alive) + " host object(s) still alive at exit: " + classes);
+}
+
+int Run(int argc, char** argv) {
+  const Invocation inv = ParseArguments(argc, argv);
+  if (inv.help) {
+    PrintHelp(std::cout);
+    return 0;
+  }
+  if (inv.version) {
+    std::cout << "mpeg2-settings " << MPEG2_SETTINGS_VERSION << "\n";
+    return 0;
+  }
+  for (const auto& e : inv.edits) ParseEdit(e, "--set");
+
+  HostOptions options;
+  options.modulePath = inv.modulePath.empty() ? DefaultModulePath() : inv.modulePath;
+  options.clientName = Utf16FromUtf8(inv.clientName);
+  if (!inv.stringsPath.empty()) {
+    options.translationsPath = inv.stringsPath;
+    options.translations = ReadWholeFile(inv.stringsPath);
+  }
+  // A bad preset is refused before the plug-in is even loaded.
+  std::vector<PresetEntry> preset;
+  if (!inv.presetPath.empty()) preset = ParsePreset(inv.presetPath, ReadWholeFile(inv.presetPath));
+
+  {
+    PluginHost host(options);
+    if (!inv.presetPath.empty()) host.ImportPreset(inv.presetPath, preset);
+    for (const auto& e : inv.edits) ApplyEdit(host, ParseEdit(e, "--set"));
+    Session session{host, std::cout, inv.json, inv.verbose};
+    inv.command->run(session, inv.args);
+  }
+  std::cout.flush();
+  if (inv.checkLeaks) CheckNoLiveObjects();
+  return 0;
+}
+
+}  // namespace
+}  // namespace mpeg2settings
+
+int main(int argc, char** argv) {
+  try {
+    return mpeg2settings::Run(argc, argv);
+  } catch (const mpeg2settings::ToolError& e) {
+    std::cout.flush();
+    std::cerr << e.what() << "\n";
+    return e.ExitCode();
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << "internal error: " << e.what() << "\n";
+    return mpeg2settings::kExitPluginFailure;
+  }
+}
