@@ -11,6 +11,7 @@
 #   lib/cmake/MPEG2VideoCodec/       find_package(MPEG2VideoCodec CONFIG)
 #   lib/pkgconfig/mpeg2videocodec.pc
 #   share/man/man1/mpeg2-settings.1
+#   share/doc/MPEG2VideoCodec/integrating.md
 
 include(CMakePackageConfigHelpers)
 
@@ -73,6 +74,8 @@ if(TARGET mpeg2-settings)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/docs/mpeg2-settings.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/integrating.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Development)
 
 install(EXPORT MPEG2VideoCodecTargets NAMESPACE MPEG2VideoCodec::
   DESTINATION ${MPEG2_INSTALL_CMAKEDIR} COMPONENT Development)
@@ -90,6 +93,7 @@ install(FILES ${PROJECT_BINARY_DIR}/MPEG2VideoCodecConfig.cmake
 # --prefix elsewhere, or moved, stays usable.
 file(RELATIVE_PATH MPEG2_PC_PREFIX_FROM_PCFILEDIR
   /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" MPEG2_PC_PREFIX_FROM_PCFILEDIR "${MPEG2_PC_PREFIX_FROM_PCFILEDIR}")
 set(MPEG2_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
 set(MPEG2_PC_INCLUDEDIR ${MPEG2_INSTALL_INCLUDEDIR})
 set(MPEG2_PC_PLUGIN $<TARGET_FILE_NAME:mpeg2videocodec>)

@@ -131,7 +131,7 @@ CodecContext OpenEncoder(const EncoderOptions& o, int passFlag, const std::strin
   c->max_b_frames = o.maxBFrames;
   if (o.closedGOP) c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
   if (o.interlaced) c->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
-  c->field_order = !o.interlaced ? AV_FIELD_PROGRESSIVE
+  c->field_order = !o.interlaced     ? AV_FIELD_PROGRESSIVE
                    : o.topFieldFirst ? AV_FIELD_TT
                                      : AV_FIELD_BB;
   c->color_primaries = static_cast<AVColorPrimaries>(o.colorPrimaries);
@@ -374,8 +374,8 @@ bool WriteStream(const EncoderOptions& o, int frames, uint32_t passCount, const 
 
 }  // namespace
 
-int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
-                 std::ostream& log, std::string* error) {
+int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request, std::ostream& log,
+                 std::string* error) {
   std::string ignored;
   std::string& why = error != nullptr ? *error : ignored;
   why.clear();

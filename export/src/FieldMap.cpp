@@ -53,26 +53,39 @@ std::vector<int64_t> Extended(const F& f, const char* baseSection, const char* b
 }
 
 std::string Named(const char* name) { return name != nullptr ? name : "unknown"; }
-std::string WithName(int64_t code, const char* name) { return Num(code) + " (" + Named(name) + ")"; }
+std::string WithName(int64_t code, const char* name) {
+  return Num(code) + " (" + Named(name) + ")";
+}
 
 const char* ProfileName(int32_t code) {
   switch (code) {
-    case mpeg2::kProfileHigh: return "High";
-    case mpeg2::kProfileMain: return "Main";
-    case mpeg2::kProfileSimple: return "Simple";
-    case mpeg2::kProfile422: return "4:2:2";
-    case mpeg2::kProfileMainAlias: return "Main";
-    default: return nullptr;
+    case mpeg2::kProfileHigh:
+      return "High";
+    case mpeg2::kProfileMain:
+      return "Main";
+    case mpeg2::kProfileSimple:
+      return "Simple";
+    case mpeg2::kProfile422:
+      return "4:2:2";
+    case mpeg2::kProfileMainAlias:
+      return "Main";
+    default:
+      return nullptr;
   }
 }
 
 const char* LevelName(int32_t code) {
   switch (code) {
-    case mpeg2::kLevelHigh: return "High";
-    case mpeg2::kLevelHigh1440: return "High 1440";
-    case mpeg2::kLevelMain: return "Main";
-    case mpeg2::kLevelLow: return "Low";
-    default: return nullptr;
+    case mpeg2::kLevelHigh:
+      return "High";
+    case mpeg2::kLevelHigh1440:
+      return "High 1440";
+    case mpeg2::kLevelMain:
+      return "Main";
+    case mpeg2::kLevelLow:
+      return "Low";
+    default:
+      return nullptr;
   }
 }
 
@@ -100,12 +113,17 @@ int LevelNibble(const R& r) {
 
 int FFmpegProfile(int32_t profile) {
   switch (profile) {
-    case mpeg2::kProfileHigh: return 1;
+    case mpeg2::kProfileHigh:
+      return 1;
     case mpeg2::kProfileMain:
-    case mpeg2::kProfileMainAlias: return 4;
-    case mpeg2::kProfileSimple: return 5;
-    case mpeg2::kProfile422: return 0;
-    default: return -99;
+    case mpeg2::kProfileMainAlias:
+      return 4;
+    case mpeg2::kProfileSimple:
+      return 5;
+    case mpeg2::kProfile422:
+      return 0;
+    default:
+      return -99;
   }
 }
 
@@ -170,8 +188,8 @@ bool Progressive(const R& r) { return r.progressiveSequence != 0; }
 // ticks of 90 kHz; otherwise every picture says 0xFFFF.
 std::string ExpectedVBVDelay(const R& r) {
   const int64_t bits = int64_t{r.vbvBufferSize} * 16384;
-  const bool patched = IsCBR(r) && Rounded(r.bitRate) > 0 &&
-                       90000LL * (bits - 1) <= Rounded(r.bitRate) * 0xFFFFLL;
+  const bool patched =
+      IsCBR(r) && Rounded(r.bitRate) > 0 && 90000LL * (bits - 1) <= Rounded(r.bitRate) * 0xFFFFLL;
   return patched ? "vbv_delay set" : "vbv_delay 0xFFFF";
 }
 
@@ -336,20 +354,23 @@ const FieldRow kFieldMap[] = {
      [](const F& f) -> std::string {
        const std::vector<int64_t>& delays = f.Values("Picture Header", "vbv_delay");
        if (delays.empty()) return "absent";
-       const bool all = std::all_of(delays.begin(), delays.end(),
-                                    [](int64_t d) { return d == 0xFFFF; });
+       const bool all =
+           std::all_of(delays.begin(), delays.end(), [](int64_t d) { return d == 0xFFFF; });
        return all ? "vbv_delay 0xFFFF" : "vbv_delay set";
      }},
     {"bitRate", "b, minrate, maxrate",
      [](const R& r) { return IsCBR(r) ? Carried() : NotUsed("VBR"); },
-     [](const R& r, EncoderOptions& o) {
-       o.bitRate = o.minRate = o.maxRate = Rounded(r.bitRate);
+     [](const R& r, EncoderOptions& o) { o.bitRate = o.minRate = o.maxRate = Rounded(r.bitRate); },
+     [](const R& r, const F&) -> Expectation {
+       return {BitsText(r.bitRate), RateField(r.bitRate)};
      },
-     [](const R& r, const F&) -> Expectation { return {BitsText(r.bitRate), RateField(r.bitRate)}; },
      ObservedRate},
     {"avgBitRate", "b", [](const R& r) { return IsCBR(r) ? NotUsed("CBR") : Carried(); },
      [](const R& r, EncoderOptions& o) { o.bitRate = Rounded(r.avgBitRate); },
-     [](const R& r, const F&) -> Expectation { return {BitsText(r.avgBitRate), ""}; }, nullptr},
+     [](const R& r, const F&) -> Expectation {
+       return {BitsText(r.avgBitRate), ""};
+     },
+     nullptr},
     {"maxBitRate", "maxrate", [](const R& r) { return IsCBR(r) ? NotUsed("CBR") : Carried(); },
      [](const R& r, EncoderOptions& o) { o.maxRate = Rounded(r.maxBitRate); },
      [](const R& r, const F&) -> Expectation {
@@ -397,7 +418,9 @@ const FieldRow kFieldMap[] = {
                                                 : CannotCarry(Num(r.mFrames) + " is not an M");
      },
      [](const R& r, EncoderOptions& o) { o.maxBFrames = r.mFrames - 1; },
-     [](const R& r, const F&) -> Expectation { return {Num(r.mFrames), Num(r.mFrames)}; },
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.mFrames), Num(r.mFrames)};
+     },
      AnchorDistance},
     {"closedGOPInterval", "flags +cgop",
      [](const R& r) {
@@ -407,8 +430,7 @@ const FieldRow kFieldMap[] = {
      },
      [](const R& r, EncoderOptions& o) { o.closedGOP = r.closedGOPInterval == 1; },
      [](const R& r, const F& f) -> Expectation {
-       const char* text = f.Values("Group of Pictures Header", "closed_gop").size() < 2
-                              ? "one GOP"
+       const char* text = f.Values("Group of Pictures Header", "closed_gop").size() < 2 ? "one GOP"
                           : r.closedGOPInterval == 1 ? "every GOP closed"
                                                      : "later GOPs open";
        return {Num(r.closedGOPInterval), text};
@@ -424,8 +446,9 @@ const FieldRow kFieldMap[] = {
      [](const R& r) {
        return (r.progressiveFrame != 0) == Progressive(r)
                   ? Carried()
-                  : CannotCarry("libavcodec codes progressive frames only in a progressive "
-                                "sequence");
+                  : CannotCarry(
+                        "libavcodec codes progressive frames only in a progressive "
+                        "sequence");
      },
      [](const R&, EncoderOptions&) {},
      [](const R& r, const F&) -> Expectation {
@@ -446,21 +469,23 @@ const FieldRow kFieldMap[] = {
                   : CannotCarry("libavcodec cannot signal pulldown (repeat_first_field stays 0)");
      },
      [](const R&, EncoderOptions&) {},
-     [](const R& r, const F&) -> Expectation { return {Num(r.pulldown), "0"}; },
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.pulldown), "0"};
+     },
      [](const F& f) { return Header(f, "Picture Coding Extension", "repeat_first_field"); }},
-    {"framePredDCT423, framePredDCT424, framePredDCT425", "follow progressive_sequence",
+    {"framePredDCT423/424/425", "follow progressive_sequence",
      [](const R& r) {
        const int32_t want = Progressive(r) ? 1 : 0;
-       const bool follows = r.framePredDCT423 == want && r.framePredDCT424 == want &&
-                            r.framePredDCT425 == want;
+       const bool follows =
+           r.framePredDCT423 == want && r.framePredDCT424 == want && r.framePredDCT425 == want;
        return follows ? Carried()
-                      : CannotCarry("libavcodec uses frame DCT in progressive sequences and "
-                                    "field/frame DCT in interlaced ones, for every picture");
+                      : CannotCarry(
+                            "libavcodec uses frame DCT in progressive sequences and "
+                            "field/frame DCT in interlaced ones, for every picture");
      },
      [](const R&, EncoderOptions&) {},
      [](const R& r, const F&) -> Expectation {
-       return {Num(r.framePredDCT423) + "," + Num(r.framePredDCT424) + "," +
-                   Num(r.framePredDCT425),
+       return {Num(r.framePredDCT423) + "," + Num(r.framePredDCT424) + "," + Num(r.framePredDCT425),
                Progressive(r) ? "1" : "0"};
      },
      [](const F& f) { return Header(f, "Picture Coding Extension", "frame_pred_frame_dct"); }},
@@ -501,7 +526,9 @@ const FieldRow kFieldMap[] = {
      [](const F& f) { return Presence(f.HasSection("Sequence Display Extension")); }},
     {"videoFormat", "video_format", [](const R& r) { return WhenSDE(r, r.videoFormat, 5); },
      [](const R& r, EncoderOptions& o) { o.videoFormat = r.videoFormat; },
-     [](const R& r, const F&) -> Expectation { return {Num(r.videoFormat), Num(r.videoFormat)}; },
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.videoFormat), Num(r.videoFormat)};
+     },
      [](const F& f) { return Header(f, "Sequence Display Extension", "video_format"); }},
     {"colorPrimaries", "color_primaries",
      [](const R& r) { return WhenSDE(r, r.colorPrimaries, 255); },
@@ -580,10 +607,13 @@ const FieldRow kFieldMap[] = {
        return ByFlag(r.embedSVCDUserBlocks != 0, "libavcodec writes no SVCD user data blocks");
      },
      nullptr, nullptr, nullptr},
-    {"minFramePercent, padFramePercent", "none",
-     [](const R&) { return CannotCarry("libavcodec has no per-frame size floor or padding"); },
+    {"minFramePercent/padFramePercent", "none",
+     [](const R& r) {
+       return ByFlag(r.minFramePercent != 0 || r.padFramePercent != 0,
+                     "libavcodec has no per-frame size floor or padding");
+     },
      nullptr, nullptr, nullptr},
-    {"distanceTable, choice419..choice433, option413/414/452/453/460/461", "none",
+    {"distanceTable, choice4xx, option4xx", "none",
      [](const R&) { return CannotCarry(kLibraryTuning); }, nullptr, nullptr, nullptr},
 };
 

@@ -115,23 +115,22 @@ int ReadStream(const std::string& path, StreamFacts* facts, std::string* error) 
   // "file:" makes every name a file name, whatever it looks like.
   const std::string input = "file:" + path;
   std::string probe;
-  const int probed = RunCapturing(
-      {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-       "stream=codec_name,width,height,pix_fmt,profile,level,field_order,r_frame_rate,"
-       "sample_aspect_ratio,display_aspect_ratio:frame=pict_type",
-       "-of", "default", input},
-      false, &probe);
+  const int probed =
+      RunCapturing({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                    "stream=codec_name,width,height,pix_fmt,profile,level,field_order,r_frame_rate,"
+                    "sample_aspect_ratio,display_aspect_ratio:frame=pict_type",
+                    "-of", "default", input},
+                   false, &probe);
   if (probed != 0) {
     *error = path + ": ffprobe cannot read it: " + FirstLine(probe);
     return 1;
   }
   ParseProbe(probe, facts);
   std::string trace;
-  const int traced =
-      RunCapturing({"ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "info", "-i",
-                    input, "-map", "0:v:0", "-c", "copy", "-bsf:v", "trace_headers", "-f", "null",
-                    "-"},
-                   true, &trace);
+  const int traced = RunCapturing(
+      {"ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "info", "-i", input, "-map",
+       "0:v:0", "-c", "copy", "-bsf:v", "trace_headers", "-f", "null", "-"},
+      true, &trace);
   if (traced != 0) {
     *error = path + ": ffmpeg's trace_headers cannot read it: " + FirstLine(trace);
     return 1;
@@ -151,6 +150,18 @@ int VerifyStream(const MPEG2VideoSettings& record, const std::string& path, std:
   why.clear();
   StreamFacts facts;
   if (ReadStream(path, &facts, &why) != 0) return 1;
+  if (VerifyFacts(record, facts, out, &why) != 0) {
+    why = path + ": " + why;
+    return 1;
+  }
+  return 0;
+}
+
+int VerifyFacts(const MPEG2VideoSettings& record, const StreamFacts& facts, std::ostream& out,
+                std::string* error) {
+  std::string ignored;
+  std::string& why = error != nullptr ? *error : ignored;
+  why.clear();
 
   struct Line {
     std::string field, record, stream, verdict;
@@ -160,9 +171,9 @@ int VerifyStream(const MPEG2VideoSettings& record, const std::string& path, std:
   for (const FieldRow& row : FieldMap()) {
     const Judgement j = row.judge(record);
     if (j.carriage != Carriage::kCarried) {
-      lines.push_back({row.field, "", "",
-                       (j.carriage == Carriage::kNotUsed ? "not used: " : "not carried: ") +
-                           j.reason});
+      lines.push_back(
+          {row.field, "", "",
+           (j.carriage == Carriage::kNotUsed ? "not used: " : "not carried: ") + j.reason});
       continue;
     }
     if (row.expect == nullptr) continue;
@@ -193,8 +204,8 @@ int VerifyStream(const MPEG2VideoSettings& record, const std::string& path, std:
   print("field", "record", "stream", "verdict");
   for (const Line& l : lines) print(l.field, l.record, l.stream, l.verdict);
   if (mismatches > 0) {
-    why = path + ": " + std::to_string(mismatches) + " carried field" +
-          (mismatches == 1 ? " does" : "s do") + " not match the record";
+    why = std::to_string(mismatches) + " carried field" + (mismatches == 1 ? " does" : "s do") +
+          " not match the record";
     return 1;
   }
   return 0;

@@ -423,15 +423,6 @@ void StoreQualityLevel(const Reaction&, Change& c, const NewValue& v) {
   *c.sync.qualityLevel = v.real;
 }
 
-// The Quality slider's value to the encoder's speed/quality mode and level, as the
-// Quality synchronizer maps it.
-void StoreQuality(const Reaction&, Change& c, const NewValue& v) {
-  const double t = (std::max(v.real, 1.0) - 1.0) * 12.5;
-  const bool fast = t > 29;
-  *c.sync.qualityMode = fast ? 0 : 1;
-  *c.sync.qualityLevel = fast ? t - 19 : t + 2;
-}
-
 struct RateControlChoice {
   uint32_t selection;
   int32_t constantBitRate;
@@ -500,7 +491,7 @@ constexpr Reaction kReactions[] = {
     Synced(kPropFrameWidth, kStop, AfterFrameSize),
     Synced(kPropFrameHeight, kStop, AfterFrameHeight),
     Synced(kPropFrameRate, kStop, AfterFrameRate),
-    Read(kPropQuality, Source::kFloat, StoreQuality, kStop, AfterQuality),
+    Synced(kPropQuality, kStop, AfterQuality),
     Synced(kPropPixelAspectRatio),
     Read(kPropTVStandard, Source::kEnum, StoreTVStandard, kStop, Redefault),
     Synced(kPropFieldOrder, kAlways, FrameDCTRule),

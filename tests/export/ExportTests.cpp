@@ -1,15 +1,519 @@
+// End-to-end export: a record from the plug-in drives libavcodec's mpeg2video
+// encoder, and an independent parser (ffprobe, trace_headers) reads the stream back.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "catalogue/PropertyIds.h"
+#include "host/IVProperty.h"
+#include "mpeg2export/Export.h"
 #include "support/HostEnvironment.h"
-#include <cstdio>
-TEST(P, Q) {
-  for (int tv = 0; tv < 2; ++tv) {
+
+namespace {
+
+namespace fs = std::filesystem;
+using mpeg2export::Carriage;
+using mpeg2export::ExportRequest;
+using mpeg2export::StreamFacts;
+
+constexpr const char* kSequenceHeader = "Sequence Header";
+constexpr const char* kSequenceExtension = "Sequence Extension";
+constexpr const char* kDisplayExtension = "Sequence Display Extension";
+constexpr const char* kGOPHeader = "Group of Pictures Header";
+constexpr const char* kPictureExtension = "Picture Coding Extension";
+
+// The record a user gets from the plug-in for a TV standard: the codec built through
+// the exported factory, the TV standard chosen on its property.
+MPEG2VideoSettings PluginRecord(uint32_t tvStandard) {
   testsupport::HostEnvironment env;
-  CMPEGVideoCodec* c = env.CreateCodec();
-  Quorvel::CVPropertyVault* v = nullptr;
-  // preset-less setup
-  ASSERT_EQ(c->SetupProperties(nullptr), 0u);
-  MPEG2VideoSettings r = testsupport::RecordOf(c);
-  printf("tv%d size %dx%d rate %d prof %d lvl %d N %d M %d cbr %d br %f avg %f max %f vbv %d ps %d pf %d tff %d dc %d df %d sde %d vf %d cp %d tc %d mc %d disp %dx%d chroma %d asp %d pd %d cg %d end %d dct %d%d%d\n", tv, r.horizontalSize, r.verticalSize, r.frameRateCode, r.profile, r.level, r.nFrames, r.mFrames, r.constantBitRate, r.bitRate, r.avgBitRate, r.maxBitRate, r.vbvBufferSize, r.progressiveSequence, r.progressiveFrame, r.topFieldFirst, r.intraDCPrecision, r.dropFrame, r.writeSDE, r.videoFormat, r.colorPrimaries, r.transferCharacteristics, r.matrixCoefficients, r.displayHorizontalSize, r.displayVerticalSize, r.chromaFormat, r.aspectRatio, r.pulldown, r.closedGOPInterval, r.writeSeqEndCode, r.framePredDCT423, r.framePredDCT424, r.framePredDCT425);
-  (void)v;
-  c->Release();
+  CMPEGVideoCodec* codec = env.CreateSetUpCodec();
+  if (codec == nullptr) return MPEG2VideoSettings{};
+  if (tvStandard != mpeg2::kTVStandardNTSC) {
+    Quorvel::CVPropertyVault* vault = nullptr;
+    codec->GetProperties(&vault);
+    auto* standard = testsupport::FindTyped<Quorvel::CVEnumProperty>(
+        vault, mpeg2codec::kPropTVStandard, Quorvel::kIIDEnumProperty);
+    EXPECT_NE(standard, nullptr);
+    if (standard != nullptr) {
+      EXPECT_EQ(standard->SetCurSelById(tvStandard), 0u);
+      standard->Release();
+    }
+    vault->Release();
   }
+  MPEG2VideoSettings record = testsupport::RecordOf(codec);
+  codec->Release();
+  return record;
 }
+
+// A folder of its own per test, removed afterwards.
+class ExportTest : public testsupport::LeakCheckedTest {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("mpeg2-export-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    fs::remove_all(folder_);
+    LeakCheckedTest::TearDown();
+  }
+
+  std::string PathFor(const std::string& name) const { return (folder_ / name).string(); }
+
+  // Exports and reads the stream back; fails the test when either step fails.
+  StreamFacts ExportAndRead(const MPEG2VideoSettings& record, const std::string& name, int frames,
+                            std::string* log = nullptr) {
+    ExportRequest request;
+    request.outputPath = PathFor(name);
+    request.frames = frames;
+    std::ostringstream out;
+    std::string error;
+    EXPECT_EQ(mpeg2export::ExportStream(record, request, out, &error), 0) << error;
+    if (log != nullptr) *log = out.str();
+    StreamFacts facts;
+    EXPECT_EQ(mpeg2export::ReadStream(request.outputPath, &facts, &error), 0) << error;
+    return facts;
+  }
+
+  std::vector<std::string> FilesInFolder() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  fs::path folder_;
+};
+
+// One header field that every occurrence in the stream must hold.
+struct HeaderFact {
+  const char* section;
+  const char* field;
+  int64_t value;
+};
+
+struct StreamCase {
+  const char* name;
+  uint32_t tvStandard;
+  std::function<void(MPEG2VideoSettings&)> edit;
+  const char* file;
+  int frames;
+  std::vector<HeaderFact> headers;
+  std::function<void(const StreamFacts&)> more;  // checks that are not one header field
+};
+
+void NoEdit(MPEG2VideoSettings&) {}
+
+void ExpectEveryValue(const StreamFacts& facts, const HeaderFact& fact) {
+  const std::vector<int64_t>& values = facts.Values(fact.section, fact.field);
+  ASSERT_FALSE(values.empty()) << fact.section << "/" << fact.field << " is absent";
+  for (int64_t v : values) EXPECT_EQ(v, fact.value) << fact.section << "/" << fact.field;
+}
+
+const StreamCase kStreamCases[] = {
+    {"NtscDefaults",
+     mpeg2::kTVStandardNTSC,
+     NoEdit,
+     "ntsc.m2v",
+     24,
+     {{kSequenceHeader, "horizontal_size_value", 720},
+      {kSequenceHeader, "vertical_size_value", 480},
+      {kSequenceHeader, "frame_rate_code", mpeg2::kFrameRate2997},
+      {kSequenceExtension, "profile_and_level_indication", 0x48},
+      {kSequenceExtension, "progressive_sequence", 0},
+      {kPictureExtension, "top_field_first", 1}},
+     [](const StreamFacts& f) {
+       EXPECT_EQ(f.stream.at("width"), "720");
+       EXPECT_EQ(f.stream.at("field_order"), "tt");
+     }},
+    {"PalDefaults",
+     mpeg2::kTVStandardPAL,
+     NoEdit,
+     "pal.mpg",
+     24,
+     {{kSequenceHeader, "horizontal_size_value", 720},
+      {kSequenceHeader, "vertical_size_value", 576},
+      {kSequenceHeader, "frame_rate_code", mpeg2::kFrameRate25},
+      {kSequenceExtension, "profile_and_level_indication", 0x48}},
+     [](const StreamFacts& f) { EXPECT_EQ(f.stream.at("height"), "576"); }},
+    {"MainLevelConstantBitrate",
+     mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) {
+       r.constantBitRate = 1;
+       r.bitRate = 5000000.0;
+     },
+     "cbr.m2v",
+     24,
+     // 5 Mbit/s in units of 400 bit/s; 112 x 16 384 bits of VBV buffer.
+     {{kSequenceHeader, "bit_rate_value", 12500},
+      {kSequenceExtension, "bit_rate_extension", 0},
+      {kSequenceHeader, "vbv_buffer_size_value", 112}},
+     [](const StreamFacts& f) {
+       // A CBR stream states how long each picture waits in the buffer.
+       for (int64_t delay : f.Values("Picture Header", "vbv_delay")) EXPECT_NE(delay, 0xFFFF);
+     }},
+    {"VariableBitrateSignalsItsMaximum",
+     mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) {
+       r.constantBitRate = 0;
+       r.avgBitRate = 4000000.0;
+       r.maxBitRate = 7000000.0;
+     },
+     "vbr.m2v",
+     24,
+     {{kSequenceHeader, "bit_rate_value", 17500}},
+     [](const StreamFacts& f) {
+       for (int64_t delay : f.Values("Picture Header", "vbv_delay")) EXPECT_EQ(delay, 0xFFFF);
+     }},
+    {"MainProfileHighLevel720p5994",
+     mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) {
+       r.level = mpeg2::kLevelHigh;
+       r.horizontalSize = 1280;
+       r.verticalSize = 720;
+       r.frameRateCode = mpeg2::kFrameRate5994;
+       r.dropFrame = 0;
+       r.progressiveSequence = r.progressiveFrame = 1;
+       r.framePredDCT423 = r.framePredDCT424 = r.framePredDCT425 = 1;
+       r.aspectRatio = mpeg2::kAspect16x9;
+       r.displayHorizontalSize = 1280;
+       r.displayVerticalSize = 720;
+       r.colorPrimaries = r.transferCharacteristics = r.matrixCoefficients = 1;
+       r.bitRate = r.maxBitRate = 20000000.0;
+     },
+     "hd.m2v",
+     24,
+     {{kSequenceHeader, "horizontal_size_value", 1280},
+      {kSequenceHeader, "vertical_size_value", 720},
+      {kSequenceHeader, "frame_rate_code", mpeg2::kFrameRate5994},
+      {kSequenceExtension, "profile_and_level_indication", 0x44},
+      {kSequenceExtension, "progressive_sequence", 1},
+      {kPictureExtension, "progressive_frame", 1}},
+     [](const StreamFacts& f) { EXPECT_EQ(f.stream.at("field_order"), "progressive"); }},
+    {"Profile422UsesTheEscapedIndication",
+     mpeg2::kTVStandardPAL,
+     [](MPEG2VideoSettings& r) {
+       r.profile = mpeg2::kProfile422;
+       r.chromaFormat = mpeg2::kChroma422;
+       r.bitRate = r.maxBitRate = 30000000.0;
+     },
+     "422.m2v",
+     16,
+     {{kSequenceExtension, "profile_and_level_indication", 0x85},
+      {kSequenceExtension, "chroma_format", mpeg2::kChroma422}},
+     [](const StreamFacts& f) { EXPECT_EQ(f.stream.at("pix_fmt"), "yuv422p"); }},
+    {"SimpleProfileHasNoBPictures",
+     mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) {
+       r.profile = mpeg2::kProfileSimple;
+       r.mFrames = 1;
+     },
+     "simple.m2v",
+     24,
+     {{kSequenceExtension, "profile_and_level_indication", 0x58}},
+     [](const StreamFacts& f) { EXPECT_EQ(f.pictureTypes.find('B'), std::string::npos); }},
+    {"MOneWithNTwelve",
+     mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) {
+       r.mFrames = 1;
+       r.nFrames = 12;
+     },
+     "m1.m2v",
+     30,
+     {},
+     [](const StreamFacts& f) {
+       EXPECT_EQ(f.picturesPerGOP, (std::vector<int>{12, 12, 6}));
+       EXPECT_EQ(f.pictureTypes.find('B'), std::string::npos);
+     }},
+    {"MFiveWithNFifteen",
+     mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) {
+       r.mFrames = 5;
+       r.nFrames = 15;
+     },
+     "m5.m2v",
+     32,
+     {},
+     [](const StreamFacts& f) {
+       EXPECT_EQ(f.picturesPerGOP, (std::vector<int>{15, 15, 2}));
+       // Four B-pictures between anchors, in display order.
+       EXPECT_EQ(f.pictureTypes.substr(0, 11), "IBBBBPBBBBP");
+     }},
+    {"ClosedGOPEveryGOP",
+     mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) { r.closedGOPInterval = 1; },
+     "closed.m2v",
+     40,
+     {{kGOPHeader, "closed_gop", 1}},
+     [](const StreamFacts& f) {
+       EXPECT_EQ(f.picturesPerGOP, (std::vector<int>{15, 15, 10}));
+     }},
+    {"OpenGOPsAfterTheFirst",
+     mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) { r.closedGOPInterval = 0; },
+     "open.m2v",
+     40,
+     {},
+     [](const StreamFacts& f) {
+       EXPECT_EQ(f.Values(kGOPHeader, "closed_gop"), (std::vector<int64_t>{1, 0, 0}));
+     }},
+    {"SixteenByNine",
+     mpeg2::kTVStandardPAL,
+     [](MPEG2VideoSettings& r) { r.aspectRatio = mpeg2::kAspect16x9; },
+     "wide.m2v",
+     16,
+     {{kSequenceHeader, "aspect_ratio_information", mpeg2::kAspect16x9}},
+     [](const StreamFacts& f) { EXPECT_EQ(f.stream.at("display_aspect_ratio"), "16:9"); }},
+    {"WriteSDEOffLeavesTheExtensionOut",
+     mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) { r.writeSDE = 0; },
+     "nosde.m2v",
+     16,
+     {},
+     [](const StreamFacts& f) { EXPECT_FALSE(f.HasSection(kDisplayExtension)); }},
+    {"WriteSDEOnCarriesColourCodesAndDisplaySize",
+     mpeg2::kTVStandardPAL,
+     [](MPEG2VideoSettings& r) {
+       r.writeSDE = 1;
+       r.videoFormat = 1;
+       r.colorPrimaries = 5;
+       r.transferCharacteristics = 8;
+       r.matrixCoefficients = 4;
+       r.displayHorizontalSize = 704;
+       r.displayVerticalSize = 540;
+     },
+     "sde.m2v",
+     16,
+     {{kDisplayExtension, "video_format", 1},
+      {kDisplayExtension, "colour_primaries", 5},
+      {kDisplayExtension, "transfer_characteristics", 8},
+      {kDisplayExtension, "matrix_coefficients", 4},
+      {kDisplayExtension, "display_horizontal_size", 704},
+      {kDisplayExtension, "display_vertical_size", 540}},
+     nullptr},
+    {"IntraDCPrecisionTenBits",
+     mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) { r.intraDCPrecision = 2; },
+     "dc10.m2v",
+     16,
+     {{kPictureExtension, "intra_dc_precision", 2}},
+     nullptr},
+    {"BottomFieldFirst",
+     mpeg2::kTVStandardPAL,
+     [](MPEG2VideoSettings& r) { r.topFieldFirst = 0; },
+     "bff.m2v",
+     16,
+     {{kPictureExtension, "top_field_first", 0}},
+     [](const StreamFacts& f) { EXPECT_EQ(f.stream.at("field_order"), "bb"); }},
+    {"DropFrameTimeCodeAt2997",
+     mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) { r.dropFrame = 1; },
+     "df.m2v",
+     16,
+     {},
+     [](const StreamFacts& f) {
+       for (int64_t tc : f.Values(kGOPHeader, "time_code")) EXPECT_EQ((tc >> 24) & 1, 1);
+     }},
+    {"SequenceEndCodeOnRequest",
+     mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) { r.writeSeqEndCode = 1; },
+     "end.mpg",
+     16,
+     {},
+     [](const StreamFacts& f) { EXPECT_TRUE(f.HasSection("Sequence End")); }},
+    {"NoSequenceEndCodeWhenOff",
+     mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) { r.writeSeqEndCode = 0; },
+     "noend.m2v",
+     16,
+     {},
+     [](const StreamFacts& f) { EXPECT_FALSE(f.HasSection("Sequence End")); }},
+};
+
+class StreamCarriesRecord : public ExportTest, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(StreamCarriesRecord, HeadersShowTheRecordAndVerifyAgrees) {
+  const StreamCase& c = GetParam();
+  MPEG2VideoSettings record = PluginRecord(c.tvStandard);
+  c.edit(record);
+  const StreamFacts facts = ExportAndRead(record, c.file, c.frames);
+  for (const HeaderFact& fact : c.headers) ExpectEveryValue(facts, fact);
+  if (c.more) c.more(facts);
+
+  std::ostringstream table;
+  std::string error;
+  EXPECT_EQ(mpeg2export::VerifyFacts(record, facts, table, &error), 0) << error << "\n"
+                                                                       << table.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Export, StreamCarriesRecord, ::testing::ValuesIn(kStreamCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExportTest, VerifyFailsAndNamesTheFieldWhenTheStreamDiffers) {
+  MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardNTSC);
+  record.intraDCPrecision = 0;
+  ExportAndRead(record, "dc8.m2v", 16);
+
+  MPEG2VideoSettings other = record;
+  other.intraDCPrecision = 3;
+  std::ostringstream table;
+  std::string error;
+  EXPECT_EQ(mpeg2export::VerifyStream(other, PathFor("dc8.m2v"), table, &error), 1);
+  EXPECT_NE(error.find("1 carried field does not match"), std::string::npos) << error;
+  std::string mismatched;
+  std::istringstream lines(table.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("MISMATCH") != std::string::npos) mismatched += line + "\n";
+  }
+  EXPECT_NE(mismatched.find("intraDCPrecision"), std::string::npos) << table.str();
+  EXPECT_EQ(mismatched.find('\n'), mismatched.size() - 1) << "one mismatch only:\n" << mismatched;
+}
+
+TEST_F(ExportTest, DefaultLengthIsTwoSecondsAtTheRecordRate) {
+  const StreamFacts facts = ExportAndRead(PluginRecord(mpeg2::kTVStandardPAL), "two.m2v", 0);
+  EXPECT_EQ(facts.pictureTypes.size(), 50u);
+}
+
+TEST_F(ExportTest, TwoPassesStillCarryTheRecord) {
+  MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardNTSC);
+  ExportRequest request{PathFor("twopass.m2v"), 16, 2};
+  std::ostringstream log;
+  std::string error;
+  ASSERT_EQ(mpeg2export::ExportStream(record, request, log, &error), 0) << error;
+  EXPECT_NE(log.str().find("two passes"), std::string::npos);
+  std::ostringstream table;
+  EXPECT_EQ(mpeg2export::VerifyStream(record, request.outputPath, table, &error), 0)
+      << error << table.str();
+}
+
+TEST_F(ExportTest, UnknownExtensionIsRefusedAndWritesNothing) {
+  ExportRequest request{PathFor("clip.avi"), 4, 1};
+  std::ostringstream log;
+  std::string error;
+  EXPECT_EQ(mpeg2export::ExportStream(PluginRecord(0), request, log, &error), 1);
+  EXPECT_NE(error.find(".m2v"), std::string::npos) << error;
+  EXPECT_TRUE(FilesInFolder().empty());
+}
+
+TEST_F(ExportTest, FailedEncodeLeavesNoFileBehind) {
+  MPEG2VideoSettings record = PluginRecord(0);
+  record.horizontalSize = 0;
+  ExportRequest request{PathFor("broken.m2v"), 4, 1};
+  std::ostringstream log;
+  std::string error;
+  EXPECT_EQ(mpeg2export::ExportStream(record, request, log, &error), 1);
+  EXPECT_NE(error.find("frame size 0 x 480"), std::string::npos) << error;
+  EXPECT_TRUE(FilesInFolder().empty());
+}
+
+TEST_F(ExportTest, MissingFolderIsAnError) {
+  ExportRequest request{PathFor("no/such/folder.m2v"), 4, 1};
+  std::ostringstream log;
+  std::string error;
+  EXPECT_EQ(mpeg2export::ExportStream(PluginRecord(0), request, log, &error), 1);
+  EXPECT_NE(error.find("no/such/folder.m2v"), std::string::npos) << error;
+}
+
+TEST_F(ExportTest, VerifyRefusesAFileThatIsNoStream) {
+  const std::string path = PathFor("text.m2v");
+  std::ofstream(path) << "not a video\n";
+  std::ostringstream table;
+  std::string error;
+  EXPECT_EQ(mpeg2export::VerifyStream(PluginRecord(0), path, table, &error), 1);
+  EXPECT_NE(error.find(path), std::string::npos) << error;
+}
+
+// What the encoder cannot do is named before it encodes, never silently dropped.
+struct CarriageCase {
+  const char* name;
+  std::function<void(MPEG2VideoSettings&)> edit;
+  const char* field;
+  Carriage expected;
+};
+
+const CarriageCase kCarriageCases[] = {
+    {"PulldownCannotBeSignalled", [](MPEG2VideoSettings& r) { r.pulldown = mpeg2::kPulldown32; },
+     "pulldown", Carriage::kCannotCarry},
+    {"NoPulldownIsCarried", [](MPEG2VideoSettings& r) { r.pulldown = 0; }, "pulldown",
+     Carriage::kCarried},
+    {"ClosedEverySecondGOPCannotBeAsked", [](MPEG2VideoSettings& r) { r.closedGOPInterval = 2; },
+     "closedGOPInterval", Carriage::kCannotCarry},
+    {"MquantIsNeverCarried", NoEdit, "mquant", Carriage::kCannotCarry},
+    {"NoiseControlIsNeverCarried", NoEdit, "controlFlags noise control", Carriage::kCannotCarry},
+    {"DropFrameOutside2997CannotBeCarried",
+     [](MPEG2VideoSettings& r) {
+       r.frameRateCode = mpeg2::kFrameRate25;
+       r.dropFrame = 1;
+     },
+     "dropFrame", Carriage::kCannotCarry},
+    {"ProgressiveFrameInInterlacedSequenceCannotBeCarried",
+     [](MPEG2VideoSettings& r) {
+       r.progressiveSequence = 0;
+       r.progressiveFrame = 1;
+     },
+     "progressiveFrame", Carriage::kCannotCarry},
+    {"SquarePixelsAtA4By3FrameCannotBeCarried",
+     [](MPEG2VideoSettings& r) {
+       r.horizontalSize = 640;
+       r.verticalSize = 480;
+       r.aspectRatio = mpeg2::kAspectSquare;
+     },
+     "aspectRatio", Carriage::kCannotCarry},
+    {"FourTwoTwoAtLowLevelCannotBeCarried",
+     [](MPEG2VideoSettings& r) {
+       r.profile = mpeg2::kProfile422;
+       r.level = mpeg2::kLevelLow;
+     },
+     "level", Carriage::kCannotCarry},
+    {"VBRMaximumIsNotUsedUnderCBR", [](MPEG2VideoSettings& r) { r.constantBitRate = 1; },
+     "maxBitRate", Carriage::kNotUsed},
+    {"ColourCodesAreNotUsedWithoutSDE", [](MPEG2VideoSettings& r) { r.writeSDE = 0; },
+     "colorPrimaries", Carriage::kNotUsed},
+};
+
+class CarriageIsDeclared : public testsupport::LeakCheckedTest,
+                           public ::testing::WithParamInterface<CarriageCase> {};
+
+TEST_P(CarriageIsDeclared, RowJudgesTheRecord) {
+  const CarriageCase& c = GetParam();
+  MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardNTSC);
+  c.edit(record);
+  bool found = false;
+  for (const mpeg2export::FieldCarriage& row : mpeg2export::DescribeCarriage(record)) {
+    if (row.field != c.field) continue;
+    found = true;
+    EXPECT_EQ(row.carriage, c.expected) << row.reason;
+    EXPECT_EQ(row.reason.empty(), c.expected == Carriage::kCarried) << row.reason;
+  }
+  EXPECT_TRUE(found) << c.field;
+}
+
+INSTANTIATE_TEST_SUITE_P(Export, CarriageIsDeclared, ::testing::ValuesIn(kCarriageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExportTest, LogNamesWhatCannotBeCarriedBeforeEncoding) {
+  MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardNTSC);
+  record.frameRateCode = mpeg2::kFrameRate23976;
+  record.dropFrame = 0;
+  record.pulldown = mpeg2::kPulldown32;
+  std::string log;
+  ExportAndRead(record, "film.m2v", 8, &log);
+  const size_t cannot = log.find("Not carried");
+  ASSERT_NE(cannot, std::string::npos) << log;
+  EXPECT_NE(log.find("pulldown: libavcodec cannot signal pulldown", cannot), std::string::npos)
+      << log;
+  EXPECT_LT(log.find("Carried into"), cannot);
+  EXPECT_LT(cannot, log.find("Wrote 8 frames"));
+}
+
+}  // namespace

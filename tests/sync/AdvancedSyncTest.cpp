@@ -42,8 +42,7 @@ TEST_F(AdvancedSync, VBVBufferSizeTakesTheProfileAndLevelRangeAndClampsTheRecord
       {"another mode value never raises", 4, 4, 2, 16e6, 16e6, 100, 10, 597, 100},
       {"profile 8 is Main", 8, 6, 1, 5e6, 0, 500, 10, 448, 448},
       {"4:2:2 High", 7, 4, 1, 50e6, 0, 2000, 224, 2880, 2000},
-      {"a pair outside the table keeps the property's range", 5, 4, 1, 5e6, 0, 400, 20, 300,
-       300},
+      {"a pair outside the table keeps the property's range", 5, 4, 1, 5e6, 0, 400, 20, 300, 300},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,7 +56,7 @@ TEST_F(AdvancedSync, VBVBufferSizeTakesTheProfileAndLevelRangeAndClampsTheRecord
     EXPECT_EQ(SyncVBVBufferSize(property.get(), kToProperty, context()), 0u);
     EXPECT_EQ(RangeMinOf(*property), c.lower);
     EXPECT_EQ(RangeMaxOf(*property), c.upper);
-    EXPECT_EQ(record().vbvBufferSize, c.expectedSize);
+    EXPECT_EQ(Copy(record().vbvBufferSize), c.expectedSize);
     EXPECT_EQ(ValueOf(*property), static_cast<uint32_t>(c.expectedSize));
   }
 }
@@ -102,7 +101,7 @@ TEST_F(AdvancedSync, ElevenBitIntraDCPrecisionExistsOnlyInTheHighProfile) {
     auto property = Own(MakeEnum(kPropIntraDCPrecision, {0}, 0));
     EXPECT_EQ(SyncIntraDCPrecision(property.get(), kToProperty, context()), c.result);
     EXPECT_EQ(ChoiceIdsOf(*property), c.choices) << "profile " << c.profile;
-    EXPECT_EQ(record().intraDCPrecision, c.precision);
+    EXPECT_EQ(Copy(record().intraDCPrecision), c.precision);
   }
 }
 
@@ -120,7 +119,7 @@ TEST_F(AdvancedSync, FrameFieldDCTOffersFieldFrameOnlyForInterlacedFrames) {
     for (const auto& [progressive, choices] :
          {std::pair{0, std::vector<uint64_t>{0, 1}}, std::pair{1, std::vector<uint64_t>{1}}}) {
       record().progressiveFrame = progressive;
-      record().framePredDCT423 = record().framePredDCT424 = record().framePredDCT425 = 0;
+      SetAllFramePredDCT(0);
       instance.field.Write(record(), 1);
       auto property = Own(MakeEnum(instance.id, {0}, 0));
       EXPECT_EQ(SyncFramePredDCT(instance.id, property.get(), kToProperty, context()), 0u);
@@ -128,7 +127,7 @@ TEST_F(AdvancedSync, FrameFieldDCTOffersFieldFrameOnlyForInterlacedFrames) {
       EXPECT_EQ(SelectionOf(*property), 1u);
     }
     // Reading writes the instance's own word and no other.
-    record().framePredDCT423 = record().framePredDCT424 = record().framePredDCT425 = 0x01010101;
+    SetAllFramePredDCT(0x01010101);
     const MPEG2VideoSettings before = record();
     auto property = Own(MakeEnum(instance.id, {0}, 0));
     EXPECT_EQ(SyncFramePredDCT(instance.id, property.get(), kFromProperty, context()), 0u);
@@ -138,8 +137,7 @@ TEST_F(AdvancedSync, FrameFieldDCTOffersFieldFrameOnlyForInterlacedFrames) {
                                    instance.field.offset + 2, instance.field.offset + 3}));
   }
   auto property = Own(MakeEnum(kPropFramePredDCT423, {0}, 0));
-  EXPECT_EQ(SyncFramePredDCT(426, property.get(), kToProperty, context()),
-            kResultMissingArgument);
+  EXPECT_EQ(SyncFramePredDCT(426, property.get(), kToProperty, context()), kResultMissingArgument);
 }
 
 TEST_F(AdvancedSync, NoiseControlOwnsBit8Alone) {
@@ -156,7 +154,7 @@ TEST_F(AdvancedSync, NoiseControlOwnsBit8Alone) {
     record().controlFlags = c.before;
     auto property = Own(MakeEnum(kPropNoiseControl, {c.choice}, c.choice));
     EXPECT_EQ(SyncNoiseControl(property.get(), kFromProperty, context()), 0u);
-    EXPECT_EQ(record().controlFlags, c.after) << "choice " << c.choice;
+    EXPECT_EQ(Copy(record().controlFlags), c.after) << "choice " << c.choice;
   }
   for (const auto& [word, shown] : {std::pair{0x100u, 1u}, std::pair{0xfffffeffu, 0u}}) {
     record().controlFlags = word;
@@ -186,27 +184,53 @@ struct FlagRuleCase {
 
 const FlagRuleCase kFlagRules[] = {
     {{kPropVideoFormat, SyncVideoFormat, Kind::kEnum, MPEG2_I32_FIELD(videoFormat)},
-     MPEG2_I32_FIELD(writeSDE), 1, 0, 9},
+     MPEG2_I32_FIELD(writeSDE),
+     1,
+     0,
+     9},
     {{kPropDisplayHorizontal, SyncDisplayHorizontal, Kind::kLong,
       MPEG2_I32_FIELD(displayHorizontalSize)},
-     MPEG2_I32_FIELD(writeSDE), 1, 0, 9},
-    {{kPropDisplayVertical, SyncDisplayVertical, Kind::kLong,
-      MPEG2_I32_FIELD(displayVerticalSize)},
-     MPEG2_I32_FIELD(writeSDE), 1, 0, 9},
+     MPEG2_I32_FIELD(writeSDE),
+     1,
+     0,
+     9},
+    {{kPropDisplayVertical, SyncDisplayVertical, Kind::kLong, MPEG2_I32_FIELD(displayVerticalSize)},
+     MPEG2_I32_FIELD(writeSDE),
+     1,
+     0,
+     9},
     {{kPropColorPrimaries, SyncColorPrimaries, Kind::kEnum, MPEG2_I32_FIELD(colorPrimaries)},
-     MPEG2_I32_FIELD(writeSDE), 2, 0, 9},
+     MPEG2_I32_FIELD(writeSDE),
+     2,
+     0,
+     9},
     {{kPropTransferCharacteristics, SyncTransferCharacteristics, Kind::kEnum,
       MPEG2_I32_FIELD(transferCharacteristics)},
-     MPEG2_I32_FIELD(writeSDE), 1, 0, 9},
+     MPEG2_I32_FIELD(writeSDE),
+     1,
+     0,
+     9},
     {{kPropMatrixCoefficients, SyncMatrixCoefficients, Kind::kEnum,
       MPEG2_I32_FIELD(matrixCoefficients)},
-     MPEG2_I32_FIELD(writeSDE), 1, 0, 9},
+     MPEG2_I32_FIELD(writeSDE),
+     1,
+     0,
+     9},
     {{kPropMinFramePercent, SyncMinFramePercent, Kind::kLong, MPEG2_I32_FIELD(minFramePercent)},
-     MPEG2_I32_FIELD(constantBitRate), 1, 0, 9},
+     MPEG2_I32_FIELD(constantBitRate),
+     1,
+     0,
+     9},
     {{kPropPadFramePercent, SyncPadFramePercent, Kind::kLong, MPEG2_I32_FIELD(padFramePercent)},
-     MPEG2_I32_FIELD(constantBitRate), 1, 2, 9},
+     MPEG2_I32_FIELD(constantBitRate),
+     1,
+     2,
+     9},
     {{kPropOption413, SyncOption413, Kind::kEnum, MPEG2_I32_FIELD(option413)},
-     MPEG2_I32_FIELD(constantBitRate), 1, 0, 13},
+     MPEG2_I32_FIELD(constantBitRate),
+     1,
+     0,
+     13},
 };
 
 const FieldProperty kPlainTransfers[] = {
@@ -252,13 +276,14 @@ TEST_F(AdvancedSync, ATransferFromThePropertyWritesExactlyItsFourBytes) {
     auto property = Own(MakeHolding(p, 0x01020304));
     EXPECT_EQ(p.sync(property.get(), kFromProperty, context()), 0u);
     const std::vector<size_t> changed = ChangedOffsets(before);
-    EXPECT_EQ(changed, (std::vector<size_t>{p.field.offset, p.field.offset + 1,
-                                            p.field.offset + 2, p.field.offset + 3}));
+    EXPECT_EQ(changed, (std::vector<size_t>{p.field.offset, p.field.offset + 1, p.field.offset + 2,
+                                            p.field.offset + 3}));
     EXPECT_EQ(p.field.Read(record()), 0x01020304);
 
     auto shown = Own(MakeHolding(p, 0));
     p.field.Write(record(), 7);
-    if (p.kind == Kind::kEnum) static_cast<Quorvel::CVEnumProperty*>(shown.get())->AddEnumString(u"", 7);
+    if (p.kind == Kind::kEnum)
+      static_cast<Quorvel::CVEnumProperty*>(shown.get())->AddEnumString(u"", 7);
     EXPECT_EQ(p.sync(shown.get(), kToProperty, context()), 0u);
     uint32_t value = 0;
     if (p.kind == Kind::kEnum) {
@@ -283,9 +308,8 @@ TEST_F(AdvancedSync, QualityModeAndLevelMoveTheCodecScalars) {
   auto readLevel = Own(MakeFloat(kPropQualityLevel, 30.5));
   EXPECT_EQ(SyncQualityLevel(readLevel.get(), kFromProperty, context()), 0u);
   EXPECT_DOUBLE_EQ(env->qualityLevel, 30.5);
-  EXPECT_EQ(SyncQualityMode(Own(MakeEnum(kPropQualityMode, {0}, 0)).get(), kFromProperty,
-                            context()),
-            0u);
+  EXPECT_EQ(
+      SyncQualityMode(Own(MakeEnum(kPropQualityMode, {0}, 0)).get(), kFromProperty, context()), 0u);
   EXPECT_EQ(env->qualityMode, 0u);
 }
 

@@ -73,12 +73,12 @@ TEST_F(BasicVideoSync, FrameRateReadsTicksAsCodesAndAFailedReadAs2997) {
   auto fifty = Own(MakeEnum(kPropFrameRate, {Ticks(kFrameRate_VideoPAL_HD)},
                             Ticks(kFrameRate_VideoPAL_HD), Quorvel::kVDataTypeInt64));
   EXPECT_EQ(SyncFrameRate(fifty.get(), kFromProperty, context()), 0u);
-  EXPECT_EQ(record().frameRateCode, 6);
+  EXPECT_EQ(Copy(record().frameRateCode), 6);
 
   // A list with nothing selected fails the read and leaves the preset.
   auto empty = Own(MakeEnum(kPropFrameRate, {}, 0, Quorvel::kVDataTypeInt64));
   EXPECT_NE(SyncFrameRate(empty.get(), kFromProperty, context()), 0u);
-  EXPECT_EQ(record().frameRateCode, 4);
+  EXPECT_EQ(Copy(record().frameRateCode), 4);
 }
 
 TEST_F(BasicVideoSync, FrameWidthTakesTheLevelMaximumAndLowersTheRecord) {
@@ -102,7 +102,7 @@ TEST_F(BasicVideoSync, FrameWidthTakesTheLevelMaximumAndLowersTheRecord) {
     EXPECT_EQ(SyncFrameWidth(property.get(), kToProperty, context()), 0u);
     EXPECT_EQ(RangeMinOf(*property), 16u);
     EXPECT_EQ(RangeMaxOf(*property), c.expectedMax);
-    EXPECT_EQ(record().horizontalSize, c.expectedWidth);
+    EXPECT_EQ(Copy(record().horizontalSize), c.expectedWidth);
     EXPECT_EQ(ValueOf(*property), static_cast<uint32_t>(c.expectedWidth));
   }
 }
@@ -116,7 +116,7 @@ TEST_F(BasicVideoSync, FrameHeightOf422MainLevelDependsOnTheTVStandard) {
     auto property = Own(MakeLong(kPropFrameHeight, 480, 16, 4000));
     EXPECT_EQ(SyncFrameHeight(property.get(), kToProperty, context()), 0u);
     EXPECT_EQ(RangeMaxOf(*property), expected) << "TV standard " << standard;
-    EXPECT_EQ(record().verticalSize, static_cast<int32_t>(expected));
+    EXPECT_EQ(Copy(record().verticalSize), static_cast<int32_t>(expected));
   }
 }
 
@@ -132,14 +132,14 @@ TEST_F(BasicVideoSync, FrameHeightAbove576SwitchesTheSequenceDisplayToHighDefini
     record().writeSDE = 0;
     auto property = Own(MakeLong(kPropFrameHeight, height, 0, 4000));
     EXPECT_EQ(SyncFrameHeight(property.get(), kFromProperty, context()), 0u);
-    EXPECT_EQ(record().verticalSize, static_cast<int32_t>(height));
+    EXPECT_EQ(Copy(record().verticalSize), static_cast<int32_t>(height));
     const bool high = height > 576;
-    EXPECT_EQ(record().colorPrimaries, high ? 1 : 5);
-    EXPECT_EQ(record().transferCharacteristics, high ? 1 : 5);
-    EXPECT_EQ(record().matrixCoefficients, high ? 1 : 5);
-    EXPECT_EQ(record().displayHorizontalSize, high ? 1920 : 720);
-    EXPECT_EQ(record().displayVerticalSize, high ? 1080 : 576);
-    EXPECT_EQ(record().writeSDE, high ? 1 : 0);
+    EXPECT_EQ(Copy(record().colorPrimaries), high ? 1 : 5);
+    EXPECT_EQ(Copy(record().transferCharacteristics), high ? 1 : 5);
+    EXPECT_EQ(Copy(record().matrixCoefficients), high ? 1 : 5);
+    EXPECT_EQ(Copy(record().displayHorizontalSize), high ? 1920 : 720);
+    EXPECT_EQ(Copy(record().displayVerticalSize), high ? 1080 : 576);
+    EXPECT_EQ(Copy(record().writeSDE), high ? 1 : 0);
   }
 }
 
@@ -178,7 +178,7 @@ TEST_F(BasicVideoSync, DisplayFormatKeepsDropFrameOnlyAt2997) {
     record().dropFrame = 1;
     auto property = Own(MakeEnum(kPropDisplayFormat, {1, 0}, 1));
     EXPECT_EQ(SyncDisplayFormat(property.get(), kToProperty, context()), 0u);
-    EXPECT_EQ(record().dropFrame, expected) << "code " << code;
+    EXPECT_EQ(Copy(record().dropFrame), expected) << "code " << code;
     EXPECT_EQ(SelectionOf(*property), static_cast<uint32_t>(expected));
     EXPECT_EQ(FlagsOf(property.get()), 8u);
   }
@@ -235,15 +235,15 @@ TEST_F(BasicVideoSync, FieldOrderSelectionWritesTheStructureFields) {
     record().progressiveFrame = 0;
     record().progressiveSequence = 9;
     record().topFieldFirst = 7;
-    record().framePredDCT423 = record().framePredDCT424 = record().framePredDCT425 = 0;
+    SetAllFramePredDCT(0);
     auto property = Own(MakeEnum(kPropFieldOrder, {c.selection}, c.selection));
     EXPECT_EQ(SyncFieldOrder(property.get(), kFromProperty, context()), 0u);
-    EXPECT_EQ(record().progressiveFrame, c.progressiveFrame);
-    EXPECT_EQ(record().progressiveSequence, c.selection <= 2 ? c.progressiveSequence : 9);
-    EXPECT_EQ(record().topFieldFirst, c.topFieldFirst);
-    EXPECT_EQ(record().framePredDCT423, c.dct);
-    EXPECT_EQ(record().framePredDCT424, c.dct);
-    EXPECT_EQ(record().framePredDCT425, c.dct);
+    EXPECT_EQ(Copy(record().progressiveFrame), c.progressiveFrame);
+    EXPECT_EQ(Copy(record().progressiveSequence), c.selection <= 2 ? c.progressiveSequence : 9);
+    EXPECT_EQ(Copy(record().topFieldFirst), c.topFieldFirst);
+    EXPECT_EQ(Copy(record().framePredDCT423), c.dct);
+    EXPECT_EQ(Copy(record().framePredDCT424), c.dct);
+    EXPECT_EQ(Copy(record().framePredDCT425), c.dct);
   }
 }
 

@@ -114,7 +114,7 @@ TEST_F(BitrateSync, BitrateEncodingCombinesModeAndPassCount) {
     env->passCount = 7;
     auto property = Own(MakeEnum(kPropBitrateEncoding, {c.choice}, c.choice));
     EXPECT_EQ(SyncBitrateEncoding(property.get(), kFromProperty, context()), 0u);
-    EXPECT_EQ(record().constantBitRate, c.cbr) << "choice " << c.choice;
+    EXPECT_EQ(Copy(record().constantBitRate), c.cbr) << "choice " << c.choice;
     EXPECT_EQ(env->passCount, c.passes) << "choice " << c.choice;
   }
 }
@@ -144,7 +144,7 @@ TEST_F(BitrateSync, BitrateModeReadsOneAsConstantAndAnythingElseAsVariable) {
     record().constantBitRate = 9;
     auto property = Own(MakeEnum(kPropBitrateMode, {choice}, choice));
     EXPECT_EQ(SyncBitrateMode(property.get(), kFromProperty, context()), 0u);
-    EXPECT_EQ(record().constantBitRate, expected) << "choice " << choice;
+    EXPECT_EQ(Copy(record().constantBitRate), expected) << "choice " << choice;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "SyncFixture.h"
@@ -165,8 +166,8 @@ TEST_F(Dispatch, BulkPassSkipsGroupsUnknownIDsAndRefreshOnlyProperties) {
   EXPECT_EQ(noType->queries, 0);
   EXPECT_EQ(typeless->queries, 0);
   EXPECT_EQ(unknown->queries, 0);
-  EXPECT_EQ(record().horizontalSize, 640);
-  EXPECT_EQ(record().distanceTable[0].a, 5);
+  EXPECT_EQ(Copy(record().horizontalSize), 640);
+  EXPECT_EQ(Copy(record().distanceTable[0].a), 5);
   EXPECT_EQ(env->qualityMode, 0u);
 
   EXPECT_EQ(SyncAllProperties(nullptr, context(), kFromProperty), kResultMissingArgument);
@@ -181,21 +182,20 @@ TEST_F(Dispatch, BulkPassReportsSuccessWhateverTheSynchronizersReturn) {
 TEST_F(Dispatch, A422PresetSetsChromaFormatOnlyWhenReadWithFlags8) {
   const struct {
     uint32_t flags;
-    int32_t profileRead;
+    uint32_t profileInProperty;
     int32_t chroma;
-  } cases[] = {{kFromProperty, 7, 2}, {kFromProperty, 4, 1}, {kToProperty, 7, 1},
+  } cases[] = {{kFromProperty, 7, 2},
+               {kFromProperty, 4, 1},
+               {kToProperty, 7, 1},
                {kSyncToPropertyNotify, 7, 1}};
-  Add(MakeEnum(kPropProfile, {1, 4, 5, 7}, 7));
   for (const auto& c : cases) {
+    vault->RemoveAll();
+    Add(MakeEnum(kPropProfile, {1, 4, 5, 7}, c.profileInProperty));
+    record().profile = 7;
     record().chromaFormat = 1;
-    record().profile = c.flags == kFromProperty ? 1 : 7;
-    if (c.flags == kFromProperty && c.profileRead != 7) {
-      vault->RemoveAll();
-      Add(MakeEnum(kPropProfile, {4}, 4));
-    }
     EXPECT_EQ(SyncAllProperties(vault, context(), c.flags), 0u);
-    EXPECT_EQ(record().chromaFormat, c.chroma) << "flags " << c.flags << " profile "
-                                               << c.profileRead;
+    EXPECT_EQ(Copy(record().chromaFormat), c.chroma)
+        << "flags " << c.flags << " profile " << c.profileInProperty;
   }
 }
 
@@ -270,8 +270,6 @@ TEST_F(Dispatch, RefreshOfAnAbsentIDAddsNothingAndOfAnUnservedIDChangesNothing) 
 TEST_F(Dispatch, Options460And461AreRefreshedFromTheSharedByte) {
   auto* option460 = Add(MakeLong(kPropOption460, 0));
   auto* option461 = Add(MakeBool(kPropOption461, 0));
-  auto* wrongClass = Add(MakeEnum(kPropOption460 + 0, {0}, 0));
-  (void)wrongClass;
   for (const auto& [byte, shifted, bit] :
        {std::tuple{0x07, 3u, 1}, std::tuple{0xFE, 127u, 0}, std::tuple{0x01, 0u, 1}}) {
     record().options460and461 = static_cast<uint8_t>(byte);

@@ -61,9 +61,9 @@ TEST_F(DistanceTableSync, ATransferWritesExactlyTheFourBytesOfItsWord) {
     auto property = Own(MakeLong(instance.id, 0xA1B2C3D4u));
     const uint32_t flagsBefore = FlagsOf(property.get());
     EXPECT_EQ(SyncDistanceTable(instance.id, property.get(), kFromProperty, context()), 0u);
-    EXPECT_EQ(ChangedOffsets(before), (std::vector<size_t>{instance.offset, instance.offset + 1,
-                                                           instance.offset + 2,
-                                                           instance.offset + 3}));
+    EXPECT_EQ(ChangedOffsets(before),
+              (std::vector<size_t>{instance.offset, instance.offset + 1, instance.offset + 2,
+                                   instance.offset + 3}));
     EXPECT_EQ(FlagsOf(property.get()), flagsBefore);
     record() = before;
   }

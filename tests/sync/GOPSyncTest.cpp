@@ -59,7 +59,7 @@ TEST_F(GOPSync, NChoicesAreTheMultiplesOfM) {
     auto property = Own(MakeEnumLong(kPropNFrames, {15}, 15));
     EXPECT_EQ(SyncNFrames(property.get(), kToProperty, context()), c.result);
     EXPECT_EQ(property->GetValues(), c.values);
-    EXPECT_EQ(record().nFrames, c.n);
+    EXPECT_EQ(Copy(record().nFrames), c.n);
   }
 }
 
@@ -67,10 +67,10 @@ TEST_F(GOPSync, ReadingMAndNStoresTheValueUnchecked) {
   record().mFrames = 3;
   auto n = Own(MakeEnumLong(kPropNFrames, {16}, 16));
   EXPECT_EQ(SyncNFrames(n.get(), kFromProperty, context()), 0u);
-  EXPECT_EQ(record().nFrames, 16);
+  EXPECT_EQ(Copy(record().nFrames), 16);
   auto m = Own(MakeEnumLong(kPropMFrames, {8}, 8));
   EXPECT_EQ(SyncMFrames(m.get(), kFromProperty, context()), 0u);
-  EXPECT_EQ(record().mFrames, 8);
+  EXPECT_EQ(Copy(record().mFrames), 8);
 }
 
 TEST_F(GOPSync, ProgressiveChoicesFollowPulldownSequenceAndRate) {
@@ -132,7 +132,7 @@ TEST_F(GOPSync, AutomaticGOPPlacementOwnsTheWholeControlWord) {
     record().controlFlags = c.before;
     auto property = Own(MakeBool(kPropAutoGOPPlacement, c.value));
     EXPECT_EQ(SyncAutoGOPPlacement(property.get(), kFromProperty, context()), 0u);
-    EXPECT_EQ(record().controlFlags, c.after) << std::hex << c.before;
+    EXPECT_EQ(Copy(record().controlFlags), c.after) << std::hex << c.before;
   }
   for (const auto& [word, shown] : {std::pair{0x20u, 1}, std::pair{0x10001u, 0}}) {
     record().controlFlags = word;

@@ -7,12 +7,18 @@
 #include <optional>
 
 #include "host/Foundation.h"
+#include "support/HostEnvironment.h"
 #include "sync/Limits.h"
 #include "sync/Synchronizers.h"
 
 namespace {
 
 using namespace mpeg2codec;
+
+class FrameRateCodes : public testsupport::LeakCheckedTest {};
+class PixelAspect : public testsupport::LeakCheckedTest {};
+class ProfileLevelLimits : public testsupport::LeakCheckedTest {};
+class LevelConversion : public testsupport::LeakCheckedTest {};
 
 struct FrameSizeCase {
   int32_t profile;
@@ -22,7 +28,7 @@ struct FrameSizeCase {
   uint32_t luminanceRate;
 };
 
-TEST(ProfileLevelLimits, FrameSizeAndLuminanceRateFollowTheTable) {
+TEST_F(ProfileLevelLimits, FrameSizeAndLuminanceRateFollowTheTable) {
   const FrameSizeCase cases[] = {
       {1, 4, 0, FrameSizeLimit{1920, 1088}, 83558400},
       {4, 8, 1, FrameSizeLimit{720, 576}, 10368000},
@@ -44,7 +50,7 @@ TEST(ProfileLevelLimits, FrameSizeAndLuminanceRateFollowTheTable) {
   }
 }
 
-TEST(ProfileLevelLimits, MaximumBitrateCountsProfile8AsMain) {
+TEST_F(ProfileLevelLimits, MaximumBitrateCountsProfile8AsMain) {
   const struct {
     int32_t profile, level;
     double bitsPerSecond;
@@ -58,12 +64,12 @@ TEST(ProfileLevelLimits, MaximumBitrateCountsProfile8AsMain) {
   }
 }
 
-TEST(ProfileLevelLimits, VBVRangeCountsProfile8AsMainAndHasNoRowOutsideTheTable) {
+TEST_F(ProfileLevelLimits, VBVRangeCountsProfile8AsMainAndHasNoRowOutsideTheTable) {
   const struct {
     int32_t profile, level;
     std::optional<uint32_t> upper;
   } cases[] = {
-      {1, 4, 746u}, {4, 8, 112u}, {8, 8, 112u}, {8, 6, 448u}, {4, 10, 29u},
+      {1, 4, 746u},  {4, 8, 112u}, {8, 8, 112u},         {8, 6, 448u},         {4, 10, 29u},
       {7, 4, 2880u}, {7, 8, 576u}, {5, 4, std::nullopt}, {7, 6, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -77,7 +83,7 @@ TEST(ProfileLevelLimits, VBVRangeCountsProfile8AsMainAndHasNoRowOutsideTheTable)
   }
 }
 
-TEST(PixelAspect, StandardFramesHaveExactShapesAndOthersFollowTheDisplayAspect) {
+TEST_F(PixelAspect, StandardFramesHaveExactShapesAndOthersFollowTheDisplayAspect) {
   const struct {
     uint32_t width, height;
     int32_t code;
@@ -99,10 +105,10 @@ TEST(PixelAspect, StandardFramesHaveExactShapesAndOthersFollowTheDisplayAspect) 
   }
 }
 
-TEST(FrameRateCodes, TicksAndCodesMapBothWaysWithNTSCForTheUnknown) {
+TEST_F(FrameRateCodes, TicksAndCodesMapBothWaysWithNTSCForTheUnknown) {
   using namespace lumomediatypes;
-  const FrameRate rates[] = {kFrameRate_23976,   kFrameRate_Film24,       kFrameRate_VideoPAL,
-                             kFrameRate_VideoNTSC, kFrameRate_Video30,    kFrameRate_VideoPAL_HD,
+  const FrameRate rates[] = {kFrameRate_23976,        kFrameRate_Film24,  kFrameRate_VideoPAL,
+                             kFrameRate_VideoNTSC,    kFrameRate_Video30, kFrameRate_VideoPAL_HD,
                              kFrameRate_VideoNTSC_HD, kFrameRate_Video60};
   for (uint32_t code = 1; code <= 8; ++code) {
     EXPECT_EQ(TicksFromFrameRateCode(code), rates[code - 1].GetTicksPerFrame());
@@ -115,7 +121,7 @@ TEST(FrameRateCodes, TicksAndCodesMapBothWaysWithNTSCForTheUnknown) {
   EXPECT_EQ(FrameRateCodeFromTicks(0), 4);
 }
 
-TEST(SaturatingLevel, RoundsHalfUpAndSaturatesInsteadOfOverflowing) {
+TEST_F(LevelConversion, RoundsHalfUpAndSaturatesInsteadOfOverflowing) {
   const struct {
     double value;
     int32_t expected;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/ResultCodes.h"
 #include "host/Properties.h"
 #include "support/HostEnvironment.h"
 #include "sync/Synchronizer.h"
@@ -85,6 +86,13 @@ inline uint32_t RangeMinOf(Quorvel::CVLongProperty& property) {
   return value;
 }
 
+// A record field as a value: the record is packed, so its fields are never bound to
+// references (as EXPECT_EQ's parameters would be).
+template <typename T>
+T Copy(T value) {
+  return value;
+}
+
 // 1 .. n, for the expected choice lists of numbers.
 inline std::vector<uint32_t> Multiples(int32_t step, int32_t limit) {
   std::vector<uint32_t> values;
@@ -103,6 +111,12 @@ class SyncTest : public testsupport::LeakCheckedTest {
 
   MPEG2VideoSettings& record() { return env->settings; }
   const MPEG2SyncContext* context() { return &env->context; }
+
+  void SetAllFramePredDCT(int32_t value) {
+    record().framePredDCT423 = value;
+    record().framePredDCT424 = value;
+    record().framePredDCT425 = value;
+  }
 
   // Bytes of the record that differ from `before`, by offset.
   std::vector<size_t> ChangedOffsets(const MPEG2VideoSettings& before) {

@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Checks a Windows binary's tables with objdump -p:
 #   EXPECTED_EXPORTS  when given, the export table must hold exactly these names;
 #   always, no MinGW runtime DLL may be imported (a Windows machine lacks them).

@@ -23,8 +23,8 @@ struct ExportRequest {
 // carry, then encodes. Writes through a temporary file in the same folder and
 // renames it, so a failure leaves no half-written file. Returns 0, or 1 with a
 // one-line message in *error.
-int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
-                 std::ostream& log, std::string* error);
+int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request, std::ostream& log,
+                 std::string* error);
 
 // Reads the stream back (ffprobe and the trace_headers bitstream filter), prints a
 // table of field, record value, stream value and verdict, and returns 0 when every
@@ -53,6 +53,10 @@ struct StreamFacts {
 
 // Runs ffprobe and ffmpeg's trace_headers on `path`. Returns 0, or 1 with *error.
 int ReadStream(const std::string& path, StreamFacts* facts, std::string* error);
+
+// The comparison half of VerifyStream, on facts already read.
+int VerifyFacts(const MPEG2VideoSettings& record, const StreamFacts& facts, std::ostream& out,
+                std::string* error);
 
 // How one row of the record-to-encoder mapping stands for a given record.
 enum class Carriage {

@@ -1,0 +1,534 @@
+// End-to-end behaviour of mpeg2-settings: each test runs the built program, which
+// loads the built plug-in through dlopen exactly as a host does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ToolProcess.h"
+
+namespace {
+
+using nlohmann::json;
+using tooltest::ToolRun;
+
+// Creation order of the catalogue: four groups, then the properties group by group.
+const std::vector<uint32_t> kCreationOrder = {37,  53,  54,  38,  5,   32,  1,   2,   3,   92,  325,
+                                              85,  8,   315, 316, 86,  30,  11,  10,  9,   411, 410,
+                                              466, 476, 407, 408, 477, 317, 318, 468, 469, 319, 320,
+                                              412, 415, 417, 434, 324, 470, 448, 449};
+
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "mpeg2-settings-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  // Every run also checks that the program gave back every host object it created.
+  ToolRun Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "--check-leaks");
+    return tooltest::RunProgram(MPEG2_SETTINGS_PROGRAM, args, dir.string());
+  }
+
+  json RunJson(const std::vector<std::string>& args) {
+    std::vector<std::string> withJson = args;
+    withJson.insert(withJson.begin(), "--json");
+    const ToolRun run = Run(withJson);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    return json::parse(run.out, nullptr, false);
+  }
+
+  json Fields(const std::vector<std::string>& edits) {
+    std::vector<std::string> args;
+    for (const auto& e : edits) {
+      args.push_back("--set");
+      args.push_back(e);
+    }
+    args.push_back("record");
+    return RunJson(args)["fields"];
+  }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return (dir / name).string();
+  }
+
+  std::vector<std::string> FilesInDir() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::filesystem::path dir;
+};
+
+const json* FindProperty(const json& show, uint32_t id) {
+  for (const auto& p : show["properties"]) {
+    if (p["id"] == id) return &p;
+  }
+  return nullptr;
+}
+
+// ---- show ---------------------------------------------------------------------
+
+TEST_F(ToolTest, ShowJsonListsTheWholeTreeInCreationOrder) {
+  const json show = RunJson({"show"});
+  ASSERT_TRUE(show["properties"].is_array());
+  std::vector<uint32_t> ids;
+  for (const auto& p : show["properties"]) ids.push_back(p["id"]);
+  EXPECT_EQ(ids, kCreationOrder);
+
+  const json& group = *FindProperty(show, 37);
+  EXPECT_EQ(group["class"], "group");
+  EXPECT_EQ(group["key"], "kGroupBasicVideo");
+  EXPECT_EQ(group["name"], "Basic Video Settings");
+  EXPECT_FALSE(group.contains("value"));
+  EXPECT_FALSE(group.contains("choices"));
+
+  const json& tv = *FindProperty(show, 32);
+  EXPECT_EQ(tv["class"], "enum");
+  EXPECT_EQ(tv["parent"], 37);
+  EXPECT_EQ(tv["name"], "TV Standard");
+  EXPECT_EQ(tv["value"], 0);
+  EXPECT_EQ(tv["choices"], json::parse(R"([{"id":0,"label":"NTSC"},{"id":1,"label":"PAL"}])"));
+  EXPECT_FALSE(tv.contains("min"));
+
+  // Frame-rate choice IDs are 64-bit tick counts and stay JSON integers.
+  const json& rate = *FindProperty(show, 3);
+  ASSERT_FALSE(rate["choices"].empty());
+  EXPECT_TRUE(rate["choices"][0]["id"].is_number_unsigned());
+  EXPECT_GT(rate["choices"][0]["id"].get<uint64_t>(), 0xffffffffull);
+
+  const json& width = *FindProperty(show, 1);
+  EXPECT_EQ(width["class"], "long");
+  EXPECT_EQ(width["value"], 720);
+  EXPECT_EQ(width["min"], 16);
+
+  const json& m = *FindProperty(show, 411);
+  EXPECT_EQ(m["class"], "enumlong");
+  EXPECT_EQ(m["choices"], json::parse("[1,2,3,4,5,6,7,8]"));
+
+  EXPECT_EQ((*FindProperty(show, 5))["class"], "float");
+  EXPECT_EQ((*FindProperty(show, 476))["class"], "bool");
+  EXPECT_EQ((*FindProperty(show, 476))["value"], false);
+}
+
+TEST_F(ToolTest, ShowReadsLikeTheSettingsPanel) {
+  const ToolRun run = Run({"--verbose"});  // show is the default command
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Basic Video Settings [37]\n"), std::string::npos);
+  EXPECT_NE(run.out.find("  TV Standard [32]: NTSC (0)\n      choices: *NTSC (0), PAL (1)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Frame Width [pixels] [1]: 720  (16 to 720)"), std::string::npos);
+  // Pulldown is created not applying (flag word 8) and the panel says so.
+  EXPECT_NE(run.out.find("Pulldown [325]: None (0)  [does not apply now]"), std::string::npos);
+  EXPECT_NE(run.out.find("USA and Japan use NTSC"), std::string::npos);  // --verbose
+}
+
+TEST_F(ToolTest, CorvaneClientNameOffersNoTwoPassEncoding) {
+  const json show = RunJson({"--client-name", "Corvane Pro", "show"});
+  const json& encoding = *FindProperty(show, 86);
+  EXPECT_EQ(encoding["choices"].size(), 2u);
+  EXPECT_EQ(encoding["value"], 1);
+  EXPECT_EQ((*FindProperty(RunJson({"show"}), 86))["choices"].size(), 3u);
+}
+
+// ---- record and edits ---------------------------------------------------------
+
+TEST_F(ToolTest, RecordGivesEveryFieldAndTheRawBytes) {
+  const json record = RunJson({"record", "--out", "record.bin"});
+  EXPECT_EQ(record["size"], 877);
+  EXPECT_EQ(record["passCount"], 1);
+  EXPECT_EQ(record["flag"], 1);
+  const std::string hex = record["bytes"];
+  ASSERT_EQ(hex.size(), 1754u);
+  EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos);
+
+  std::ifstream in(dir / "record.bin", std::ios::binary);
+  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(raw.size(), 877u);
+  char digits[3];
+  std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(raw[869]));
+  EXPECT_EQ(hex.substr(2 * 869, 2), digits);
+
+  const json& f = record["fields"];
+  EXPECT_EQ(f["horizontalSize"], 720);
+  EXPECT_EQ(f["verticalSize"], 480);
+  EXPECT_EQ(f["profile"], 4);
+  EXPECT_EQ(f["level"], 8);
+  EXPECT_EQ(f["frameRateCode"], 4);
+  EXPECT_EQ(f["vbvBufferSize"], 112);
+  EXPECT_EQ(f["minBitRate"], 192000.0);
+  ASSERT_EQ(f["distanceTable"].size(), 7u);
+  for (const auto& block : f["distanceTable"]) EXPECT_EQ(block.size(), 4u);
+}
+
+TEST_F(ToolTest, RecordTextNamesTheCodes) {
+  const ToolRun run = Run({"--set", "Profile=High", "record"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("passCount 1, flag 1"), std::string::npos);
+  EXPECT_NE(run.out.find("profile                 1 (High)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("level                   8 (Main)"), std::string::npos);
+  EXPECT_NE(run.out.find("frameRateCode           4 (29.97)"), std::string::npos);
+}
+
+struct KeyForm {
+  const char* edit;
+  const char* field;
+  json expected;
+};
+
+// Every way of naming a property and a value reaches the same record field.
+TEST_F(ToolTest, EditsNameKeysAndValuesEveryWay) {
+  const KeyForm cases[] = {
+      {"32=1", "verticalSize", 576},
+      {"kPropTVStandard=PAL", "verticalSize", 576},
+      {"TV Standard=PAL", "verticalSize", 576},
+      {"tv standard=pal", "verticalSize", 576},
+      {"Frame Rate=25", "frameRateCode", 3},  // a label that looks like a number
+      {"Frame Rate [fps]=23.976", "frameRateCode", 1},
+      {"Pixel Aspect Ratio=Widescreen 16:9", "aspectRatio", 3},  // label without its figure
+      {"8=3", "aspectRatio", 3},
+      {"Frame Width=704", "horizontalSize", 704},
+      {"M Frames=1", "mFrames", 1},
+      {"Intra DC Precision=8 Bits", "intraDCPrecision", 0},
+      // The switch's byte ORed with the two automatic-GOP bits replaces the word.
+      {"Automatic GOP placement=on", "controlFlags", 0x10021},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Fields({c.edit})[c.field], c.expected) << c.edit;
+  }
+}
+
+TEST_F(ToolTest, SetSequenceProducesTheRecordFields) {
+  const json f = Fields({"TV Standard=PAL", "Profile=High", "Level=High", "Frame Width=1920",
+                         "Frame Height=1080", "Bitrate Encoding=CBR", "Bitrate=40"});
+  EXPECT_EQ(f["profile"], 1);
+  EXPECT_EQ(f["level"], 4);
+  EXPECT_EQ(f["frameRateCode"], 3);
+  EXPECT_EQ(f["horizontalSize"], 1920);
+  EXPECT_EQ(f["verticalSize"], 1080);
+  EXPECT_EQ(f["constantBitRate"], 1);
+  EXPECT_EQ(f["bitRate"], 40000000.0);
+  // Above 576 lines the colour description becomes Rec. 709 and the display size
+  // follows the frame.
+  EXPECT_EQ(f["colorPrimaries"], 1);
+  EXPECT_EQ(f["transferCharacteristics"], 1);
+  EXPECT_EQ(f["matrixCoefficients"], 1);
+  EXPECT_EQ(f["displayHorizontalSize"], 1920);
+  EXPECT_EQ(f["displayVerticalSize"], 1080);
+  EXPECT_EQ(f["writeSDE"], 1);
+}
+
+TEST_F(ToolTest, SetReportsWhatEachEditMoved) {
+  const json set = RunJson({"set", "TV Standard=PAL", "Frame Width=704"});
+  ASSERT_EQ(set["edits"].size(), 2u);
+  const json& tv = set["edits"][0];
+  EXPECT_EQ(tv["id"], 32);
+  EXPECT_EQ(tv["value"], 1);
+  EXPECT_EQ(tv["result"], "0x00000000");
+  bool heightMoved = false;
+  for (const auto& c : tv["changed"]) {
+    if (c["id"] == 2) {
+      heightMoved = true;
+      EXPECT_EQ(c["value"]["before"], 480);
+      EXPECT_EQ(c["value"]["after"], 576);
+    }
+  }
+  EXPECT_TRUE(heightMoved) << tv.dump();
+  bool heightField = false;
+  for (const auto& c : tv["recordChanged"]) {
+    if (c["field"] == "verticalSize") {
+      heightField = true;
+      EXPECT_EQ(c["before"], 480);
+      EXPECT_EQ(c["after"], 576);
+    }
+  }
+  EXPECT_TRUE(heightField);
+  // The second edit starts from the first one's result.
+  EXPECT_EQ(set["edits"][1]["id"], 1);
+  std::vector<std::string> widthFields;
+  for (const auto& c : set["edits"][1]["recordChanged"]) widthFields.push_back(c["field"]);
+  EXPECT_NE(std::find(widthFields.begin(), widthFields.end(), "horizontalSize"), widthFields.end());
+  EXPECT_EQ(std::find(widthFields.begin(), widthFields.end(), "verticalSize"), widthFields.end());
+
+  const ToolRun text = Run({"set", "TV Standard=PAL"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_NE(text.out.find("TV Standard [32] = PAL (1)  result 0x00000000"), std::string::npos);
+  EXPECT_NE(text.out.find("  Frame Height [pixels] [2]: value 480 -> 576"), std::string::npos);
+  EXPECT_NE(text.out.find("  record verticalSize: 480 -> 576"), std::string::npos) << text.out;
+}
+
+// ---- preview ------------------------------------------------------------------
+
+TEST_F(ToolTest, PreviewReportsTheChangeAndLeavesTheRecord) {
+  const json before = RunJson({"record"});
+  const json preview = RunJson({"preview", "TV Standard=PAL"});
+  EXPECT_EQ(preview["id"], 32);
+  EXPECT_EQ(preview["value"], 1);
+  EXPECT_EQ(preview["result"], "0x00000000");
+  EXPECT_EQ(preview["recordUnchanged"], true);
+  bool height = false;
+  for (const auto& m : preview["modified"]) {
+    EXPECT_TRUE(m.contains("change"));
+    if (m["id"] == 2) {
+      height = true;
+      EXPECT_EQ(m["value"], 576);
+    }
+  }
+  EXPECT_TRUE(height) << preview.dump();
+
+  // A preview followed by the record in one process: still the NTSC record.
+  const ToolRun text = Run({"preview", "32=1"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_NE(text.out.find("  Frame Height [pixels] [2]: refreshed, 576"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("record unchanged"), std::string::npos);
+  EXPECT_EQ(RunJson({"record"})["bytes"], before["bytes"]);
+}
+
+// ---- presets ------------------------------------------------------------------
+
+TEST_F(ToolTest, SavedPresetReproducesThePropertiesInAFreshProcess) {
+  const std::vector<std::string> edits = {"--set", "TV Standard=PAL",      "--set", "Profile=4:2:2",
+                                          "--set", "Bitrate Encoding=CBR", "--set", "M Frames=2"};
+  std::vector<std::string> save = edits;
+  save.insert(save.end(), {"save", "preset.json"});
+  const ToolRun saved = Run(save);
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  // Written through a temporary file that is gone afterwards.
+  EXPECT_EQ(FilesInDir(), std::vector<std::string>{"preset.json"});
+
+  const json file = json::parse(std::ifstream(dir / "preset.json"));
+  EXPECT_EQ(file["format"], "mpeg2-settings-preset");
+  EXPECT_EQ(file["version"], 1);
+  EXPECT_EQ(file["properties"].size(), kCreationOrder.size() - 4);  // groups carry no value
+
+  std::vector<std::string> showEdited = edits;
+  showEdited.push_back("show");
+  const json edited = RunJson(showEdited);
+  const json loaded = RunJson({"--preset", "preset.json", "show"});
+  ASSERT_EQ(loaded["properties"].size(), edited["properties"].size());
+  for (size_t i = 0; i < edited["properties"].size(); ++i) {
+    const json& a = edited["properties"][i];
+    const json& b = loaded["properties"][i];
+    EXPECT_EQ(a["id"], b["id"]);
+    EXPECT_EQ(a.value("value", json()), b.value("value", json())) << "property " << a["id"];
+  }
+  std::vector<std::string> recordEdited = edits;
+  recordEdited.push_back("record");
+  EXPECT_EQ(RunJson(recordEdited)["fields"],
+            RunJson({"--preset", "preset.json", "record"})["fields"]);
+}
+
+TEST_F(ToolTest, PresetMayHoldPropertiesThePluginDoesNotCreate) {
+  Write("extra.json", R"({"format": "mpeg2-settings-preset", "version": 1, "properties": [
+      {"id": 32, "class": "enum", "value": 1},
+      {"id": 31, "class": "enum", "value": 1},
+      {"id": 416, "class": "enum", "value": 1},
+      {"id": 409, "class": "enum", "value": 1}]})");
+  const json f = RunJson({"--preset", "extra.json", "record"})["fields"];
+  EXPECT_EQ(f["verticalSize"], 576);
+  EXPECT_EQ(f["constantBitRate"], 1);
+  EXPECT_EQ(f["progressiveFrame"], 1);
+  EXPECT_EQ(f["progressiveSequence"], 1);
+}
+
+// ---- translations -------------------------------------------------------------
+
+TEST_F(ToolTest, TranslationsReplaceTextsAndEnglishKeysStillWork) {
+  Write("de.txt",
+        "# German\n"
+        "$$$/Ostra/Codec/Common/Video_Standard_Name=Fernsehnorm\n"
+        "$$$/Ostra/Codec/Common/Video_Standard_PAL=PAL (Europa)\n"
+        "$$$/Ostra/Codec/Common/Gr_Basic_Video_Name=Grundeinstellungen \xC3\x9C\n");
+  const json show = RunJson({"--strings", "de.txt", "--set", "TV Standard=PAL (Europa)", "show"});
+  const json& tv = *FindProperty(show, 32);
+  EXPECT_EQ(tv["name"], "Fernsehnorm");
+  EXPECT_EQ(tv["value"], 1);
+  EXPECT_EQ(tv["choices"][0]["label"], "NTSC");  // untranslated keys fall back to English
+  EXPECT_EQ(tv["choices"][1]["label"], "PAL (Europa)");
+  EXPECT_EQ((*FindProperty(show, 37))["name"], "Grundeinstellungen \xC3\x9C");
+  EXPECT_EQ((*FindProperty(show, 1))["name"], "Frame Width [pixels]");
+  // The translated name is a key too.
+  EXPECT_EQ((*FindProperty(RunJson({"--strings", "de.txt", "--set", "Fernsehnorm=1", "show"}),
+                           32))["value"],
+            1);
+}
+
+// ---- bad input ----------------------------------------------------------------
+
+struct BadInput {
+  std::vector<std::string> args;
+  int exitCode;
+  std::string message;  // the whole first line of stderr
+};
+
+TEST_F(ToolTest, EachBadInputGetsOneLineAndItsExitCode) {
+  Write("broken.json", "{\"format\": ");
+  Write("format.json", R"({"format": "other", "version": 1, "properties": []})");
+  Write("version.json", R"({"format": "mpeg2-settings-preset", "version": 2, "properties": []})");
+  Write(
+      "class.json",
+      R"({"format": "mpeg2-settings-preset", "version": 1, "properties": [{"id": 315, "class": "text", "value": 1}]})");
+  Write(
+      "type.json",
+      R"({"format": "mpeg2-settings-preset", "version": 1, "properties": [{"id": 315, "class": "enum", "value": "Main"}]})");
+  Write(
+      "mismatch.json",
+      R"({"format": "mpeg2-settings-preset", "version": 1, "properties": [{"id": 315, "class": "long", "value": 4}]})");
+  Write(
+      "twice.json",
+      R"({"format": "mpeg2-settings-preset", "version": 1, "properties": [{"id": 1, "class": "long", "value": 4}, {"id": 1, "class": "long", "value": 5}]})");
+  Write("strings.txt", "$$$/Ostra/Codec/Common/Video_Standard_Name=ok\nno separator\n");
+
+  const BadInput cases[] = {
+      {{"frobnicate"},
+       2,
+       "unknown command 'frobnicate'; expected one of show, record, set, preview, save"},
+      {{"--frob"}, 2, "unknown option --frob; see mpeg2-settings --help"},
+      {{"--preset"}, 2, "option --preset needs a value (FILE)"},
+      {{"save"}, 2, "save: expected FILE, got 0 operand(s); see mpeg2-settings --help (save)"},
+      {{"set", "Profile"}, 2, "set: 'Profile' is not KEY=VALUE"},
+      {{"--set", "Colour=1"},
+       2,
+       "unknown property 'Colour': expected an identifier (32), a constant name (kPropTVStandard) "
+       "or a property name (TV Standard)"},
+      {{"--set", "999=1"},
+       2,
+       "unknown property 999: the plug-in publishes no property with that identifier"},
+      {{"--set", "315=3"},
+       2,
+       "property 315 (Profile): value 3 is not one of 1 (High), 4 (Main), 5 (Simple), 7 (4:2:2)"},
+      {{"--set", "Frame Width=900"},
+       2,
+       "property 1 (Frame Width [pixels]): value 900 is out of range 16 to 720"},
+      {{"--set", "Quality=high"},
+       2,
+       "property 5 (Quality): value high is not a number (expected 1 to 5)"},
+      {{"--set", "410=13"},
+       2,
+       "property 410 (N Frames): value 13 is not one of 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, "
+       "36, 39, 42, 45, 48, 51, 54, 57, 60, 63, 66, 69, 72, 75, 78, 81, 84, 87, 90, 93, 96, 99, "
+       "102, 105, 108, 111, 114, 117, 120, 123, 126"},
+      {{"--set", "476=yes"},
+       2,
+       "property 476 (Automatic GOP placement): value yes is not a switch (expected on, off, true, "
+       "false, 1 or 0)"},
+      {{"preview", "Level=Ultra"},
+       2,
+       "property 316 (Level): value Ultra is not one of 4 (High), 6 (High 1440), 8 (Main), 10 "
+       "(Low)"},
+      {{"--preset", "missing.json"}, 2, "missing.json: cannot read: No such file or directory"},
+      {{"--preset", "broken.json"},
+       2,
+       "broken.json: not valid JSON: parse error at line 1, column 12: syntax error while parsing "
+       "value - unexpected end of input; expected '[', '{', or a literal"},
+      {{"--preset", "format.json"},
+       2,
+       "format.json: format \"other\" is not \"mpeg2-settings-preset\""},
+      {{"--preset", "version.json"}, 2, "version.json: version 2 is not supported (expected 1)"},
+      {{"--preset", "class.json"},
+       2,
+       "class.json: property 315 (kPropProfile): class \"text\" is not one of group, enum, "
+       "enumlong, long, float, bool"},
+      {{"--preset", "type.json"},
+       2,
+       "type.json: property 315 (kPropProfile): value \"Main\" is not a choice ID (an unsigned "
+       "integer)"},
+      {{"--preset", "mismatch.json"},
+       2,
+       "mismatch.json: property 315 (Profile): class long does not match the plug-in's class enum"},
+      {{"--preset", "twice.json"}, 2, "twice.json: property 1 (kPropFrameWidth) appears twice"},
+      {{"--strings", "strings.txt"}, 2, "strings.txt: line 2: expected KEY=TEXT in UTF-8"},
+      {{"record", "--out", "no/such/folder/record.bin"},
+       2,
+       "no/such/folder/record.bin: cannot write: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Run(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0] << " " << run.err;
+    EXPECT_EQ(run.err, c.message + "\n") << c.args[0];
+  }
+  // Nothing was written by the failing runs.
+  for (const auto& name : FilesInDir()) EXPECT_EQ(name.find(".record"), std::string::npos) << name;
+}
+
+TEST_F(ToolTest, ModuleThatIsNotAPluginIsNamedWithTheLoaderMessage) {
+  const std::string text = Write("notes.so", std::string(20, '#') +
+                                                 " these are notes, not a shared library, "
+                                                 "long enough to have a header the loader reads\n");
+  const ToolRun garbage = Run({"--module", text, "show"});
+  EXPECT_EQ(garbage.exitCode, 2);
+  EXPECT_EQ(garbage.err.rfind(text + ": cannot load the plug-in: ", 0), 0u) << garbage.err;
+  EXPECT_NE(garbage.err.find("invalid ELF header"), std::string::npos) << garbage.err;
+  EXPECT_EQ(garbage.out, "");
+
+  const ToolRun library = Run({"--module", MPEG2_SETTINGS_LIBRARY_WITHOUT_FACTORY, "show"});
+  EXPECT_EQ(library.exitCode, 2);
+  EXPECT_EQ(library.err.rfind(std::string(MPEG2_SETTINGS_LIBRARY_WITHOUT_FACTORY) +
+                                  ": not a plug-in: no CreateMPEGVideoCodec (",
+                              0),
+            0u)
+      << library.err;
+
+  const ToolRun missing = Run({"--module", "absent.so"});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.err.rfind("absent.so: cannot load the plug-in: ", 0), 0u) << missing.err;
+}
+
+TEST_F(ToolTest, PluginFailureCodeExitsWithOne) {
+  const ToolRun run = Run({"--module", MPEG2_SETTINGS_FAILING_PLUGIN, "show"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, std::string(MPEG2_SETTINGS_FAILING_PLUGIN) +
+                         ": CreateMPEGVideoCodec failed with result 0xc00b0002\n");
+}
+
+// ---- export -------------------------------------------------------------------
+
+TEST_F(ToolTest, ExportWritesAStreamThatCarriesTheRecord) {
+#if !defined(MPEG2_SETTINGS_WITH_EXPORT)
+  GTEST_SKIP() << "built without the export library";
+#else
+  const ToolRun run =
+      Run({"--set", "TV Standard=PAL", "export", "out.m2v", "--frames", "5", "--verify"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("verticalSize"), std::string::npos);
+  EXPECT_EQ(run.out.find("mismatch"), std::string::npos) << run.out;
+  EXPECT_GT(std::filesystem::file_size(dir / "out.m2v"), 0u);
+
+  const ToolRun bad = Run({"export", "x.m2v", "--frames", "many"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_EQ(
+      bad.err,
+      "export: --frames many is not a frame count (expected 0 to 1000000; 0 is two seconds)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.m2v"));
+#endif
+}
+
+TEST_F(ToolTest, HelpAndVersionNeedNoPlugin) {
+  const ToolRun help = Run({"--module", "absent.so", "--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* word : {"show", "record", "set KEY=VALUE...", "preview KEY=VALUE", "save FILE",
+                           "--module PATH", "--set KEY=VALUE", "--json"}) {
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  }
+  const ToolRun version = Run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("mpeg2-settings ", 0), 0u);
+}
+
+}  // namespace
