@@ -267,9 +267,7 @@ bool EncodeAll(AVCodecContext* ctx, const EncoderOptions& o, int frames, PacketS
     if (!drain()) return false;
   }
   avcodec_send_frame(ctx, nullptr);
-  if (!drain()) return false;
-  if (stats != nullptr && ctx->stats_out != nullptr) *stats += ctx->stats_out;
-  return true;
+  return drain();
 }
 
 class DiscardSink : public PacketSink {

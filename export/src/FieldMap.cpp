@@ -149,7 +149,7 @@ const char* RateName(int32_t code) {
   return nullptr;
 }
 
-// Display aspect ratio of each aspect_ratio_information code above 1.
+// Display aspect ratio of each aspect_ratio_information code; square pixels have none.
 struct AspectRow {
   int32_t code;
   int num;

@@ -78,16 +78,32 @@ uint32_t ApplyChange(IVProperty* newProperty, IVPropertyChangeSink* sink,
   MPEG2VideoSettings scratchRecord{};
   std::optional<CVModifiedPropIterator> list;
   MPEG2VideoSettings* record = context.settings;
+  // A preview must leave the codec as it was: the scalars the record travels with
+  // (TV standard, pass count, speed/quality) get scratch copies too, or a cancelled
+  // preview of "VBR, 2 Pass" would leave a CBR record handed out with two passes.
+  uint32_t tvStandard = *context.tvStandard;
+  uint32_t passCount = *context.passCount;
+  double qualityLevel = *context.qualityLevel;
+  uint32_t qualityMode = *context.qualityMode;
+  MPEG2SyncContext sync{record,
+                        context.tvStandard,
+                        context.passCount,
+                        context.stringService,
+                        context.servicesManager,
+                        context.qualityLevel,
+                        context.qualityMode,
+                        context.auxiliaryFlag};
   if (scratch) {
     std::memcpy(&scratchRecord, context.settings, sizeof scratchRecord);
-    record = &scratchRecord;
     list.emplace();
+    sync.settings = &scratchRecord;
+    sync.tvStandard = &tvStandard;
+    sync.passCount = &passCount;
+    sync.qualityLevel = &qualityLevel;
+    sync.qualityMode = &qualityMode;
   }
 
-  Change change{MPEG2SyncContext{record, context.tvStandard, context.passCount,
-                                 context.stringService, context.servicesManager,
-                                 context.qualityLevel, context.qualityMode, context.auxiliaryFlag},
-                context.vault, list ? &*list : nullptr, context.setDefaults,
+  Change change{sync, context.vault, list ? &*list : nullptr, context.setDefaults,
                 context.setPerformance};
 
   uint32_t id = 0;

@@ -175,7 +175,7 @@ TEST_F(SetupPropertiesTest, PALPresetStartsFromPALDefaultsAndNotifiesOnAScratchR
 
   host.registry->Unregister(cookie);
   EXPECT_EQ(Object(codec)->TVStandard(), 1u);
-  EXPECT_EQ(RecordOf(codec).verticalSize, 576);
+  EXPECT_EQ(testsupport::Copy(RecordOf(codec).verticalSize), 576);
   EXPECT_EQ(Object(codec)->CallbackContext().settings, home);
   ASSERT_FALSE(probe.seen.empty()) << "the frame height was pushed without notification";
   for (const MPEG2VideoSettings* seen : probe.seen) EXPECT_NE(seen, home);
@@ -189,7 +189,7 @@ TEST_F(SetupPropertiesTest, PresetWithoutTVStandardImportsAsNTSC) {
   // A TV standard that is not a choice list is not read.
   ASSERT_EQ(Import(codec, {testsupport::MakeLong(kPropTVStandard, 1)}), 0u);
   EXPECT_EQ(Object(codec)->TVStandard(), 0u);
-  EXPECT_EQ(RecordOf(codec).verticalSize, 480);
+  EXPECT_EQ(testsupport::Copy(RecordOf(codec).verticalSize), 480);
   codec->Release();
 }
 
@@ -225,7 +225,7 @@ TEST_F(SetupPropertiesTest, TwoPassVBRIsDemotedToOnePassInCorvaneHostsOnly) {
     uint32_t passCount = 0;
     const MPEG2VideoSettings record = RecordOf(codec, &passCount);
     EXPECT_EQ(passCount, row.passCount);
-    EXPECT_EQ(record.constantBitRate, row.constantBitRate);
+    EXPECT_EQ(testsupport::Copy(record.constantBitRate), row.constantBitRate);
     codec->Release();
   }
 }
@@ -236,8 +236,8 @@ TEST_F(SetupPropertiesTest, Profile422PresetSelectsTheFourTwoTwoChromaFormat) {
   ASSERT_NE(codec, nullptr);
   ASSERT_EQ(Import(codec, {testsupport::MakeEnum(kPropProfile, {1, 4, 5, 7}, 7)}), 0u);
   const MPEG2VideoSettings record = RecordOf(codec);
-  EXPECT_EQ(record.profile, mpeg2::kProfile422);
-  EXPECT_EQ(record.chromaFormat, mpeg2::kChroma422);
+  EXPECT_EQ(testsupport::Copy(record.profile), mpeg2::kProfile422);
+  EXPECT_EQ(testsupport::Copy(record.chromaFormat), mpeg2::kChroma422);
   codec->Release();
 }
 
@@ -248,7 +248,7 @@ TEST_F(SetupPropertiesTest, ImportIntoACodecNeverSetUpBuildsNothing) {
   EXPECT_EQ(Import(codec, {testsupport::MakeEnum(kPropTVStandard, {0, 1}, 1)}), 0u);
   CVPropertyVault* vault = VaultOf(codec);
   EXPECT_EQ(CountOf(vault), 0u);
-  EXPECT_EQ(RecordOf(codec).verticalSize, 576);
+  EXPECT_EQ(testsupport::Copy(RecordOf(codec).verticalSize), 576);
   vault->Release();
   codec->Release();
 }

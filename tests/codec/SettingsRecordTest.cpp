@@ -60,7 +60,8 @@ TEST(SettingsRecord, RecordFieldReadsAndWritesUnalignedFields) {
   std::memset(&s, 0, sizeof s);
   MPEG2_F64_FIELD(avgBitRate).Write(s, 4.5e6);
   MPEG2_I32_FIELD(verticalSize).Write(s, 0x01020304);
-  EXPECT_EQ(s.avgBitRate, 4.5e6);
+  const double average = s.avgBitRate;
+  EXPECT_EQ(average, 4.5e6);
   EXPECT_EQ(MPEG2_I32_FIELD(verticalSize).Read(s), 0x01020304);
   EXPECT_EQ(Bytes(s)[873], 0x04);  // little-endian, and the last field ends at the last byte
   EXPECT_EQ(Bytes(s)[876], 0x01);

@@ -112,6 +112,9 @@ struct StreamCase {
   std::function<void(const StreamFacts&)> more;  // checks that are not one header field
 };
 
+// Test names stand for the cases in failure messages.
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
 void NoEdit(MPEG2VideoSettings&) {}
 
 void ExpectEveryValue(const StreamFacts& facts, const HeaderFact& fact) {
@@ -416,6 +419,20 @@ TEST_F(ExportTest, FailedEncodeLeavesNoFileBehind) {
   EXPECT_TRUE(FilesInFolder().empty());
 }
 
+TEST_F(ExportTest, EncoderRefusalRemovesTheTemporaryFile) {
+  MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardNTSC);
+  // One picture's worth of bits does not fit a 16 384-bit buffer.
+  record.constantBitRate = 1;
+  record.bitRate = 50000000.0;
+  record.vbvBufferSize = 1;
+  ExportRequest request{PathFor("refused.m2v"), 4, 1};
+  std::ostringstream log;
+  std::string error;
+  EXPECT_EQ(mpeg2export::ExportStream(record, request, log, &error), 1);
+  EXPECT_NE(error.find("refused these settings"), std::string::npos) << error;
+  EXPECT_TRUE(FilesInFolder().empty());
+}
+
 TEST_F(ExportTest, MissingFolderIsAnError) {
   ExportRequest request{PathFor("no/such/folder.m2v"), 4, 1};
   std::ostringstream log;
@@ -480,6 +497,8 @@ const CarriageCase kCarriageCases[] = {
     {"ColourCodesAreNotUsedWithoutSDE", [](MPEG2VideoSettings& r) { r.writeSDE = 0; },
      "colorPrimaries", Carriage::kNotUsed},
 };
+
+void PrintTo(const CarriageCase& c, std::ostream* os) { *os << c.name; }
 
 class CarriageIsDeclared : public testsupport::LeakCheckedTest,
                            public ::testing::WithParamInterface<CarriageCase> {};

@@ -173,4 +173,26 @@ TEST_F(ChangeFrame, APreviewReportsAChangeOfApplicabilityAsItsKind) {
 }
 
 }  // namespace
+// The codec hands out its pass count with the record, so a cancelled preview must
+// not leave one that the record does not have.
+TEST_F(ChangeFrame, APreviewLeavesTheCodecsScalarsAsTheyWere) {
+  Choose(kPropBitrateEncoding, 0);
+  const uint32_t passes = Object()->PassCount();
+  const uint32_t standard = Object()->TVStandard();
+  const double level = Object()->QualityLevel();
+  const uint32_t mode = Object()->QualityMode();
+
+  EXPECT_EQ(PreviewChoice(kPropBitrateEncoding, 2)->result, 0u);
+  EXPECT_EQ(PreviewChoice(kPropTVStandard, mpeg2::kTVStandardPAL)->result, 0u);
+  EXPECT_EQ(PreviewFloat(kPropQuality, 5.0)->result, 0u);
+
+  EXPECT_EQ(Object()->PassCount(), passes);
+  EXPECT_EQ(Object()->TVStandard(), standard);
+  EXPECT_EQ(Object()->QualityLevel(), level);
+  EXPECT_EQ(Object()->QualityMode(), mode);
+  uint32_t handedOut = 0;
+  testsupport::RecordOf(codec, &handedOut);
+  EXPECT_EQ(handedOut, passes);
+}
+
 }  // namespace propagationtest

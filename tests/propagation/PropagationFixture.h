@@ -17,21 +17,10 @@
 
 namespace propagationtest {
 
-struct Releaser {
-  template <typename T>
-  void operator()(T* object) const {
-    object->Release();
-  }
-};
-template <typename T>
-using Ref = std::unique_ptr<T, Releaser>;
+using testsupport::Ref;
+using testsupport::Releaser;
 
-// Fields of the packed record must not be bound to references, and the test macros
-// take their arguments by reference: compare copies.
-template <typename T>
-constexpr T Copy(T value) {
-  return value;
-}
+using testsupport::Copy;
 
 // The value of a property, read through its typed interface.
 uint32_t SelectionOf(Quorvel::IVProperty* property);

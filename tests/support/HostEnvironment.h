@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "codec/Contexts.h"
@@ -17,6 +18,16 @@
 #include "settings/MPEG2VideoSettings.h"
 
 namespace testsupport {
+
+// Owns one reference of a host object and gives it back.
+struct Releaser {
+  template <typename T>
+  void operator()(T* object) const {
+    object->Release();
+  }
+};
+template <typename T>
+using Ref = std::unique_ptr<T, Releaser>;
 
 // Fails the current test unless no host object is alive.
 void ExpectNoLiveHostObjects();
@@ -88,6 +99,13 @@ T* FindTyped(Quorvel::CVPropertyVault* vault, uint32_t id, const Quorvel::VGUID&
   p->QueryInterface(iid, &typed);
   p->Release();
   return static_cast<T*>(typed);
+}
+
+// A packed record field by value: test macros bind references, which a packed
+// field cannot safely give.
+template <typename T>
+constexpr T Copy(T value) {
+  return value;
 }
 
 // The codec's record through GetEncoderSettings.

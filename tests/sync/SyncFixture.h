@@ -20,14 +20,8 @@
 
 namespace synctest {
 
-struct Releaser {
-  template <typename T>
-  void operator()(T* object) const {
-    object->Release();
-  }
-};
-template <typename T>
-using Ref = std::unique_ptr<T, Releaser>;
+using testsupport::Ref;
+using testsupport::Releaser;
 
 template <typename T>
 Ref<T> Own(T* object) {
@@ -86,12 +80,7 @@ inline uint32_t RangeMinOf(Quorvel::CVLongProperty& property) {
   return value;
 }
 
-// A record field as a value: the record is packed, so its fields are never bound to
-// references (as EXPECT_EQ's parameters would be).
-template <typename T>
-T Copy(T value) {
-  return value;
-}
+using testsupport::Copy;
 
 // 1 .. n, for the expected choice lists of numbers.
 inline std::vector<uint32_t> Multiples(int32_t step, int32_t limit) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -112,22 +113,27 @@ TEST_F(DllHostTest, FactoryRefusesWhatAHostGetsWrong) {
 }
 
 // AddRef and Release go through the codec's critical section; increments lost
-// between threads would show as a wrong count.
+// between threads would show as a wrong count. The threads start together so
+// that they really overlap.
 TEST_F(DllHostTest, ReferenceCountSurvivesConcurrentHostThreads) {
   CMPEGVideoCodec* codec = CreateCodec();
   ASSERT_NE(codec, nullptr);
   constexpr int kThreads = 4;
-  constexpr uint32_t kPerThread = 20000;
+  constexpr uint32_t kPerThread = 100000;
+  std::atomic<int> ready{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([codec] {
+    threads.emplace_back([codec, &ready] {
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) std::this_thread::yield();
       for (uint32_t i = 0; i < kPerThread; ++i) codec->AddRef();
       for (uint32_t i = 0; i < kPerThread / 2; ++i) codec->Release();
     });
   }
   for (std::thread& thread : threads) thread.join();
   const uint32_t expected = 1 + kThreads * (kPerThread - kPerThread / 2);
-  EXPECT_EQ(codec->AddRef(), expected + 1);
+  // A wrong count would free the object too early below, so stop here.
+  ASSERT_EQ(codec->AddRef(), expected + 1);
   for (uint32_t i = 0; i < expected; ++i) codec->Release();
   EXPECT_EQ(codec->Release(), 0u);
 }

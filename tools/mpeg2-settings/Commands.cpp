@@ -1,7 +1,6 @@
 #include "Commands.h"
 
 #include <cstring>
-#include <sstream>
 
 #include "Files.h"
 #include "Output.h"
@@ -96,10 +95,10 @@ const Aspect kAspects[] = {
      [](const PropertySnapshot& p) { return OrderedJson(p.flags); }},
 };
 
-std::string EditedValueText(PluginHost& host, const EditResult& edit) {
-  const auto props = host.Properties();
+std::string EditedValueText(const std::vector<PropertySnapshot>& props, const EditResult& edit) {
   const PropertySnapshot* p = FindSnapshot(props, edit.id);
-  return p == nullptr ? "?" : ShownName(*p) + " = " + FormatValue(*p, edit.value);
+  return p == nullptr ? PropertyLabel(edit.id, {})
+                      : ShownName(*p) + " = " + FormatValue(*p, edit.value);
 }
 
 // ---- show ---------------------------------------------------------------------
@@ -159,7 +158,7 @@ void RunSet(Session& s, const CommandArgs& args) {
 
     auto changed = OrderedJson::array();
     if (!s.json) {
-      s.out << EditedValueText(s.host, done) << "  result " << ResultText(done.result) << "\n";
+      s.out << EditedValueText(afterProps, done) << "  result " << ResultText(done.result) << "\n";
     }
     for (const auto& after : afterProps) {
       const PropertySnapshot* before = FindSnapshot(beforeProps, after.id);

@@ -188,8 +188,6 @@ void ReleaseTyped(const ClassRow& row, void* typed) { row.view(typed)->Release()
 
 }  // namespace
 
-bool SameValue(const PropertyValue& a, const PropertyValue& b) { return a == b; }
-
 bool SameChoices(const PropertySnapshot& a, const PropertySnapshot& b) {
   if (a.numbers != b.numbers || a.choices.size() != b.choices.size()) return false;
   for (size_t i = 0; i < a.choices.size(); ++i) {

@@ -47,7 +47,6 @@ struct PropertySnapshot {
   bool AppliesNow() const { return flags == 0 || (flags & 1) != 0; }
 };
 
-bool SameValue(const PropertyValue& a, const PropertyValue& b);
 bool SameChoices(const PropertySnapshot& a, const PropertySnapshot& b);
 bool SameRange(const PropertySnapshot& a, const PropertySnapshot& b);
 
