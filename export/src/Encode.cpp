@@ -2,6 +2,7 @@
 // encoder, which encodes a generated moving picture into an elementary or program
 // stream.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -412,6 +413,10 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
     std::remove(temp.c_str());
     return 1;
   }
+  // mkstemp creates the file private to its owner; a written stream gets the usual mode.
+  const mode_t mask = umask(0);
+  umask(mask);
+  chmod(temp.c_str(), 0666 & ~mask);
   if (std::rename(temp.c_str(), request.outputPath.c_str()) != 0) {
     why = request.outputPath + ": cannot be written: " + std::strerror(errno);
     std::remove(temp.c_str());
