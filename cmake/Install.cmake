@@ -57,9 +57,7 @@ add_library(MPEG2VideoCodec::ostrahost ALIAS ostrahost)
 add_library(MPEG2VideoCodec::mpeg2encoder ALIAS mpeg2encoder)
 add_library(MPEG2VideoCodec::plugin ALIAS mpeg2videocodec)
 
-# The static encoder library names the warning flags as a link-only dependency, so
-# they must travel with it; they carry nothing to link and add no flag to a consumer.
-install(TARGETS mpeg2videocodec_headers mpeg2_warnings EXPORT MPEG2VideoCodecTargets)
+install(TARGETS mpeg2videocodec_headers EXPORT MPEG2VideoCodecTargets)
 install(TARGETS ostrahost mpeg2encoder mpeg2videocodec EXPORT MPEG2VideoCodecTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime

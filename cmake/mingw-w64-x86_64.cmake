@@ -17,7 +17,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Tests run under Wine; the caller gives it a throwaway WINEPREFIX.
 find_program(MPEG2_WINE NAMES wine wine64)
 if(MPEG2_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${MPEG2_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-test.sh)
 endif()
 
 # Lists a DLL's export table for the export test.

@@ -61,10 +61,12 @@ double ByteReader::EdgyF64() {
   return pick < 128 ? static_cast<double>(pick) / 4.0 : F64();
 }
 
-Host::Host(bool withRegistry, bool demotingClient) {
+Host::Host(bool notifying, bool demotingClient) {
   lumocore::config::SetClientName(demotingClient ? u"Corvane fuzz host" : u"mpeg2-fuzz");
-  if (withRegistry) registry = ostrahost::CreateChangeRegistry();
-  services = ostrahost::CreateServicesManager(registry);
+  // The factory insists on a registry; a services manager that names none gives
+  // properties whose notifying setters store silently.
+  registry = ostrahost::CreateChangeRegistry();
+  services = ostrahost::CreateServicesManager(notifying ? registry : nullptr);
   if (CreateMPEGVideoCodec(&codec, services, registry, &mpeg2encoder::StandInEncoderFuncs()) != 0 ||
       codec == nullptr) {
     std::fprintf(stderr, "CreateMPEGVideoCodec failed\n");
@@ -78,7 +80,7 @@ Host::~Host() {
     std::abort();
   }
   services->Release();
-  if (registry != nullptr) registry->Release();
+  registry->Release();
 }
 
 void AbortIfAnythingAlive(const char* where) {

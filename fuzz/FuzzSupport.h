@@ -34,11 +34,13 @@ class ByteReader {
   size_t mPos = 0;
 };
 
-// Registry (optional), services manager and one codec from the exported factory.
-// The client name decides the host switch the codec reads at construction.
+// Registry, services manager and one codec from the exported factory. Without
+// `notifying` the manager names no registry, so edits through the notifying setters
+// reach no callback. The client name decides the host switch the codec reads at
+// construction.
 class Host {
  public:
-  Host(bool withRegistry, bool demotingClient);
+  Host(bool notifying, bool demotingClient);
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;

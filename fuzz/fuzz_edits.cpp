@@ -13,8 +13,11 @@
 //   op 6    settings read-out, or now and then a rebuild of the tree;
 //   op 7    a preset import of the codec's own tree (saved and restored).
 // At the end the codec is released and nothing may stay alive.
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -22,6 +25,7 @@
 #include "codec/CodecObject.h"
 #include "ostrahost/Host.h"
 #include "propagation/ChangeCallback.h"
+#include "settings/MPEG2VideoSettings.h"
 
 namespace {
 
@@ -153,8 +157,22 @@ IVProperty* PickProperty(CVPropertyVault* vault, ByteReader& in) {
   return p;
 }
 
-void CallCallbackDirectly(CVPropertyVault* vault, IVProperty* p, int cls, void* context,
-                          ByteReader& in) {
+using Record = std::array<uint8_t, sizeof(MPEG2VideoSettings)>;
+
+// The codec's record; a codec that can no longer hand it out is a fault.
+Record RecordOf(CMPEGVideoCodec* codec) {
+  Record record{};
+  uint32_t passes = 0;
+  uint8_t flag = 0;
+  if (codec->GetEncoderSettings(record.data(), &passes, &flag) != 0) {
+    std::fprintf(stderr, "GetEncoderSettings failed\n");
+    std::abort();
+  }
+  return record;
+}
+
+void CallCallbackDirectly(CMPEGVideoCodec* codec, CVPropertyVault* vault, IVProperty* p, int cls,
+                          void* context, ByteReader& in) {
   const uint8_t shape = in.U8();
   IVProperty* oldProperty = (shape & 1) != 0 ? nullptr : CloneOf(p);
   IVProperty* newProperty = nullptr;
@@ -183,7 +201,13 @@ void CallCallbackDirectly(CVPropertyVault* vault, IVProperty* p, int cls, void* 
   const int32_t kind = k < 4 * 60 ? kKinds[k % 4] : static_cast<int32_t>(in.U32());
   ostrahost::CollectingSink* sink =
       (shape & 8) != 0 ? nullptr : ostrahost::CollectingSink::Create();
+  const Record before = RecordOf(codec);
   mpeg2codec::OnPropertyChanged(oldProperty, newProperty, sink, context, kind);
+  // A preview works on a copy: the codec's record must come out untouched.
+  if (kind == kVChangeScratch && RecordOf(codec) != before) {
+    std::fprintf(stderr, "a scratch-kind change callback wrote the codec's record\n");
+    std::abort();
+  }
   if (sink != nullptr) sink->Release();
   if (newProperty != nullptr) newProperty->Release();
   if (oldProperty != nullptr) oldProperty->Release();
@@ -253,10 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (in.U8() % 8 == 0) {
           codec->SetupProperties(nullptr);
         } else {
-          uint8_t record[877];
-          uint32_t passes = 0;
-          uint8_t flag = 0;
-          codec->GetEncoderSettings(record, &passes, &flag);
+          RecordOf(codec);
         }
         continue;
       }
@@ -272,7 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       } else if (op == 2) {
         StoreRaw(p, cls, in);
       } else {
-        CallCallbackDirectly(vault, p, cls, context, in);
+        CallCallbackDirectly(codec, vault, p, cls, context, in);
       }
       p->Release();
     }

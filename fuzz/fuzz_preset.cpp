@@ -30,7 +30,7 @@ using fuzzsupport::ByteReader;
 constexpr size_t kMaxRecords = 256;
 
 struct Switches {
-  bool withRegistry;
+  bool notifying;
   bool demotingClient;
   bool setUpFirst;
   bool importTwice;
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A file carries no switches; its length picks them, so the corpus covers them all.
   const Switches sw = SwitchesFrom(json ? static_cast<uint8_t>(size) : in.U8());
   {
-    fuzzsupport::Host host(sw.withRegistry, sw.demotingClient);
+    fuzzsupport::Host host(sw.notifying, sw.demotingClient);
     CVPropertyVault* preset =
         json ? ParsedPreset(entries, host.services) : BinaryPreset(in, host.services);
     if (sw.setUpFirst) host.codec->SetupProperties(nullptr);

@@ -3,21 +3,35 @@
 # build, the AddressSanitizer + UndefinedBehaviorSanitizer build (with the validate
 # run), the ThreadSanitizer build (concurrency), the Windows x64 cross build under
 # Wine, and short fuzzing runs. Stops at the first failure.
+#
+#   scripts/test.sh [STAGE...]   stages: default asan tsan windows fuzz (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-export CTEST_PARALLEL_LEVEL="$jobs"
 
 build_and_test() {
   local preset=$1
-  echo "==== $preset build ===="
+  shift
+  echo "==== $preset: build ===="
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  echo "==== $preset tests ===="
-  ctest --preset "$preset" -j "$jobs"
+  echo "==== $preset: tests ===="
+  ctest --preset "$preset" -j "$jobs" "$@"
 }
 
-build_and_test default
-build_and_test asan
+stages=("$@")
+[ "${#stages[@]}" -gt 0 ] || stages=(default asan tsan windows fuzz)
+for stage in "${stages[@]}"; do
+  case $stage in
+    default | asan) build_and_test "$stage" ;;
+    # Data races show where threads meet: the platform's counters and registry, and
+    # the validate run's concurrency category.
+    tsan) build_and_test tsan -L tsan ;;
+    windows) bash .ci/windows.sh ;;
+    fuzz) bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" ;;
+    *) echo "test.sh: unknown stage '$stage' (default asan tsan windows fuzz)" >&2; exit 2 ;;
+  esac
+done
+echo "==== all stages passed: ${stages[*]} ===="

@@ -20,6 +20,10 @@
 // calls NotifyPropertyChanged(original, clone, sink, kVChangeScratch) itself; the
 // module reports what would change to the sink and leaves its record alone.
 //
+// A registry keys its callbacks by property ID only, and plug-ins register the same
+// IDs for every object they create: give each plug-in object its own registry (and
+// a services manager built on it), or an edit of one object reaches the others.
+//
 // Threads: managers, registries and services may be used from several threads. The
 // registry never holds a lock while it runs a callback, so a callback may register,
 // unregister or notify again.

@@ -17,9 +17,9 @@ using nlohmann::json;
 using tooltest::ToolRun;
 
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
-#define kCommandNames "show, record, set, preview, save, export"
+#define kCommandNames "show, record, set, preview, save, validate, export"
 #else
-#define kCommandNames "show, record, set, preview, save"
+#define kCommandNames "show, record, set, preview, save, validate"
 #endif
 
 // Creation order of the catalogue: four groups, then the properties group by group.
@@ -399,6 +399,10 @@ TEST_F(ToolTest, EachBadInputGetsOneLineAndItsExitCode) {
   Write(
       "twice.json",
       R"({"format": "mpeg2-settings-preset", "version": 1, "properties": [{"id": 1, "class": "long", "value": 4}, {"id": 1, "class": "long", "value": 5}]})");
+  // A number too large for a double is a JSON fault like any other.
+  Write(
+      "huge.json",
+      R"({"format": "mpeg2-settings-preset", "version": 1, "properties": [{"id": 5, "class": "float", "value": 1e999}]})");
   Write("strings.txt", "$$$/Ostra/Codec/Common/Video_Standard_Name=ok\nno separator\n");
 
   const BadInput cases[] = {
@@ -457,6 +461,7 @@ TEST_F(ToolTest, EachBadInputGetsOneLineAndItsExitCode) {
        2,
        "mismatch.json: property 315 (Profile): class long does not match the plug-in's class enum"},
       {{"--preset", "twice.json"}, 2, "twice.json: property 1 (kPropFrameWidth) appears twice"},
+      {{"--preset", "huge.json"}, 2, "huge.json: not valid JSON: number overflow parsing '1e999'"},
       {{"--strings", "strings.txt"}, 2, "strings.txt: line 2: expected KEY=TEXT in UTF-8"},
       {{"record", "--out", "no/such/folder/record.bin"},
        2,

@@ -10,6 +10,7 @@
 #include "ToolError.h"
 #include "host/Properties.h"
 #include "ostrahost/Host.h"
+#include "validate/Validate.h"
 
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
 #include "mpeg2export/Export.h"
@@ -338,6 +339,9 @@ constexpr CommandRow kCommands[] = {
      "what one edit would change, without applying it",
      RunPreview},
     {"save", "FILE", 1, 1, {}, "write every property as a preset file", RunSave},
+    {"validate", "", 0, 0, validate::kValidateOptions,
+     "load and hammer the plug-in, check its guarantees, print one line per category",
+     validate::RunValidateInSession},
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
     {"export", "OUT", 1, 1, kExportOptions, "encode a test stream from the record (.m2v or .mpg)",
      RunExport},

@@ -91,7 +91,7 @@ std::vector<PresetEntry> ParsePreset(const std::string& path, std::string_view t
   Json root;
   try {
     root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     // Drop the library's "[json.exception.parse_error.101] " tag; keep where and why.
     std::string reason = e.what();
     const size_t tag = reason.find("] ");

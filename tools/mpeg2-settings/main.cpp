@@ -13,6 +13,7 @@
 #include "Text.h"
 #include "ToolError.h"
 #include "ostrahost/Host.h"
+#include "validate/Validate.h"
 
 #ifndef MPEG2_SETTINGS_VERSION
 #define MPEG2_SETTINGS_VERSION "0"
@@ -189,6 +190,14 @@ int Run(int argc, char** argv) {
   if (!inv.stringsPath.empty()) {
     options.translationsPath = inv.stringsPath;
     options.translations = ReadWholeFile(inv.stringsPath);
+  }
+  if (inv.command->run == validate::RunValidateInSession) {
+    // validate loads, unloads and counts the plug-in's objects itself, so no session
+    // may hold any of them.
+    if (!inv.presetPath.empty() || !inv.edits.empty()) {
+      throw InputError("validate: --preset and --set do not apply; it builds its own states");
+    }
+    return validate::RunValidate(options, inv.args, inv.json, std::cout);
   }
   // A bad preset is refused before the plug-in is even loaded.
   std::vector<PresetEntry> preset;

@@ -45,6 +45,7 @@ struct CategoryReport {
   // Counts the check; on failure keeps the message (the first few in full).
   bool Expect(bool ok, const std::string& message);
   void Fail(const std::string& message) { Expect(false, message); }
+  void Pass() { ++checks; }
   void Finding(const std::string& message);
 };
 
@@ -73,8 +74,9 @@ inline constexpr CommandOption kValidateOptions[] = {
     {"--edits", "N", "random panel edits, and preset byte mutants (default 10000)"},
     {"--cycles", "N", "create/release cycles; a tenth are load/unload cycles (default 1000)"},
     {"--threads", "N", "threads of the concurrency category (default 8)"},
-    {"--only", "NAME", "run one category: exports, lifecycle, schema, edits, hostile, persistence "
-                       "or concurrency"},
+    {"--only", "NAME",
+     "run one category: exports, lifecycle, schema, edits, hostile, persistence "
+     "or concurrency"},
 };
 
 // Runs the categories and prints one line each and a summary (or one JSON object).

@@ -1,0 +1,382 @@
+#include "Rig.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Text.h"
+#include "Values.h"
+#include "mpeg2encoder/StandInEncoder.h"
+#include "ostrahost/Host.h"
+
+namespace mpeg2settings::validate {
+
+uint64_t Rng::Next() {
+  uint64_t z = (mState += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+uint64_t Rng::Below(uint64_t n) { return Next() % n; }
+
+double Rng::Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
+
+uint64_t StreamSeed(uint64_t seed, uint64_t category, uint64_t index) {
+  Rng mix(seed ^ (category * 0x632be59bd9b4e019ULL) ^ (index * 0x8cb92ba72f3d8dd7ULL));
+  return mix.Next();
+}
+
+// ---- Module -------------------------------------------------------------------
+
+Module::Module(const std::string& path) {
+  mHandle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (mHandle == nullptr) {
+    const char* reason = ::dlerror();
+    mError = path + ": cannot load the plug-in: " + (reason != nullptr ? reason : "unknown");
+    return;
+  }
+  mCreate = reinterpret_cast<CreateMPEGVideoCodecFunc>(::dlsym(mHandle, kCreateMPEGVideoCodecName));
+  if (mCreate == nullptr) mError = path + ": no " + std::string(kCreateMPEGVideoCodecName);
+}
+
+Module::~Module() {
+  if (mHandle != nullptr) ::dlclose(mHandle);
+}
+
+// ---- RecordingRegistry --------------------------------------------------------
+
+RecordingRegistry* RecordingRegistry::Create(Quorvel::IVPropertyChangeRegistry* inner) {
+  return new RecordingRegistry(inner);
+}
+
+RecordingRegistry::RecordingRegistry(Quorvel::IVPropertyChangeRegistry* inner) : mInner(inner) {
+  mInner->AddRef();
+  ostrahost::CountObjectCreated("validate::RecordingRegistry");
+}
+
+RecordingRegistry::~RecordingRegistry() {
+  mInner->Release();
+  ostrahost::CountObjectDestroyed("validate::RecordingRegistry");
+}
+
+uint32_t RecordingRegistry::AddRef() { return ++mRefCount; }
+
+uint32_t RecordingRegistry::Release() {
+  const uint32_t n = --mRefCount;
+  if (n == 0) delete this;
+  return n;
+}
+
+Quorvel::VResult RecordingRegistry::Register(uint32_t propertyID,
+                                             Quorvel::VPropertyChangedCallback callback,
+                                             void* context, uint32_t* cookie) {
+  if (mCallback == nullptr) {
+    mCallback = callback;
+    mContext = context;
+  }
+  return mInner->Register(propertyID, callback, context, cookie);
+}
+
+Quorvel::VResult RecordingRegistry::Unregister(uint32_t cookie) {
+  return mInner->Unregister(cookie);
+}
+
+Quorvel::VResult RecordingRegistry::NotifyPropertyChanged(Quorvel::IVProperty* oldProperty,
+                                                          Quorvel::IVProperty* newProperty,
+                                                          Quorvel::IVPropertyChangeSink* sink,
+                                                          int32_t kind) {
+  return mInner->NotifyPropertyChanged(oldProperty, newProperty, sink, kind);
+}
+
+// ---- Rig ----------------------------------------------------------------------
+
+Rig::Rig(CreateMPEGVideoCodecFunc create, const RigOptions& options) {
+  mRegistry = ostrahost::CreateChangeRegistry();
+  mServices = ostrahost::CreateServicesManager(options.notifying ? mRegistry : nullptr);
+  if (options.recording) mRecording = RecordingRegistry::Create(mRegistry);
+  CreateCodec(create, options.setUp);
+}
+
+Rig::Rig(CreateMPEGVideoCodecFunc create, Quorvel::IVPropertyChangeRegistry* registry,
+         Quorvel::IVServicesManager* services)
+    : mRegistry(registry), mServices(services) {
+  mRegistry->AddRef();
+  mServices->AddRef();
+  CreateCodec(create, true);
+}
+
+void Rig::CreateCodec(CreateMPEGVideoCodecFunc create, bool setUp) {
+  Quorvel::IVPropertyChangeRegistry* given = mRecording != nullptr ? mRecording : mRegistry;
+  mResult = create(&mCodec, mServices, given, &mpeg2encoder::StandInEncoderFuncs());
+  if (mResult != 0) {
+    mCodec = nullptr;
+    return;
+  }
+  if (setUp) mResult = mCodec->SetupProperties(nullptr);
+  if (mCodec->GetProperties(&mVault) != 0) mVault = nullptr;
+  if (mVault != nullptr) {
+    for (const auto& p : Properties()) mNames.emplace(p.id, p.name);
+  }
+}
+
+namespace {
+
+// Reads a property's panel state straight from the host classes, converting only
+// choice labels.
+template <typename T>
+T* Typed(Quorvel::IVProperty* property, const Quorvel::VGUID& iid) {
+  void* typed = nullptr;
+  if (property->QueryInterface(iid, &typed) != 0) return nullptr;
+  return static_cast<T*>(typed);
+}
+
+void ReadPanel(Quorvel::IVProperty* property, PropertySnapshot& s) {
+  using namespace Quorvel;
+  if (auto* p = Typed<CVEnumProperty>(property, kIIDEnumProperty)) {
+    s.cls = PropertyClass::kEnum;
+    for (const auto& c : p->GetChoices()) s.choices.push_back({c.id, Utf8FromUtf16(c.label)});
+    uint64_t id = 0;
+    if (p->HasSelection() && p->GetCurSelId64(&id) == 0) s.value = id;
+    p->Release();
+  } else if (auto* p = Typed<CVEnumLongProperty>(property, kIIDEnumLongProperty)) {
+    s.cls = PropertyClass::kEnumLong;
+    s.numbers.assign(p->GetValues().begin(), p->GetValues().end());
+    uint32_t v = 0;
+    if (p->HasSelection() && p->GetCurSelLongValue(&v) == 0) s.value = uint64_t{v};
+    p->Release();
+  } else if (auto* p = Typed<CVLongProperty>(property, kIIDLongProperty)) {
+    s.cls = PropertyClass::kLong;
+    uint32_t v = 0, lo = 0, hi = 0;
+    p->GetCurValue(&v);
+    p->GetRangeMin(&lo);
+    p->GetRangeMax(&hi);
+    s.value = uint64_t{v};
+    s.minimum = uint64_t{lo};
+    s.maximum = uint64_t{hi};
+    p->Release();
+  } else if (auto* p = Typed<CVFloatProperty>(property, kIIDFloatProperty)) {
+    s.cls = PropertyClass::kFloat;
+    double v = 0;
+    p->GetCurValue(&v);
+    s.value = v;
+    s.minimum = p->GetRangeMinimum();
+    s.maximum = p->GetRangeMaximum();
+    p->Release();
+  } else if (auto* p = Typed<CVBoolProperty>(property, kIIDBoolProperty)) {
+    s.cls = PropertyClass::kBool;
+    uint8_t v = 0;
+    p->GetValue(&v);
+    s.value = v != 0;
+    p->Release();
+  } else {
+    s.cls = PropertyClass::kGroup;
+  }
+}
+
+}  // namespace
+
+PropertySnapshot Rig::PanelOf(Quorvel::IVProperty* property) const {
+  PropertySnapshot s;
+  property->GetID(&s.id);
+  property->GetFlags(&s.flags);
+  s.dataType = Quorvel::kVDataTypeNone;
+  property->GetDataType(&s.dataType);
+  if (const auto name = mNames.find(s.id); name != mNames.end()) s.name = name->second;
+  ReadPanel(property, s);
+  return s;
+}
+
+std::vector<PropertySnapshot> Rig::Panel() const {
+  std::vector<PropertySnapshot> all;
+  uint32_t count = 0;
+  mVault->GetCount(&count);
+  all.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    Quorvel::IVProperty* p = nullptr;
+    if (mVault->GetAt(i, &p) != 0 || p == nullptr) continue;
+    all.push_back(PanelOf(p));
+    p->Release();
+  }
+  return all;
+}
+
+Rig::~Rig() {
+  ReleaseCodec();
+  if (mRecording != nullptr) mRecording->Release();
+  if (mServices != nullptr) mServices->Release();
+  if (mRegistry != nullptr) mRegistry->Release();
+}
+
+uint32_t Rig::ReleaseCodec() {
+  if (mVault != nullptr) mVault->Release();
+  mVault = nullptr;
+  uint32_t left = 0;
+  if (mCodec != nullptr) left = mCodec->Release();
+  mCodec = nullptr;
+  return left;
+}
+
+MPEG2VideoSettings Rig::Record(uint32_t* passCount) const {
+  MPEG2VideoSettings s{};
+  uint32_t passes = 0;
+  uint8_t flag = 0;
+  mCodec->GetEncoderSettings(&s, &passes, &flag);
+  if (passCount != nullptr) *passCount = passes;
+  return s;
+}
+
+Quorvel::IVProperty* Rig::Find(uint32_t id) const {
+  Quorvel::IVProperty* p = nullptr;
+  if (mVault->FindByID(id, &p) != 0) return nullptr;
+  return p;
+}
+
+// ---- Panel edits --------------------------------------------------------------
+
+namespace {
+
+// The text a user types for the value on the tool's command line.
+std::string TypedValue(const PropertyValue& value) {
+  if (const auto* n = std::get_if<uint64_t>(&value)) return std::to_string(*n);
+  if (const auto* d = std::get_if<double>(&value)) return NumberText(*d);
+  if (const auto* b = std::get_if<bool>(&value)) return *b ? "on" : "off";
+  return "";
+}
+
+PropertyValue PickChoice(const PropertySnapshot& p, Rng& rng) {
+  std::vector<uint64_t> ids;
+  for (const auto& c : p.choices) ids.push_back(c.id);
+  ids.insert(ids.end(), p.numbers.begin(), p.numbers.end());
+  // Mostly a different choice, so that the edit does something; now and then the
+  // current one, which must change nothing.
+  if (ids.size() > 1 && !rng.Chance(0.05)) {
+    std::vector<uint64_t> others;
+    for (uint64_t id : ids) {
+      if (PropertyValue(id) != p.value) others.push_back(id);
+    }
+    if (!others.empty()) ids = others;
+  }
+  return ids[rng.Below(ids.size())];
+}
+
+PropertyValue PickLong(const PropertySnapshot& p, Rng& rng) {
+  const uint64_t lo = std::get<uint64_t>(p.minimum), hi = std::get<uint64_t>(p.maximum);
+  const double r = rng.Unit();
+  if (r < 0.15) return lo;
+  if (r < 0.30) return hi;
+  return lo + rng.Below(hi - lo + 1);
+}
+
+PropertyValue PickFloat(const PropertySnapshot& p, Rng& rng) {
+  const double lo = std::get<double>(p.minimum), hi = std::get<double>(p.maximum);
+  const double r = rng.Unit();
+  if (r < 0.15) return lo;
+  if (r < 0.30) return hi;
+  // A panel shows three decimals, so people type numbers like these.
+  const double v = std::round((lo + rng.Unit() * (hi - lo)) * 1000.0) / 1000.0;
+  return std::clamp(v, lo, hi);
+}
+
+bool Editable(const PropertySnapshot& p) {
+  if (!p.AppliesNow()) return false;
+  switch (p.cls) {
+    case PropertyClass::kGroup:
+      return false;
+    case PropertyClass::kEnum:
+      return !p.choices.empty();
+    case PropertyClass::kEnumLong:
+      return !p.numbers.empty();
+    case PropertyClass::kLong:
+      return std::get<uint64_t>(p.minimum) <= std::get<uint64_t>(p.maximum);
+    case PropertyClass::kFloat:
+      return std::get<double>(p.minimum) <= std::get<double>(p.maximum);
+    case PropertyClass::kBool:
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool PickPanelEdit(const std::vector<PropertySnapshot>& properties, Rng& rng, PanelEdit* edit) {
+  std::vector<const PropertySnapshot*> editable;
+  for (const auto& p : properties) {
+    if (Editable(p)) editable.push_back(&p);
+  }
+  if (editable.empty()) return false;
+  const PropertySnapshot& p = *editable[rng.Below(editable.size())];
+  edit->id = p.id;
+  switch (p.cls) {
+    case PropertyClass::kEnum:
+    case PropertyClass::kEnumLong:
+      edit->value = PickChoice(p, rng);
+      break;
+    case PropertyClass::kLong:
+      edit->value = PickLong(p, rng);
+      break;
+    case PropertyClass::kFloat:
+      edit->value = PickFloat(p, rng);
+      break;
+    case PropertyClass::kBool:
+      edit->value = !(std::holds_alternative<bool>(p.value) && std::get<bool>(p.value));
+      break;
+    case PropertyClass::kGroup:
+      return false;
+  }
+  edit->text = std::to_string(p.id) + "=" + TypedValue(edit->value) + "  (" + p.name + " = " +
+               FormatValue(p, edit->value) + ")";
+  return true;
+}
+
+uint32_t ApplyPanelEdit(const Rig& rig, const PanelEdit& edit) {
+  Quorvel::IVProperty* p = rig.Find(edit.id);
+  if (p == nullptr) return Quorvel::kVResultNotFound;
+  const uint32_t result = StoreValue(p, edit.value, true);
+  p->Release();
+  return result;
+}
+
+std::string SequenceText(uint64_t seed, const std::string& where,
+                         const std::vector<PanelEdit>& steps) {
+  std::string text = "seed " + std::to_string(seed) + ", " + where + "; edits from a fresh set-up:";
+  std::string command = "mpeg2-settings set";
+  for (size_t i = 0; i < steps.size(); ++i) {
+    text += "\n      " + std::to_string(i + 1) + ". " + steps[i].text;
+    command += " " + steps[i].text.substr(0, steps[i].text.find("  ("));
+  }
+  return text + "\n      replay: " + command;
+}
+
+Quorvel::CVPropertyVault* PresetVaultOf(Quorvel::CVPropertyVault* vault) {
+  auto* preset = new Quorvel::CVPropertyVault(nullptr);
+  for (const auto& p : SnapshotVault(vault)) {
+    if (p.cls == PropertyClass::kGroup || std::holds_alternative<std::monostate>(p.value)) continue;
+    Quorvel::IVProperty* copy = MakeProperty(p.id, p.cls, p.value, p.dataType, u"x");
+    preset->Add(copy);
+    copy->Release();
+  }
+  return preset;
+}
+
+std::vector<size_t> ChangedOpaqueBytes(const MPEG2VideoSettings& a, const MPEG2VideoSettings& b) {
+  std::vector<size_t> changed;
+  const auto* pa = reinterpret_cast<const unsigned char*>(&a);
+  const auto* pb = reinterpret_cast<const unsigned char*>(&b);
+  for (size_t i = 0; i < sizeof a; ++i) {
+    if (pa[i] != pb[i] && mpeg2encoder::IsOpaqueOffset(i)) changed.push_back(i);
+  }
+  return changed;
+}
+
+std::string LiveObjectsText() {
+  std::string text;
+  for (const auto& [name, count] : ostrahost::LiveObjectsByClass()) {
+    if (count != 0) text += (text.empty() ? "" : ", ") + name + " " + std::to_string(count);
+  }
+  return text.empty() ? "none" : text;
+}
+
+}  // namespace mpeg2settings::validate
