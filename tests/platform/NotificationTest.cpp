@@ -38,26 +38,14 @@ VResult Record(IVProperty* oldProperty, IVProperty* newProperty, IVPropertyChang
   return listener->recorder->answer;
 }
 
-// A registry and a services manager naming it, released at the end of the test.
-class Notifying : public LeakChecked {
+class Notifying : public platformtest::WithServices {
  protected:
-  void SetUp() override {
-    registry = ostrahost::CreateChangeRegistry();
-    services = ostrahost::CreateServicesManager(registry);
-  }
-  void TearDown() override {
-    services->Release();
-    registry->Release();
-    LeakChecked::TearDown();
-  }
   uint32_t Listen(uint32_t id, Listener* listener) {
     uint32_t cookie = 0;
     EXPECT_EQ(registry->Register(id, Record, listener, &cookie), kVResultOK);
     return cookie;
   }
 
-  IVPropertyChangeRegistry* registry = nullptr;
-  IVServicesManager* services = nullptr;
   Recorder recorder;
 };
 

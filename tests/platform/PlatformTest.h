@@ -26,6 +26,23 @@ class LeakChecked : public ::testing::Test {
   }
 };
 
+// A registry and a services manager naming it, released at the end of the test.
+class WithServices : public LeakChecked {
+ protected:
+  void SetUp() override {
+    registry = ostrahost::CreateChangeRegistry();
+    services = ostrahost::CreateServicesManager(registry);
+  }
+  void TearDown() override {
+    services->Release();
+    registry->Release();
+    LeakChecked::TearDown();
+  }
+
+  Quorvel::IVPropertyChangeRegistry* registry = nullptr;
+  Quorvel::IVServicesManager* services = nullptr;
+};
+
 inline std::vector<uint8_t> Serialized(Quorvel::IVProperty* property) {
   uint32_t size = 0;
   EXPECT_EQ(property->GetSerializedData(nullptr, &size), 0u);

@@ -7,17 +7,8 @@ namespace {
 using namespace Quorvel;
 using platformtest::LeakChecked;
 
-class Services : public LeakChecked {
+class Services : public platformtest::WithServices {
  protected:
-  void SetUp() override {
-    registry = ostrahost::CreateChangeRegistry();
-    services = ostrahost::CreateServicesManager(registry);
-  }
-  void TearDown() override {
-    services->Release();
-    registry->Release();
-    LeakChecked::TearDown();
-  }
   IVStringService* AcquireStrings(IVServicesManager* from) {
     void* out = nullptr;
     EXPECT_EQ(from->AcquireService(kStringServiceName, 0, &out), kVResultOK);
@@ -29,8 +20,6 @@ class Services : public LeakChecked {
     EXPECT_EQ(slot, nullptr);
   }
 
-  IVPropertyChangeRegistry* registry = nullptr;
-  IVServicesManager* services = nullptr;
 };
 
 TEST_F(Services, EachStringAcquisitionIsCountedUntilItIsGivenBack) {
