@@ -21,12 +21,12 @@ void RunScenario(benchmark::State& state, const bench::Scenario* scenario) {
   const uint64_t before = bench::AllocationCount();
   for (auto _ : state) scenario->run(host, preset);
   const uint64_t allocations = bench::AllocationCount() - before;
-  state.counters["allocs/op"] = benchmark::Counter(
-      static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  state.counters["allocs/op"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
   if (preset != nullptr) {
     state.counters["ns/property"] = benchmark::Counter(
-        state.counters["properties"], benchmark::Counter::kIsIterationInvariantRate |
-                                          benchmark::Counter::kInvert);
+        state.counters["properties"],
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     preset->Release();
   }
 }

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(s.name, argv[1]) != 0) continue;
     bench::Host host;
     Quorvel::CVPropertyVault* preset = nullptr;
-    if (s.presetExtra != std::numeric_limits<uint32_t>::max()) preset = host.MakePreset(s.presetExtra);
+    if (s.presetExtra != std::numeric_limits<uint32_t>::max())
+      preset = host.MakePreset(s.presetExtra);
     for (long i = 0; i < count; ++i) s.run(host, preset);
     if (preset != nullptr) preset->Release();
     return 0;

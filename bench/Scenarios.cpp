@@ -111,7 +111,7 @@ void Host::TVStandardFullResync() {
   mToggle ^= 1;
   *cb.tvStandard = mToggle;
   cb.setDefaults(cb.settings, 2, static_cast<int32_t>(mToggle));
-  MPEG2SyncContext sync{cb.settings,      cb.tvStandard,   cb.passCount,   cb.stringService,
+  MPEG2SyncContext sync{cb.settings,        cb.tvStandard,   cb.passCount,   cb.stringService,
                         cb.servicesManager, cb.qualityLevel, cb.qualityMode, cb.auxiliaryFlag};
   SyncAllProperties(mVault, &sync, kSyncToProperty);
 }
@@ -154,15 +154,19 @@ const std::vector<Scenario>& Scenarios() {
       {"import_1000", [](Host& h, CVPropertyVault* p) { h.ImportPreset(p); }, 1000 - 41},
       {"import_10000", [](Host& h, CVPropertyVault* p) { h.ImportPreset(p); }, 10000 - 41},
       {"import_100000", [](Host& h, CVPropertyVault* p) { h.ImportPreset(p); }, 100000 - 41},
-      {"edit_closed_gop", [](Host& h, CVPropertyVault*) { h.EditApply(kPropClosedGOPEvery); }, kNone},
+      {"edit_closed_gop", [](Host& h, CVPropertyVault*) { h.EditApply(kPropClosedGOPEvery); },
+       kNone},
       {"edit_bitrate", [](Host& h, CVPropertyVault*) { h.EditApply(kPropBitrate); }, kNone},
       {"edit_profile", [](Host& h, CVPropertyVault*) { h.EditApply(kPropProfile); }, kNone},
       {"edit_tv_standard", [](Host& h, CVPropertyVault*) { h.EditApply(kPropTVStandard); }, kNone},
-      {"preview_closed_gop", [](Host& h, CVPropertyVault*) { h.EditScratch(kPropClosedGOPEvery); }, kNone},
+      {"preview_closed_gop", [](Host& h, CVPropertyVault*) { h.EditScratch(kPropClosedGOPEvery); },
+       kNone},
       {"preview_bitrate", [](Host& h, CVPropertyVault*) { h.EditScratch(kPropBitrate); }, kNone},
       {"preview_profile", [](Host& h, CVPropertyVault*) { h.EditScratch(kPropProfile); }, kNone},
-      {"preview_tv_standard", [](Host& h, CVPropertyVault*) { h.EditScratch(kPropTVStandard); }, kNone},
-      {"tv_standard_full_resync", [](Host& h, CVPropertyVault*) { h.TVStandardFullResync(); }, kNone},
+      {"preview_tv_standard", [](Host& h, CVPropertyVault*) { h.EditScratch(kPropTVStandard); },
+       kNone},
+      {"tv_standard_full_resync", [](Host& h, CVPropertyVault*) { h.TVStandardFullResync(); },
+       kNone},
       {"get_encoder_settings", [](Host& h, CVPropertyVault*) { h.GetEncoderSettings(); }, kNone},
   };
   return scenarios;

@@ -21,11 +21,17 @@ build_and_test() {
   ctest --preset "$preset" -j "$jobs" "$@"
 }
 
+format_check() {
+  echo "==== clang-format ===="
+  git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+}
+
 stages=("$@")
 [ "${#stages[@]}" -gt 0 ] || stages=(default asan tsan windows fuzz)
 for stage in "${stages[@]}"; do
   case $stage in
-    default | asan) build_and_test "$stage" ;;
+    default) format_check && build_and_test default ;;
+    asan) build_and_test asan ;;
     # Data races show where threads meet: the platform's counters and registry, and
     # the validate run's concurrency category.
     tsan) build_and_test tsan -L tsan ;;

@@ -201,8 +201,7 @@ class StringService final : public IVStringService, Counted {
       std::lock_guard lock(mMutex);
       // Most hosts load no table; then no key needs to be built at all.
       if (!mTranslations.empty()) {
-        const std::string keyPart =
-            equals != nullptr ? std::string(key, equals) : std::string(key);
+        const std::string keyPart = equals != nullptr ? std::string(key, equals) : std::string(key);
         const auto found = mTranslations.find(keyPart);
         if (found != mTranslations.end()) return found->second;
       }

@@ -18,7 +18,7 @@ struct CatalogueTarget {
   MPEG2CallbackContext* callbackContext;              // user data of every registration
   const MPEG2VideoSettings* settings;                 // frame size for the aspect labels
   bool standaloneHost;
-  std::vector<uint32_t>* callbackCookies;             // one cookie appended per property
+  std::vector<uint32_t>* callbackCookies;  // one cookie appended per property
 };
 
 // Creates every entry in catalogue order, adds it to the vault and registers the

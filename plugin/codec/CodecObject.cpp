@@ -32,10 +32,9 @@ bool AllEntriesPresent(const MPEG2EncoderFuncs& funcs) {
 
 }  // namespace
 
-extern "C" MPEG2VIDEOCODEC_API VResult CreateMPEGVideoCodec(CMPEGVideoCodec** out,
-                                                           IVServicesManager* servicesManager,
-                                                           IVPropertyChangeRegistry* changeRegistry,
-                                                           const MPEG2EncoderFuncs* funcs) {
+extern "C" MPEG2VIDEOCODEC_API VResult
+CreateMPEGVideoCodec(CMPEGVideoCodec** out, IVServicesManager* servicesManager,
+                     IVPropertyChangeRegistry* changeRegistry, const MPEG2EncoderFuncs* funcs) {
   if (out == nullptr || funcs == nullptr) return kResultMissingArgument;
   if (!AllEntriesPresent(*funcs)) return kResultIncompleteEncoder;
 

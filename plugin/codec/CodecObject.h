@@ -20,8 +20,7 @@ class CMPEGVideoCodecMPEG2 : public CMPEGVideoCodec {
 
   Quorvel::VResult GetProperties(Quorvel::CVPropertyVault** out) override;
   Quorvel::VResult SetupProperties(Quorvel::CVPropertyVault* preset) override;
-  Quorvel::VResult GetEncoderSettings(void* dst, uint32_t* passCountOut,
-                                      uint8_t* flagOut) override;
+  Quorvel::VResult GetEncoderSettings(void* dst, uint32_t* passCountOut, uint8_t* flagOut) override;
   uint32_t AddRef() override;
   uint32_t Release() override;
   virtual ~CMPEGVideoCodecMPEG2();

@@ -51,10 +51,9 @@ class CMPEGVideoCodec {
   ~CMPEGVideoCodec() = default;
 };
 
-using CreateMPEGVideoCodecFunc = Quorvel::VResult (*)(CMPEGVideoCodec** out,
-                                                      Quorvel::IVServicesManager* servicesManager,
-                                                      Quorvel::IVPropertyChangeRegistry* changeRegistry,
-                                                      const MPEG2EncoderFuncs* funcs);
+using CreateMPEGVideoCodecFunc = Quorvel::VResult (*)(
+    CMPEGVideoCodec** out, Quorvel::IVServicesManager* servicesManager,
+    Quorvel::IVPropertyChangeRegistry* changeRegistry, const MPEG2EncoderFuncs* funcs);
 
 extern "C" MPEG2VIDEOCODEC_API Quorvel::VResult CreateMPEGVideoCodec(
     CMPEGVideoCodec** out, Quorvel::IVServicesManager* servicesManager,

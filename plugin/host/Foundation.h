@@ -55,7 +55,9 @@ class FrameRate {
   // least every other rate; a rate of zero, below zero or NaN has the largest
   // duration and is at least no positive rate.
   OSTRAHOST_API explicit FrameRate(double framesPerSecond);
-  static constexpr FrameRate FromTicks(int64_t ticksPerFrame) { return FrameRate(ticksPerFrame, 0); }
+  static constexpr FrameRate FromTicks(int64_t ticksPerFrame) {
+    return FrameRate(ticksPerFrame, 0);
+  }
 
   constexpr int64_t GetTicksPerFrame() const { return mTicksPerFrame; }
   // A rate is at least another when its frames are no longer.
@@ -74,10 +76,12 @@ class FrameRate {
 inline constexpr FrameRate kFrameRate_23976 = FrameRate::FromTicks(kTicksPerSecond * 1001 / 24000);
 inline constexpr FrameRate kFrameRate_Film24 = FrameRate::FromTicks(kTicksPerSecond / 24);
 inline constexpr FrameRate kFrameRate_VideoPAL = FrameRate::FromTicks(kTicksPerSecond / 25);
-inline constexpr FrameRate kFrameRate_VideoNTSC = FrameRate::FromTicks(kTicksPerSecond * 1001 / 30000);
+inline constexpr FrameRate kFrameRate_VideoNTSC =
+    FrameRate::FromTicks(kTicksPerSecond * 1001 / 30000);
 inline constexpr FrameRate kFrameRate_Video30 = FrameRate::FromTicks(kTicksPerSecond / 30);
 inline constexpr FrameRate kFrameRate_VideoPAL_HD = FrameRate::FromTicks(kTicksPerSecond / 50);
-inline constexpr FrameRate kFrameRate_VideoNTSC_HD = FrameRate::FromTicks(kTicksPerSecond * 1001 / 60000);
+inline constexpr FrameRate kFrameRate_VideoNTSC_HD =
+    FrameRate::FromTicks(kTicksPerSecond * 1001 / 60000);
 inline constexpr FrameRate kFrameRate_Video60 = FrameRate::FromTicks(kTicksPerSecond / 60);
 
 static_assert(kTicksPerSecond * 1001 % 24000 == 0 && kTicksPerSecond * 1001 % 30000 == 0 &&

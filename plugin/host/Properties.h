@@ -91,8 +91,8 @@ class OSTRAHOST_API CVPropertyAdvanced : public IVProperty {
 
 class OSTRAHOST_API CVGroupProperty : public CVPropertyAdvanced {
  public:
-  CVGroupProperty(const VUString& name, const VUString& description, uint32_t parentID,
-                  uint32_t id, uint32_t groupFlags, uint32_t reserved, IVServicesManager* services,
+  CVGroupProperty(const VUString& name, const VUString& description, uint32_t parentID, uint32_t id,
+                  uint32_t groupFlags, uint32_t reserved, IVServicesManager* services,
                   IVPropertyMediator* mediator);
   uint32_t GetGroupFlags() const { return mGroupFlags; }
 
@@ -110,9 +110,8 @@ class OSTRAHOST_API CVGroupProperty : public CVPropertyAdvanced {
 // kVDataTypeInt64 it writes 8.
 class OSTRAHOST_API CVEnumProperty : public CVPropertyAdvanced, public IVPropertyFlags {
  public:
-  CVEnumProperty(const VUString& name, const VUString& description, uint32_t parentID,
-                 uint32_t id, IVServicesManager* services, IVPropertyMediator* mediator,
-                 VDataType dataType);
+  CVEnumProperty(const VUString& name, const VUString& description, uint32_t parentID, uint32_t id,
+                 IVServicesManager* services, IVPropertyMediator* mediator, VDataType dataType);
 
   virtual VResult GetCurSelId(uint32_t* out);  // kVResultNoSelection when none
   virtual VResult SetCurSelById(uint32_t id);  // notifying
@@ -155,7 +154,7 @@ class OSTRAHOST_API CVEnumLongProperty : public CVPropertyAdvanced {
   CVEnumLongProperty(const VUString& name, const VUString& description, uint32_t parentID,
                      uint32_t id, IVServicesManager* services, IVPropertyMediator* mediator);
 
-  virtual VResult GetCurSelLongValue(uint32_t* out);  // kVResultNoSelection when none
+  virtual VResult GetCurSelLongValue(uint32_t* out);   // kVResultNoSelection when none
   virtual VResult SetCurSelLongValue(uint32_t value);  // notifying
 
   VResult AddEnumLongValue(uint32_t value);
@@ -182,10 +181,9 @@ class OSTRAHOST_API CVEnumLongProperty : public CVPropertyAdvanced {
 // An unsigned 32-bit number in a range (inclusive, compared unsigned).
 class OSTRAHOST_API CVLongProperty : public CVPropertyAdvanced, public IVPropertyFlags {
  public:
-  CVLongProperty(const VUString& name, const VUString& description, uint32_t parentID,
-                 uint32_t id, VDataType dataType, uint32_t value, uint32_t defaultValue,
-                 uint32_t minimum, uint32_t maximum, IVServicesManager* services,
-                 IVPropertyMediator* mediator);
+  CVLongProperty(const VUString& name, const VUString& description, uint32_t parentID, uint32_t id,
+                 VDataType dataType, uint32_t value, uint32_t defaultValue, uint32_t minimum,
+                 uint32_t maximum, IVServicesManager* services, IVPropertyMediator* mediator);
 
   virtual VResult GetRangeMin(uint32_t* out);
   virtual VResult GetRangeMax(uint32_t* out);
@@ -217,10 +215,9 @@ class OSTRAHOST_API CVLongProperty : public CVPropertyAdvanced, public IVPropert
 // the host's editor (how the value is shown); the float option likewise.
 class OSTRAHOST_API CVFloatProperty : public CVPropertyAdvanced, public IVPropertyFlags {
  public:
-  CVFloatProperty(const VUString& name, const VUString& description, uint32_t parentID,
-                  uint32_t id, VDataType dataType, double value, double defaultValue,
-                  double minimum, double maximum, IVServicesManager* services,
-                  IVPropertyMediator* mediator);
+  CVFloatProperty(const VUString& name, const VUString& description, uint32_t parentID, uint32_t id,
+                  VDataType dataType, double value, double defaultValue, double minimum,
+                  double maximum, IVServicesManager* services, IVPropertyMediator* mediator);
 
   virtual VResult GetCurValue(double* out);
   virtual VResult SetCurValue(double value);  // notifying
@@ -263,8 +260,8 @@ class OSTRAHOST_API CVFloatProperty : public CVPropertyAdvanced, public IVProper
 // A switch, one byte: 0 off, anything else on (stored as given).
 class OSTRAHOST_API CVBoolProperty : public CVPropertyAdvanced {
  public:
-  CVBoolProperty(const VUString& name, const VUString& description, uint32_t parentID,
-                 uint32_t id, uint8_t value, uint8_t reserved, IVServicesManager* services,
+  CVBoolProperty(const VUString& name, const VUString& description, uint32_t parentID, uint32_t id,
+                 uint8_t value, uint8_t reserved, IVServicesManager* services,
                  IVPropertyMediator* mediator);
 
   virtual VResult GetValue(uint8_t* out);

@@ -64,8 +64,8 @@ class IVPropertyChangeRegistry {
   virtual uint32_t AddRef() = 0;
   virtual uint32_t Release() = 0;
   // The context is borrowed for as long as the registration lasts.
-  virtual VResult Register(uint32_t propertyID, VPropertyChangedCallback callback,
-                           void* context, uint32_t* cookie) = 0;
+  virtual VResult Register(uint32_t propertyID, VPropertyChangedCallback callback, void* context,
+                           uint32_t* cookie) = 0;
   virtual VResult Unregister(uint32_t cookie) = 0;
   // Host side: calls every callback registered for newProperty's ID. `sink` may be
   // null, in which case a sink that discards reports is passed. Returns the first

@@ -37,7 +37,7 @@ constexpr VResult kVResultNoInterface = 0xc0200007;      // QueryInterface found
 // Kind of value a property carries (GetDataType).
 using VDataType = uint32_t;
 constexpr VDataType kVDataTypeBool = 1;
-constexpr VDataType kVDataTypeInt32 = 3;   // 32-bit values and choice IDs
+constexpr VDataType kVDataTypeInt32 = 3;  // 32-bit values and choice IDs
 constexpr VDataType kVDataTypeDouble = 8;
 constexpr VDataType kVDataTypeNone = 11;   // carries no value (groups)
 constexpr VDataType kVDataTypeInt64 = 28;  // 64-bit choice IDs

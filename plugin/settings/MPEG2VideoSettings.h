@@ -21,35 +21,35 @@
 // to the four families of distance-table properties; the two runs of 8 bytes are the
 // library's.
 struct MPEG2DistanceBlock {
-  int32_t a;               // +0
-  int32_t b;               // +4
-  uint8_t opaqueA[8];      // +8
-  int32_t c;               // +16
-  int32_t d;               // +20
-  uint8_t opaqueB[8];      // +24
+  int32_t a;           // +0
+  int32_t b;           // +4
+  uint8_t opaqueA[8];  // +8
+  int32_t c;           // +16
+  int32_t d;           // +20
+  uint8_t opaqueB[8];  // +24
 };
 
 struct MPEG2VideoSettings {
   uint8_t opaque0[4];
-  int32_t pulldown;            // 0 none, 1 = 2:3, 2 = 3:2
+  int32_t pulldown;  // 0 none, 1 = 2:3, 2 = 3:2
   uint8_t opaque8[4];
-  int32_t nFrames;             // N, distance between I frames
-  int32_t mFrames;             // M, distance between anchor frames
-  int32_t dropFrame;           // 1 drop-frame time code
+  int32_t nFrames;    // N, distance between I frames
+  int32_t mFrames;    // M, distance between anchor frames
+  int32_t dropFrame;  // 1 drop-frame time code
   uint8_t opaque24[4];
   int32_t closedGOPInterval;
   uint8_t opaque32[4];
   int32_t ignoreFrameInterval;
-  uint32_t controlFlags;       // see kControlFlag...
+  uint32_t controlFlags;  // see kControlFlag...
   uint8_t opaque44[4];
-  int32_t aspectRatio;         // MPEG-2 aspect_ratio_information
-  int32_t frameRateCode;       // MPEG-2 frame_rate_code 1..8
+  int32_t aspectRatio;    // MPEG-2 aspect_ratio_information
+  int32_t frameRateCode;  // MPEG-2 frame_rate_code 1..8
   uint8_t opaque56[8];
-  double bitRate;              // CBR rate, bits per second
-  double maxBitRate;           // VBR maximum, bits per second
+  double bitRate;     // CBR rate, bits per second
+  double maxBitRate;  // VBR maximum, bits per second
   uint8_t opaque80[4];
-  int32_t vbvBufferSize;       // units of 16 384 bits
-  int32_t constantBitRate;     // 1 CBR, 0 VBR
+  int32_t vbvBufferSize;    // units of 16 384 bits
+  int32_t constantBitRate;  // 1 CBR, 0 VBR
   int32_t mquant;
   uint8_t opaque96[4];
   int32_t writeSeqEndCode;
@@ -71,7 +71,7 @@ struct MPEG2VideoSettings {
   int32_t displayVerticalSize;
   int32_t writeSDE;
   uint8_t opaque420[16];
-  int32_t intraDCPrecision;    // 0 = 8 bits .. 3 = 11 bits
+  int32_t intraDCPrecision;  // 0 = 8 bits .. 3 = 11 bits
   int32_t topFieldFirst;
   int32_t framePredDCT423;
   int32_t framePredDCT425;
@@ -93,11 +93,11 @@ struct MPEG2VideoSettings {
   int32_t minFramePercent;
   int32_t padFramePercent;
   uint8_t opaque556[256];
-  uint8_t options460and461;    // bit 0: property 461; bits 1..7: property 460
+  uint8_t options460and461;  // bit 0: property 461; bits 1..7: property 460
   uint8_t opaque813[4];
   int32_t embedSVCDUserBlocks;
-  double avgBitRate;           // VBR target, bits per second
-  double minBitRate;           // VBR minimum, bits per second
+  double avgBitRate;  // VBR target, bits per second
+  double minBitRate;  // VBR minimum, bits per second
   uint8_t opaque837[8];
   int32_t option413;
   int32_t option414;
@@ -253,8 +253,8 @@ enum ChromaFormat : int32_t {
 };
 
 // Bits of controlFlags that the module owns; the rest are the encoder library's.
-constexpr uint32_t kControlFlagAutoGOP = 0x20;         // automatic GOP placement
+constexpr uint32_t kControlFlagAutoGOP = 0x20;              // automatic GOP placement
 constexpr uint32_t kControlFlagAutoGOPCompanion = 0x10000;  // set together with 0x20
-constexpr uint32_t kControlFlagNoiseReduction = 0x100;  // 1 Reduction, 0 Sensitivity
+constexpr uint32_t kControlFlagNoiseReduction = 0x100;      // 1 Reduction, 0 Sensitivity
 
 }  // namespace mpeg2

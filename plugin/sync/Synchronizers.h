@@ -28,8 +28,7 @@ uint32_t SyncPixelAspectRatio(IVProperty* property, uint32_t flags,
 // Bitrate.
 uint32_t SyncBitrateMode(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context);
 uint32_t SyncEncodingPasses(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context);
-uint32_t SyncBitrateEncoding(IVProperty* property, uint32_t flags,
-                             const MPEG2SyncContext* context);
+uint32_t SyncBitrateEncoding(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context);
 uint32_t SyncBitrate(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context);
 uint32_t SyncMaxBitrate(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context);
 uint32_t SyncTargetBitrate(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context);
@@ -57,8 +56,7 @@ uint32_t SyncWriteSDE(IVProperty* property, uint32_t flags, const MPEG2SyncConte
 uint32_t SyncVideoFormat(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context);
 uint32_t SyncDisplayHorizontal(IVProperty* property, uint32_t flags,
                                const MPEG2SyncContext* context);
-uint32_t SyncDisplayVertical(IVProperty* property, uint32_t flags,
-                             const MPEG2SyncContext* context);
+uint32_t SyncDisplayVertical(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context);
 uint32_t SyncColorPrimaries(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context);
 uint32_t SyncTransferCharacteristics(IVProperty* property, uint32_t flags,
                                      const MPEG2SyncContext* context);
@@ -67,16 +65,13 @@ uint32_t SyncMatrixCoefficients(IVProperty* property, uint32_t flags,
 uint32_t SyncForceVBVDelay(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context);
 uint32_t SyncIntraDCPrecision(IVProperty* property, uint32_t flags,
                               const MPEG2SyncContext* context);
-uint32_t SyncWriteSeqEndCode(IVProperty* property, uint32_t flags,
-                             const MPEG2SyncContext* context);
+uint32_t SyncWriteSeqEndCode(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context);
 uint32_t SyncEmbedSVCDUserBlocks(IVProperty* property, uint32_t flags,
                                  const MPEG2SyncContext* context);
 uint32_t SyncIgnoreFrameInterval(IVProperty* property, uint32_t flags,
                                  const MPEG2SyncContext* context);
-uint32_t SyncMinFramePercent(IVProperty* property, uint32_t flags,
-                             const MPEG2SyncContext* context);
-uint32_t SyncPadFramePercent(IVProperty* property, uint32_t flags,
-                             const MPEG2SyncContext* context);
+uint32_t SyncMinFramePercent(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context);
+uint32_t SyncPadFramePercent(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context);
 uint32_t SyncOption452(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context);
 uint32_t SyncOption453(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context);
 uint32_t SyncQualityMode(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context);

@@ -14,7 +14,6 @@ namespace {
 using namespace Quorvel;
 using testsupport::HostEnvironment;
 
-
 // A services manager that answers the string service with a chosen result and
 // service, delegating everything else to a real one.
 class StringServiceFailingManager : public IVServicesManager {
@@ -24,7 +23,8 @@ class StringServiceFailingManager : public IVServicesManager {
   uint32_t AddRef() override { return ++mRefs; }
   uint32_t Release() override { return --mRefs; }
   VResult AcquireService(const char* name, uint32_t version, void** out) override {
-    if (std::strcmp(name, kStringServiceName) != 0) return mReal->AcquireService(name, version, out);
+    if (std::strcmp(name, kStringServiceName) != 0)
+      return mReal->AcquireService(name, version, out);
     if (mGiveService) return mReal->AcquireService(name, version, out);
     *out = nullptr;
     return mResult;
@@ -91,8 +91,7 @@ TEST_F(CodecFactory, FailedConstructionGivesBackEverythingButTheMemoryService) {
       {"null registry", real, false, mpeg2codec::kResultMissingService},
       {"null services manager", nullptr, true, mpeg2codec::kResultMissingService},
       {"string service refused", &refusing, true, 0xc0001234},
-      {"string service missing without an error", &silent, true,
-       mpeg2codec::kResultMissingService},
+      {"string service missing without an error", &silent, true, mpeg2codec::kResultMissingService},
   };
   for (const Case& c : cases) {
     const uint32_t refsBefore = RefCountOf(real);
@@ -167,9 +166,14 @@ TEST_F(CodecObject, ClientNameContainingCorvaneMakesTheHostNonStandalone) {
     const char16_t* name;
     bool standalone;
   } cases[] = {
-      {u"Corvane", false},          {u"Corvane Studio", false}, {u"Media Corvane Pro", false},
-      {u"Encoder by Corvane", false}, {u"corvane", true},       {u"CORVANE", true},
-      {u"Corvan", true},            {u"", true},
+      {u"Corvane", false},
+      {u"Corvane Studio", false},
+      {u"Media Corvane Pro", false},
+      {u"Encoder by Corvane", false},
+      {u"corvane", true},
+      {u"CORVANE", true},
+      {u"Corvan", true},
+      {u"", true},
   };
   for (const auto& c : cases) {
     HostEnvironment host(c.name);

@@ -19,7 +19,6 @@ class Services : public platformtest::WithServices {
     EXPECT_EQ(from->ReleaseService(kStringServiceName, 0, &slot), kVResultOK);
     EXPECT_EQ(slot, nullptr);
   }
-
 };
 
 TEST_F(Services, EachStringAcquisitionIsCountedUntilItIsGivenBack) {

@@ -55,8 +55,8 @@ SyncEnvironment::SyncEnvironment(uint32_t standard) : tvStandard(standard) {
   settings.verticalSize = tvStandard != 0 ? 576 : 480;
   funcs.setPerformance(&settings, static_cast<int32_t>(qualityMode),
                        static_cast<int32_t>(qualityLevel + 0.5), 0);
-  context = MPEG2SyncContext{&settings,    &tvStandard,   &passCount,   strings,
-                             services,     &qualityLevel, &qualityMode, &auxiliaryFlag};
+  context = MPEG2SyncContext{&settings, &tvStandard,   &passCount,   strings,
+                             services,  &qualityLevel, &qualityMode, &auxiliaryFlag};
 }
 
 SyncEnvironment::~SyncEnvironment() {
@@ -68,7 +68,8 @@ SyncEnvironment::~SyncEnvironment() {
 CVEnumProperty* MakeEnum(uint32_t id, std::initializer_list<uint64_t> choices, uint64_t selected,
                          VDataType type) {
   auto* p = new CVEnumProperty(u"", u"", 0, id, nullptr, nullptr, type);
-  for (uint64_t c : choices) p->AddEnumString64(StringUtils::VAsciiToUTF16(std::to_string(c).c_str()), c);
+  for (uint64_t c : choices)
+    p->AddEnumString64(StringUtils::VAsciiToUTF16(std::to_string(c).c_str()), c);
   p->SetDirectCurSelById64(selected);
   return p;
 }
