@@ -10,13 +10,19 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+# Paths relative to the checkout, so that clones in other folders share the cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 
+# build_and_test PRESET [TARGET...] [-- CTEST_ARGS...]
 build_and_test() {
   local preset=$1
   shift
+  local targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do targets+=(--target "$1"); shift; done
+  [ $# -gt 0 ] && shift
   echo "==== $preset: build ===="
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  cmake --build --preset "$preset" -j "$jobs" "${targets[@]}"
   echo "==== $preset: tests ===="
   ctest --preset "$preset" -j "$jobs" "$@"
 }
@@ -34,7 +40,7 @@ for stage in "${stages[@]}"; do
     asan) build_and_test asan ;;
     # Data races show where threads meet: the platform's counters and registry, and
     # the validate run's concurrency category.
-    tsan) build_and_test tsan -L tsan ;;
+    tsan) build_and_test tsan mpeg2-settings -- -L tsan ;;
     windows) bash .ci/windows.sh ;;
     fuzz) bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" ;;
     *) echo "test.sh: unknown stage '$stage' (default asan tsan windows fuzz)" >&2; exit 2 ;;
