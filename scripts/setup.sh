@@ -8,7 +8,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   libavcodec-dev libavformat-dev libavutil-dev ffmpeg
-  g++-mingw-w64-x86-64-posix wine64
+  g++-mingw-w64-x86-64-posix wine wine64
   valgrind
 )
 
