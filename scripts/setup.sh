@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ ccache pkg-config
+  cmake ninja-build g++ ccache pkg-config git
   clang-14 libclang-rt-14-dev clang-format
   libgtest-dev googletest libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
