@@ -1,5 +1,6 @@
 #include "codec/CodecObject.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "codec/ResultCodes.h"
@@ -10,8 +11,9 @@ using namespace mpeg2codec;
 
 namespace {
 
-// The host memory service, taken by the factory and never used or given back.
-void* memoryService = nullptr;
+// The host memory service, taken by the factory and never used or given back. Hosts
+// may create codecs on several threads at once, so the slot is atomic.
+std::atomic<void*> memoryService{nullptr};
 
 constexpr const char* kDemotingHostName = "Corvane";
 
@@ -38,10 +40,11 @@ CreateMPEGVideoCodec(CMPEGVideoCodec** out, IVServicesManager* servicesManager,
   if (out == nullptr || funcs == nullptr) return kResultMissingArgument;
   if (!AllEntriesPresent(*funcs)) return kResultIncompleteEncoder;
 
-  memoryService = nullptr;
+  void* acquired = nullptr;
   if (servicesManager != nullptr) {
-    servicesManager->AcquireService(kMemoryServiceName, 0, &memoryService);
+    servicesManager->AcquireService(kMemoryServiceName, 0, &acquired);
   }
+  memoryService.store(acquired);
 
   uint32_t result = 0;
   CMPEGVideoCodecMPEG2* codec = nullptr;
