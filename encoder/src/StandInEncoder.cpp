@@ -1,5 +1,6 @@
 #include "mpeg2encoder/StandInEncoder.h"
 
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -121,14 +122,18 @@ int32_t SetDefaults(MPEG2VideoSettings* settings, int32_t videoType, int32_t tvS
   if (tvStandard != mpeg2::kTVStandardNTSC && tvStandard != mpeg2::kTVStandardPAL) {
     return kResultUnknownTVStandard;
   }
-  // Run by run rather than byte by byte: hosts call this on every TV standard change.
-  auto* bytes = reinterpret_cast<unsigned char*>(settings);
-  std::memset(bytes, 0, kMPEG2VideoSettingsSize);
-  for (const OpaqueRun& run : kOpaqueRuns) {
-    for (std::size_t offset = run.offset; offset < run.offset + run.size; ++offset) {
-      bytes[offset] = OpaqueBytePattern(offset);
+  // Hosts call this on every TV standard change: copy one prepared image of the
+  // opaque bytes rather than computing the pattern again.
+  static const std::array<unsigned char, kMPEG2VideoSettingsSize> kOpaqueImage = [] {
+    std::array<unsigned char, kMPEG2VideoSettingsSize> image{};
+    for (const OpaqueRun& run : kOpaqueRuns) {
+      for (std::size_t offset = run.offset; offset < run.offset + run.size; ++offset) {
+        image[offset] = OpaqueBytePattern(offset);
+      }
     }
-  }
+    return image;
+  }();
+  std::memcpy(settings, kOpaqueImage.data(), kOpaqueImage.size());
   const bool pal = tvStandard == mpeg2::kTVStandardPAL;
   for (const DefaultRow& row : kDefaults) WriteDefault(settings, row, pal ? row.pal : row.ntsc);
   return kResultOK;
