@@ -24,7 +24,23 @@ build_and_test() {
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs" "${targets[@]}"
   echo "==== $preset: tests ===="
-  ctest --preset "$preset" -j "$jobs" "$@"
+  local log
+  log=$(mktemp)
+  ctest --preset "$preset" -j "$jobs" "$@" | tee "$log"
+  count_tests "$log"
+  rm -f "$log"
+}
+
+# Adds up CTest's "N% tests passed, F tests failed out of T" lines of every stage.
+passed=0
+failed=0
+count_tests() {
+  local line total bad
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1) || return 0
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+  bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$line")
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
 }
 
 format_check() {
@@ -41,9 +57,15 @@ for stage in "${stages[@]}"; do
     # Data races show where threads meet: the platform's counters and registry, and
     # the validate run's concurrency category.
     tsan) build_and_test tsan mpeg2-settings -- -L tsan ;;
-    windows) bash .ci/windows.sh ;;
+    windows)
+      log=$(mktemp)
+      bash .ci/windows.sh | tee "$log"
+      count_tests "$log"
+      rm -f "$log"
+      ;;
     fuzz) bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" ;;
     *) echo "test.sh: unknown stage '$stage' (default asan tsan windows fuzz)" >&2; exit 2 ;;
   esac
 done
 echo "==== all stages passed: ${stages[*]} ===="
+echo "tests: $passed passed, $failed failed"
