@@ -235,6 +235,11 @@ PropertySnapshot Snapshot(IVProperty* property) {
     s.parent = base->GetParentID();
     base->Release();
   }
+  ReadValueState(property, s);
+  return s;
+}
+
+void ReadValueState(IVProperty* property, PropertySnapshot& s) {
   void* typed = nullptr;
   const ClassRow* row = TypedInterface(property, &typed);
   if (row == nullptr) {
@@ -244,7 +249,6 @@ PropertySnapshot Snapshot(IVProperty* property) {
   s.cls = row->cls;
   row->read(typed, s);
   ReleaseTyped(*row, typed);
-  return s;
 }
 
 std::vector<PropertySnapshot> SnapshotVault(Quorvel::CVPropertyVault* vault) {

@@ -57,6 +57,9 @@ std::string ClassNameList();
 
 // Throws a plug-in failure when the property answers none of the classes.
 PropertySnapshot Snapshot(Quorvel::IVProperty* property);
+// The class and what the panel shows of it (value, choices, range) into `s`, without
+// the texts; throws a plug-in failure for a property of no known class.
+void ReadValueState(Quorvel::IVProperty* property, PropertySnapshot& s);
 std::vector<PropertySnapshot> SnapshotVault(Quorvel::CVPropertyVault* vault);
 const PropertySnapshot* FindSnapshot(const std::vector<PropertySnapshot>& all, uint32_t id);
 

@@ -122,62 +122,6 @@ void Rig::CreateCodec(CreateMPEGVideoCodecFunc create, bool setUp) {
   }
 }
 
-namespace {
-
-// Reads a property's panel state straight from the host classes, converting only
-// choice labels.
-template <typename T>
-T* Typed(Quorvel::IVProperty* property, const Quorvel::VGUID& iid) {
-  void* typed = nullptr;
-  if (property->QueryInterface(iid, &typed) != 0) return nullptr;
-  return static_cast<T*>(typed);
-}
-
-void ReadPanel(Quorvel::IVProperty* property, PropertySnapshot& s) {
-  using namespace Quorvel;
-  if (auto* p = Typed<CVEnumProperty>(property, kIIDEnumProperty)) {
-    s.cls = PropertyClass::kEnum;
-    for (const auto& c : p->GetChoices()) s.choices.push_back({c.id, Utf8FromUtf16(c.label)});
-    uint64_t id = 0;
-    if (p->HasSelection() && p->GetCurSelId64(&id) == 0) s.value = id;
-    p->Release();
-  } else if (auto* p = Typed<CVEnumLongProperty>(property, kIIDEnumLongProperty)) {
-    s.cls = PropertyClass::kEnumLong;
-    s.numbers.assign(p->GetValues().begin(), p->GetValues().end());
-    uint32_t v = 0;
-    if (p->HasSelection() && p->GetCurSelLongValue(&v) == 0) s.value = uint64_t{v};
-    p->Release();
-  } else if (auto* p = Typed<CVLongProperty>(property, kIIDLongProperty)) {
-    s.cls = PropertyClass::kLong;
-    uint32_t v = 0, lo = 0, hi = 0;
-    p->GetCurValue(&v);
-    p->GetRangeMin(&lo);
-    p->GetRangeMax(&hi);
-    s.value = uint64_t{v};
-    s.minimum = uint64_t{lo};
-    s.maximum = uint64_t{hi};
-    p->Release();
-  } else if (auto* p = Typed<CVFloatProperty>(property, kIIDFloatProperty)) {
-    s.cls = PropertyClass::kFloat;
-    double v = 0;
-    p->GetCurValue(&v);
-    s.value = v;
-    s.minimum = p->GetRangeMinimum();
-    s.maximum = p->GetRangeMaximum();
-    p->Release();
-  } else if (auto* p = Typed<CVBoolProperty>(property, kIIDBoolProperty)) {
-    s.cls = PropertyClass::kBool;
-    uint8_t v = 0;
-    p->GetValue(&v);
-    s.value = v != 0;
-    p->Release();
-  } else {
-    s.cls = PropertyClass::kGroup;
-  }
-}
-
-}  // namespace
-
 PropertySnapshot Rig::PanelOf(Quorvel::IVProperty* property) const {
   PropertySnapshot s;
   property->GetID(&s.id);
@@ -185,7 +129,7 @@ PropertySnapshot Rig::PanelOf(Quorvel::IVProperty* property) const {
   s.dataType = Quorvel::kVDataTypeNone;
   property->GetDataType(&s.dataType);
   if (const auto name = mNames.find(s.id); name != mNames.end()) s.name = name->second;
-  ReadPanel(property, s);
+  ReadValueState(property, s);
   return s;
 }
 
