@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "catalogue/PropertyIds.h"
 #include "codec/CodecObject.h"
 #include "host/Foundation.h"
+#include "mpeg2codec/PropertyIds.h"
 #include "mpeg2encoder/StandInEncoder.h"
 #include "ostrahost/Host.h"
 #include "sync/Synchronizer.h"

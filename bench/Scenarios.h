@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "codec/MPEGVideoCodec.h"
 #include "host/Properties.h"
 #include "host/PropertyVault.h"
+#include "mpeg2codec/MPEGVideoCodec.h"
 
 namespace bench {
 

@@ -7,7 +7,7 @@
 #   lib/libostrahost.so              the host platform the plug-in links against
 #   lib/libmpeg2encoder.a            the stand-in encoder entry points
 #   bin/mpeg2-settings               the command-line host
-#   include/mpeg2videocodec/{host,settings,codec,catalogue,ostrahost,mpeg2encoder}/
+#   include/mpeg2videocodec/{host,mpeg2codec,ostrahost,mpeg2encoder}/
 #   lib/cmake/MPEG2VideoCodec/       find_package(MPEG2VideoCodec CONFIG)
 #   lib/pkgconfig/mpeg2videocodec.pc
 #   share/man/man1/mpeg2-settings.1
@@ -18,31 +18,15 @@ include(CMakePackageConfigHelpers)
 set(MPEG2_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/mpeg2videocodec)
 set(MPEG2_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/MPEG2VideoCodec)
 
-# The shared headers, each into the subfolder its #include lines name.
-set(mpeg2_shared_headers
-  host plugin/host/VTypes.h
-  host plugin/host/IVProperty.h
-  host plugin/host/Properties.h
-  host plugin/host/PropertyVault.h
-  host plugin/host/Services.h
-  host plugin/host/Foundation.h
-  host plugin/host/EncoderFuncs.h
-  settings plugin/settings/MPEG2VideoSettings.h
-  codec plugin/codec/MPEGVideoCodec.h
-  codec plugin/codec/ResultCodes.h
-  catalogue plugin/catalogue/PropertyIds.h
-  ostrahost platform/include/ostrahost/Host.h
-  mpeg2encoder encoder/include/mpeg2encoder/StandInEncoder.h)
-while(mpeg2_shared_headers)
-  list(POP_FRONT mpeg2_shared_headers folder header)
-  install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${MPEG2_INSTALL_INCLUDEDIR}/${folder}
-    COMPONENT Development)
-endwhile()
+# The headers a host reads come from their trees, so a new one cannot be forgotten.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/contract/include/ ${PROJECT_SOURCE_DIR}/platform/include/
+  ${PROJECT_SOURCE_DIR}/encoder/include/
+  DESTINATION ${MPEG2_INSTALL_INCLUDEDIR} COMPONENT Development FILES_MATCHING PATTERN "*.h")
 
 # The declarations alone, for a host that brings its own platform and encoder.
 add_library(mpeg2videocodec_headers INTERFACE)
 target_include_directories(mpeg2videocodec_headers INTERFACE
-  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/plugin>
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/contract/include>
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/platform/include>
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/encoder/include>
   $<INSTALL_INTERFACE:${MPEG2_INSTALL_INCLUDEDIR}>)
@@ -57,7 +41,8 @@ add_library(MPEG2VideoCodec::ostrahost ALIAS ostrahost)
 add_library(MPEG2VideoCodec::mpeg2encoder ALIAS mpeg2encoder)
 add_library(MPEG2VideoCodec::plugin ALIAS mpeg2videocodec)
 
-install(TARGETS mpeg2videocodec_headers EXPORT MPEG2VideoCodecTargets)
+set_target_properties(mpeg2contract PROPERTIES EXPORT_NAME contract)
+install(TARGETS mpeg2contract mpeg2videocodec_headers EXPORT MPEG2VideoCodecTargets)
 install(TARGETS ostrahost mpeg2encoder mpeg2videocodec EXPORT MPEG2VideoCodecTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <limits>
 
-#include "catalogue/PropertyIds.h"
 #include "host/Foundation.h"
+#include "mpeg2codec/PropertyIds.h"
 #include "mpeg2encoder/StandInEncoder.h"
 #include "ostrahost/Host.h"
 

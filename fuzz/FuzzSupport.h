@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codec/MPEGVideoCodec.h"
 #include "host/Properties.h"
 #include "host/PropertyVault.h"
+#include "mpeg2codec/MPEGVideoCodec.h"
 
 namespace fuzzsupport {
 

@@ -21,11 +21,11 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "catalogue/PropertyIds.h"
 #include "codec/CodecObject.h"
+#include "mpeg2codec/MPEG2VideoSettings.h"
+#include "mpeg2codec/PropertyIds.h"
 #include "ostrahost/Host.h"
 #include "propagation/ChangeCallback.h"
-#include "settings/MPEG2VideoSettings.h"
 
 namespace {
 

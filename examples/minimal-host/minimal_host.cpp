@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <string>
 
-#include "catalogue/PropertyIds.h"
-#include "codec/MPEGVideoCodec.h"
 #include "host/Foundation.h"
 #include "host/Properties.h"
+#include "mpeg2codec/MPEG2VideoSettings.h"
+#include "mpeg2codec/MPEGVideoCodec.h"
+#include "mpeg2codec/PropertyIds.h"
 #include "mpeg2encoder/StandInEncoder.h"
 #include "ostrahost/Host.h"
-#include "settings/MPEG2VideoSettings.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <span>
 
-#include "catalogue/PropertyIds.h"
 #include "host/Properties.h"
+#include "mpeg2codec/PropertyIds.h"
 #include "propagation/ChangeCallback.h"
-#include "sync/ChoiceTables.h"
+#include "settings/ChoiceTables.h"
 #include "sync/Synchronizers.h"
 
 namespace mpeg2codec {

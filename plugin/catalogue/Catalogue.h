@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec/Contexts.h"
 #include "host/PropertyVault.h"
 #include "host/Services.h"
+#include "settings/Contexts.h"
 
 namespace mpeg2codec {
 

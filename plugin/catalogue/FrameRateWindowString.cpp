@@ -1,7 +1,7 @@
 // The frame-rate property's window-string callback: the host's editor hands the text
 // it shows for the selected rate back to the property.
-#include "catalogue/PropertyIds.h"
 #include "host/Properties.h"
+#include "mpeg2codec/PropertyIds.h"
 #include "propagation/ChangeCallback.h"
 
 namespace mpeg2codec {

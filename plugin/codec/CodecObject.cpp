@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "codec/ResultCodes.h"
 #include "host/Foundation.h"
+#include "mpeg2codec/ResultCodes.h"
 
 using namespace Quorvel;
 using namespace mpeg2codec;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "codec/CodecLock.h"
-#include "codec/Contexts.h"
-#include "codec/MPEGVideoCodec.h"
-#include "settings/MPEG2VideoSettings.h"
+#include "mpeg2codec/MPEG2VideoSettings.h"
+#include "mpeg2codec/MPEGVideoCodec.h"
+#include "settings/Contexts.h"
 
 class CMPEGVideoCodecMPEG2 : public CMPEGVideoCodec {
  public:

@@ -1,10 +1,10 @@
 // Slot 1 of the codec object: start the record again from the encoder defaults, then
 // either build the property tree or import a preset into the record and the tree.
 #include "catalogue/Catalogue.h"
-#include "catalogue/PropertyIds.h"
 #include "codec/CodecObject.h"
-#include "codec/ResultCodes.h"
 #include "host/Properties.h"
+#include "mpeg2codec/PropertyIds.h"
+#include "mpeg2codec/ResultCodes.h"
 #include "sync/Synchronizer.h"
 #include "sync/Synchronizers.h"
 

@@ -2,10 +2,10 @@
 #include <optional>
 #include <vector>
 
-#include "codec/Contexts.h"
-#include "codec/ResultCodes.h"
+#include "mpeg2codec/ResultCodes.h"
 #include "propagation/ChangeCallback.h"
 #include "propagation/Reactions.h"
+#include "settings/Contexts.h"
 
 namespace mpeg2codec {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "catalogue/PropertyIds.h"
-#include "codec/ResultCodes.h"
 #include "host/Properties.h"
+#include "mpeg2codec/PropertyIds.h"
+#include "mpeg2codec/ResultCodes.h"
 #include "sync/Synchronizer.h"
 #include "sync/Synchronizers.h"
 

@@ -6,11 +6,11 @@
 #include <initializer_list>
 #include <optional>
 
-#include "codec/Contexts.h"
 #include "host/EncoderFuncs.h"
 #include "host/IVProperty.h"
 #include "host/PropertyVault.h"
-#include "settings/MPEG2VideoSettings.h"
+#include "mpeg2codec/MPEG2VideoSettings.h"
+#include "settings/Contexts.h"
 
 namespace mpeg2codec {
 

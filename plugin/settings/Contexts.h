@@ -8,7 +8,7 @@
 #include "host/EncoderFuncs.h"
 #include "host/PropertyVault.h"
 #include "host/Services.h"
-#include "settings/MPEG2VideoSettings.h"
+#include "mpeg2codec/MPEG2VideoSettings.h"
 
 // The user data of every change callback; lives inside the codec object for its
 // whole life. vault, stringService and servicesManager are counted references.

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "catalogue/PropertyIds.h"
+#include "mpeg2codec/PropertyIds.h"
 #include "sync/Limits.h"
 #include "sync/SyncFrame.h"
 #include "sync/Synchronizers.h"

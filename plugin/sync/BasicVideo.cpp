@@ -8,8 +8,8 @@
 #include <limits>
 #include <optional>
 
-#include "catalogue/PropertyIds.h"
 #include "host/Foundation.h"
+#include "mpeg2codec/PropertyIds.h"
 #include "sync/Limits.h"
 #include "sync/SyncFrame.h"
 #include "sync/Synchronizers.h"

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <optional>
 
-#include "catalogue/PropertyIds.h"
+#include "mpeg2codec/PropertyIds.h"
 #include "sync/Limits.h"
 #include "sync/SyncFrame.h"
 #include "sync/Synchronizers.h"

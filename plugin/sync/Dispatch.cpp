@@ -6,7 +6,7 @@
 #include <iterator>
 #include <utility>
 
-#include "catalogue/PropertyIds.h"
+#include "mpeg2codec/PropertyIds.h"
 #include "sync/SyncFrame.h"
 #include "sync/Synchronizers.h"
 

@@ -1,7 +1,7 @@
 // The 28 picture-distance table properties: one operation, bound to a record word
 // and an M threshold by the property's family and block.
 
-#include "catalogue/PropertyIds.h"
+#include "mpeg2codec/PropertyIds.h"
 #include "sync/SyncFrame.h"
 #include "sync/Synchronizers.h"
 

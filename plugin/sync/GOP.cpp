@@ -1,7 +1,7 @@
 // Synchronizers of the GOP structure (M, N, automatic placement) and of the
 // progressive sequence and frame choices.
 
-#include "catalogue/PropertyIds.h"
+#include "mpeg2codec/PropertyIds.h"
 #include "sync/SyncFrame.h"
 #include "sync/Synchronizers.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "settings/MPEG2VideoSettings.h"
+#include "mpeg2codec/MPEG2VideoSettings.h"
 
 namespace mpeg2codec {
 namespace {

@@ -11,11 +11,11 @@
 #include <span>
 #include <utility>
 
-#include "catalogue/PropertyIds.h"
-#include "codec/Contexts.h"
-#include "codec/ResultCodes.h"
 #include "host/Properties.h"
-#include "sync/ChoiceTables.h"
+#include "mpeg2codec/PropertyIds.h"
+#include "mpeg2codec/ResultCodes.h"
+#include "settings/ChoiceTables.h"
+#include "settings/Contexts.h"
 #include "sync/Synchronizer.h"
 
 namespace mpeg2codec {

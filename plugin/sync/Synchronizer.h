@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
-#include "codec/Contexts.h"
 #include "host/IVProperty.h"
 #include "host/PropertyVault.h"
+#include "settings/Contexts.h"
 
 namespace mpeg2codec {
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/PropertyIds.h"
 #include "host/Properties.h"
 #include "host/PropertyVault.h"
+#include "mpeg2codec/PropertyIds.h"
 
 namespace cataloguetest {
 

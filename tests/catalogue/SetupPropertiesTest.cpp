@@ -9,7 +9,7 @@
 
 #include "catalogue/ExpectedCatalogue.h"
 #include "codec/CodecObject.h"
-#include "codec/ResultCodes.h"
+#include "mpeg2codec/ResultCodes.h"
 #include "support/HostEnvironment.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "codec/CodecObject.h"
-#include "codec/ResultCodes.h"
+#include "mpeg2codec/ResultCodes.h"
 #include "support/HostEnvironment.h"
 
 namespace {

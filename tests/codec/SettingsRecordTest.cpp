@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "settings/MPEG2VideoSettings.h"
+#include "mpeg2codec/MPEG2VideoSettings.h"
 
 namespace {
 

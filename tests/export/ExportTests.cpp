@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/PropertyIds.h"
 #include "host/IVProperty.h"
+#include "mpeg2codec/PropertyIds.h"
 #include "mpeg2export/Export.h"
 #include "support/HostEnvironment.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "PropagationFixture.h"
-#include "catalogue/PropertyIds.h"
+#include "mpeg2codec/PropertyIds.h"
 
 namespace propagationtest {
 namespace {

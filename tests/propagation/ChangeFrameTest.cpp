@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "PropagationFixture.h"
-#include "catalogue/PropertyIds.h"
-#include "codec/ResultCodes.h"
+#include "mpeg2codec/PropertyIds.h"
+#include "mpeg2codec/ResultCodes.h"
 #include "propagation/ChangeCallback.h"
 
 namespace propagationtest {

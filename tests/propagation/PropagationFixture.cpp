@@ -1,8 +1,8 @@
 #include "PropagationFixture.h"
 
-#include "catalogue/PropertyIds.h"
+#include "mpeg2codec/PropertyIds.h"
 #include "propagation/ChangeCallback.h"
-#include "sync/ChoiceTables.h"
+#include "settings/ChoiceTables.h"
 
 namespace propagationtest {
 

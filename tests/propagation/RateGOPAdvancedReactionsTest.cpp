@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "PropagationFixture.h"
-#include "catalogue/PropertyIds.h"
-#include "codec/ResultCodes.h"
+#include "mpeg2codec/PropertyIds.h"
+#include "mpeg2codec/ResultCodes.h"
 #include "mpeg2encoder/StandInEncoder.h"
 #include "propagation/ChangeCallback.h"
 

@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "codec/Contexts.h"
-#include "codec/MPEGVideoCodec.h"
 #include "host/Properties.h"
 #include "host/PropertyVault.h"
+#include "mpeg2codec/MPEG2VideoSettings.h"
+#include "mpeg2codec/MPEGVideoCodec.h"
 #include "mpeg2encoder/StandInEncoder.h"
 #include "ostrahost/Host.h"
-#include "settings/MPEG2VideoSettings.h"
+#include "settings/Contexts.h"
 
 namespace testsupport {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "SyncFixture.h"
-#include "catalogue/PropertyIds.h"
-#include "settings/MPEG2VideoSettings.h"
+#include "mpeg2codec/MPEG2VideoSettings.h"
+#include "mpeg2codec/PropertyIds.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "SyncFixture.h"
-#include "catalogue/PropertyIds.h"
-#include "codec/ResultCodes.h"
 #include "host/Foundation.h"
+#include "mpeg2codec/PropertyIds.h"
+#include "mpeg2codec/ResultCodes.h"
 
 namespace {
 

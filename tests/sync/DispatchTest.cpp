@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "SyncFixture.h"
-#include "catalogue/PropertyIds.h"
-#include "codec/ResultCodes.h"
+#include "mpeg2codec/PropertyIds.h"
+#include "mpeg2codec/ResultCodes.h"
 #include "ostrahost/Host.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "SyncFixture.h"
-#include "catalogue/PropertyIds.h"
+#include "mpeg2codec/PropertyIds.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/ResultCodes.h"
 #include "host/Properties.h"
+#include "mpeg2codec/ResultCodes.h"
 #include "support/HostEnvironment.h"
 #include "sync/Synchronizer.h"
 #include "sync/Synchronizers.h"

@@ -1,7 +1,7 @@
 // A module that has the plug-in's factory but whose factory always fails, as a
 // plug-in does when the host hands it an incomplete encoder table.
-#include "codec/MPEGVideoCodec.h"
-#include "codec/ResultCodes.h"
+#include "mpeg2codec/MPEGVideoCodec.h"
+#include "mpeg2codec/ResultCodes.h"
 
 extern "C" MPEG2VIDEOCODEC_API Quorvel::VResult CreateMPEGVideoCodec(
     CMPEGVideoCodec**, Quorvel::IVServicesManager*, Quorvel::IVPropertyChangeRegistry*,

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "codec/MPEGVideoCodec.h"
 #include "host/Foundation.h"
+#include "mpeg2codec/MPEG2VideoSettings.h"
+#include "mpeg2codec/MPEGVideoCodec.h"
 #include "mpeg2encoder/StandInEncoder.h"
 #include "ostrahost/Host.h"
-#include "settings/MPEG2VideoSettings.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 
 #include "Preset.h"
 #include "Property.h"
-#include "codec/MPEGVideoCodec.h"
-#include "settings/MPEG2VideoSettings.h"
+#include "mpeg2codec/MPEG2VideoSettings.h"
+#include "mpeg2codec/MPEGVideoCodec.h"
 
 namespace mpeg2settings {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/MPEG2VideoSettings.h"
+#include "mpeg2codec/MPEG2VideoSettings.h"
 
 namespace mpeg2settings {
 

@@ -4,7 +4,7 @@
 
 #include "Text.h"
 #include "ToolError.h"
-#include "catalogue/PropertyIds.h"
+#include "mpeg2codec/PropertyIds.h"
 
 namespace mpeg2settings {
 

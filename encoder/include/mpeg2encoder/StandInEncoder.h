@@ -39,7 +39,7 @@
 #include <cstdint>
 
 #include "host/EncoderFuncs.h"
-#include "settings/MPEG2VideoSettings.h"
+#include "mpeg2codec/MPEG2VideoSettings.h"
 
 namespace mpeg2encoder {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/MPEG2VideoSettings.h"
+#include "mpeg2codec/MPEG2VideoSettings.h"
 
 namespace mpeg2export {
 

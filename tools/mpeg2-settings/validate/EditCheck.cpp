@@ -8,7 +8,7 @@
 #include "Limits.h"
 #include "Text.h"
 #include "Values.h"
-#include "catalogue/PropertyIds.h"
+#include "mpeg2codec/PropertyIds.h"
 #include "mpeg2encoder/StandInEncoder.h"
 #include "ostrahost/Host.h"
 

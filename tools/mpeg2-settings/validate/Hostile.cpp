@@ -12,7 +12,7 @@
 #include "Rig.h"
 #include "Text.h"
 #include "Validate.h"
-#include "catalogue/PropertyIds.h"
+#include "mpeg2codec/PropertyIds.h"
 #include "mpeg2encoder/StandInEncoder.h"
 #include "ostrahost/Host.h"
 

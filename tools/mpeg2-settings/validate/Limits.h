@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "settings/MPEG2VideoSettings.h"
+#include "mpeg2codec/MPEG2VideoSettings.h"
 
 namespace mpeg2settings::validate {
 

@@ -14,7 +14,7 @@
 #include "ToolError.h"
 #include "Validate.h"
 #include "Values.h"
-#include "catalogue/PropertyIds.h"
+#include "mpeg2codec/PropertyIds.h"
 #include "ostrahost/Host.h"
 
 namespace mpeg2settings::validate {

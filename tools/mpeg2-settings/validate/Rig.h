@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Property.h"
-#include "codec/MPEGVideoCodec.h"
 #include "host/Properties.h"
-#include "settings/MPEG2VideoSettings.h"
+#include "mpeg2codec/MPEG2VideoSettings.h"
+#include "mpeg2codec/MPEGVideoCodec.h"
 
 namespace mpeg2settings::validate {
 

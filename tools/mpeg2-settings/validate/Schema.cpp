@@ -8,8 +8,8 @@
 #include "Rig.h"
 #include "Validate.h"
 #include "Values.h"
-#include "catalogue/PropertyIds.h"
 #include "host/Foundation.h"
+#include "mpeg2codec/PropertyIds.h"
 
 namespace mpeg2settings::validate {
 
