@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/Properties.h"
+#include "mpeg2codec/PropertyFlags.h"
 #include "mpeg2codec/PropertyIds.h"
 #include "mpeg2codec/ResultCodes.h"
 #include "settings/ChoiceTables.h"
@@ -145,9 +146,6 @@ void ApplyFlagWord(Property& property, uint32_t flagWord) {
   property.GetFlags(&ignored);
   property.SetFlags(flagWord);
 }
-
-constexpr uint32_t kFlagsNotApplicable = 8;
-constexpr uint32_t kFlagsApplicable = 9;
 
 // A context without a string service still gets its choices, with empty labels.
 inline Quorvel::VUString Localized(const MPEG2SyncContext& context, const char* key) {

@@ -14,6 +14,7 @@
 
 #include "host/IVProperty.h"
 #include "host/PropertyVault.h"
+#include "mpeg2codec/PropertyFlags.h"
 
 namespace mpeg2settings {
 
@@ -43,8 +44,7 @@ struct PropertySnapshot {
   PropertyValue minimum;          // long, float
   PropertyValue maximum;
 
-  // Bit 0 says the property applies; a flag word the plug-in never wrote says nothing.
-  bool AppliesNow() const { return flags == 0 || (flags & 1) != 0; }
+  bool AppliesNow() const { return mpeg2codec::AppliesNow(flags); }
 };
 
 bool SameChoices(const PropertySnapshot& a, const PropertySnapshot& b);
