@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ ccache pkg-config git
   clang-14 libclang-rt-14-dev clang-format
   libgtest-dev googletest libbenchmark-dev
-  nlohmann-json3-dev libcli11-dev
+  nlohmann-json3-dev
   libavcodec-dev libavformat-dev libavutil-dev ffmpeg
   g++-mingw-w64-x86-64-posix wine wine64
   valgrind
