@@ -12,6 +12,11 @@
 #   lib/pkgconfig/mpeg2videocodec.pc
 #   share/man/man1/mpeg2-settings.1
 #   share/doc/MPEG2VideoCodec/integrating.md
+#   share/doc/MPEG2VideoCodec/examples/minimal-host/   a host project to copy and build
+#
+# Installed hosts start without LD_LIBRARY_PATH: the plug-in finds libostrahost
+# beside itself ($ORIGIN), the tool through its own run path, and a host built with
+# the pkg-config flags through the run path those carry.
 
 include(CMakePackageConfigHelpers)
 
@@ -80,6 +85,10 @@ string(REGEX REPLACE "/$" "" MPEG2_PC_PREFIX_FROM_PCFILEDIR "${MPEG2_PC_PREFIX_F
 set(MPEG2_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
 set(MPEG2_PC_INCLUDEDIR ${MPEG2_INSTALL_INCLUDEDIR})
 set(MPEG2_PC_PLUGIN $<TARGET_FILE_NAME:mpeg2videocodec>)
+set(MPEG2_PC_RPATH "")
+if(NOT WIN32)
+  set(MPEG2_PC_RPATH "-Wl,-rpath,\${libdir} ")
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/mpeg2videocodec.pc.in
   ${PROJECT_BINARY_DIR}/mpeg2videocodec.pc.configured @ONLY)
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/mpeg2videocodec.pc
