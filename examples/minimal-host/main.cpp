@@ -1,149 +1,86 @@
-// The smallest complete host of the MPEG-2 video settings plug-in: load it by path,
-// create the codec, set it up, list its properties, change one as a user would,
-// read the settings record the encoder would receive, and give everything back.
+// The smallest complete host of the MPEG-2 video settings plug-in, each step in a
+// file of its own: stand up the services, load the plug-in, set it up, show the
+// tree, preview and make an edit, read the record, import a preset, give
+// everything back.
 //
-// Usage: minimal-host PATH/TO/libmpeg2videocodec.so
+// Usage: minimal-host [PLUGIN] [ID=CHOICE ...]
+// PLUGIN defaults to the installed plug-in the host was built against. Each
+// ID=CHOICE is a user's pick in a choice list, made before the tree is shown.
 // Exits 0 when every step succeeded and no host object is left alive.
-#include <dlfcn.h>
-
-#include <cstdint>
 #include <cstdio>
-#include <string>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
-#include "host/Foundation.h"
-#include "host/Properties.h"
-#include "mpeg2codec/MPEG2VideoSettings.h"
-#include "mpeg2codec/MPEGVideoCodec.h"
-#include "mpeg2codec/PropertyIds.h"
-#include "mpeg2encoder/StandInEncoder.h"
-#include "ostrahost/Host.h"
+#include "MinimalHost.h"
+
+// The build names the installed plug-in; see CMakeLists.txt, or pkg-config's
+// "plugin" variable.
+#ifndef MPEG2_PLUGIN_PATH
+#define MPEG2_PLUGIN_PATH "libmpeg2videocodec.so"
+#endif
+
+using namespace minimalhost;
 
 namespace {
 
-using Quorvel::VResult;
-
-// Property names are UTF-16 (all in the Basic Multilingual Plane); the terminal
-// wants UTF-8.
-std::string ToUTF8(const std::u16string& text) {
-  std::string out;
-  for (const char16_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-    } else {
-      out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-              static_cast<char>(0x80 | (c & 0x3F))};
-    }
-  }
-  return out;
-}
+struct Edit {
+  uint32_t id;
+  uint32_t choice;
+};
 
 bool Failed(const char* step, VResult result) {
   if (result != 0) std::fprintf(stderr, "minimal-host: %s failed: 0x%08x\n", step, result);
   return result != 0;
 }
 
-// Lists the vault in creation order (the groups come first); members of a group are
-// indented.
-VResult ListProperties(Quorvel::CVPropertyVault* vault) {
-  uint32_t count = 0;
-  if (VResult r = vault->GetCount(&count); r != 0) return r;
-  for (uint32_t i = 0; i < count; ++i) {
-    Quorvel::IVProperty* property = nullptr;
-    if (VResult r = vault->GetAt(i, &property); r != 0) return r;
-    // Every property answers the advanced interface; it carries the name.
-    void* advanced = nullptr;
-    property->QueryInterface(Quorvel::kIIDPropertyAdvanced, &advanced);
-    property->Release();  // GetAt handed us a reference
-    if (advanced == nullptr) continue;
-    auto* named = static_cast<Quorvel::CVPropertyAdvanced*>(advanced);
-    std::printf("%s%-5u %s\n", named->GetParentID() == 0 ? "" : "  ", named->GetPropertyID(),
-                ToUTF8(named->GetName()).c_str());
-    named->Release();  // and QueryInterface another
-  }
-  return 0;
+// PAL brings its own frame height and rate; the preset's NTSC brings them back.
+bool RecordIs(CMPEGVideoCodec* codec, int32_t height, int32_t rateCode) {
+  MPEG2VideoSettings record{};
+  if (Failed("GetEncoderSettings", ReadRecord(codec, &record))) return false;
+  if (record.verticalSize == height && record.frameRateCode == rateCode) return true;
+  std::fprintf(stderr, "minimal-host: the record did not follow the TV standard\n");
+  return false;
 }
 
-// A user picks PAL in the TV Standard list. The notifying setter runs the plug-in's
-// change callback, which updates the record and the dependent properties.
-VResult ChooseTVStandard(Quorvel::CVPropertyVault* vault, uint32_t choice) {
-  Quorvel::IVProperty* property = nullptr;
-  if (VResult r = vault->FindByID(mpeg2codec::kPropTVStandard, &property); r != 0) return r;
-  void* list = nullptr;
-  VResult result = property->QueryInterface(Quorvel::kIIDEnumProperty, &list);
-  property->Release();
-  if (result != 0) return result;
-  auto* tvStandard = static_cast<Quorvel::CVEnumProperty*>(list);
-  result = tvStandard->SetCurSelById(choice);
-  tvStandard->Release();
-  return result;
-}
-
-int RunHost(CreateMPEGVideoCodecFunc create) {
-  // The host owns one reference to each; the codec takes its own.
-  Quorvel::IVPropertyChangeRegistry* registry = ostrahost::CreateChangeRegistry();
-  Quorvel::IVServicesManager* services = ostrahost::CreateServicesManager(registry);
-
-  CMPEGVideoCodec* codec = nullptr;
-  Quorvel::CVPropertyVault* vault = nullptr;
-  MPEG2VideoSettings settings{};
-  uint32_t passCount = 0;
-  uint8_t flag = 0;
-  bool ok = !Failed("CreateMPEGVideoCodec",
-                    create(&codec, services, registry, &mpeg2encoder::StandInEncoderFuncs())) &&
-            !Failed("SetupProperties", codec->SetupProperties(nullptr)) &&
-            !Failed("GetProperties", codec->GetProperties(&vault)) &&
-            !Failed("listing the properties", ListProperties(vault)) &&
-            !Failed("choosing PAL", ChooseTVStandard(vault, mpeg2::kTVStandardPAL)) &&
-            !Failed("GetEncoderSettings", codec->GetEncoderSettings(&settings, &passCount, &flag));
-  if (ok) {
-    std::printf("record: %d x %d, frame rate code %d, %u pass(es)\n", settings.horizontalSize,
-                settings.verticalSize, settings.frameRateCode, passCount);
-    // PAL brings its own frame height and rate with it.
-    if (settings.verticalSize != 576 || settings.frameRateCode != mpeg2::kFrameRate25) {
-      std::fprintf(stderr, "minimal-host: the record did not follow the switch to PAL\n");
-      ok = false;
-    }
+bool Run(Session& s, const char* plugin, const std::vector<Edit>& edits) {
+  if (!LoadPlugin(s, plugin)) return false;
+  if (Failed("SetupProperties", s.codec->SetupProperties(nullptr)) ||
+      Failed("GetProperties", s.codec->GetProperties(&s.vault))) {
+    return false;
   }
-
-  // Release in the reverse order of acquisition. The codec's last Release destroys it
-  // and gives back every service reference it took.
-  if (vault != nullptr) vault->Release();
-  if (codec != nullptr) codec->Release();
-  services->Release();
-  registry->Release();
-
-  if (const int64_t alive = ostrahost::LiveObjectCount(); alive != 0) {
-    std::fprintf(stderr, "minimal-host: %lld host objects still alive\n",
-                 static_cast<long long>(alive));
-    ok = false;
+  for (const Edit& e : edits) {
+    if (Failed("choosing", Choose(s.vault, e.id, e.choice))) return false;
   }
-  return ok ? 0 : 1;
+  return !Failed("showing the tree", ShowProperties(s.vault)) &&
+         !Failed("previewing", PreviewChoice(s, mpeg2codec::kPropBitrateEncoding, 0)) &&
+         !Failed("choosing PAL",
+                 Choose(s.vault, mpeg2codec::kPropTVStandard, mpeg2::kTVStandardPAL)) &&
+         RecordIs(s.codec, 576, mpeg2::kFrameRate25) &&
+         !Failed("importing", ImportPreset(s, mpeg2::kTVStandardNTSC)) &&
+         RecordIs(s.codec, 480, mpeg2::kFrameRate2997);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: minimal-host PATH/TO/libmpeg2videocodec.so\n");
-    return 2;
+  const char* plugin = MPEG2_PLUGIN_PATH;
+  std::vector<Edit> edits;
+  for (int i = 1; i < argc; ++i) {
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(argv[i], &end, 10);
+    if (std::strchr(argv[i], '=') == nullptr) {
+      plugin = argv[i];
+    } else if (end != argv[i] && *end == '=') {
+      edits.push_back(
+          {static_cast<uint32_t>(id), static_cast<uint32_t>(std::strtoul(end + 1, nullptr, 10))});
+    } else {
+      std::fprintf(stderr, "usage: minimal-host [PLUGIN] [ID=CHOICE ...]\n");
+      return 2;
+    }
   }
-  lumocore::config::SetClientName(u"minimal-host");  // before any codec exists
-
-  void* module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) {
-    std::fprintf(stderr, "minimal-host: %s\n", dlerror());
-    return 1;
-  }
-  auto create =
-      reinterpret_cast<CreateMPEGVideoCodecFunc>(dlsym(module, kCreateMPEGVideoCodecName));
-  if (create == nullptr) {
-    std::fprintf(stderr, "minimal-host: %s: no %s\n", argv[1], kCreateMPEGVideoCodecName);
-    dlclose(module);
-    return 1;
-  }
-  const int status = RunHost(create);
-  dlclose(module);  // only once no object of the plug-in is left
-  return status;
+  Session session;
+  StartServices(session);
+  const bool ok = Run(session, plugin, edits);
+  return EndSession(session) && ok ? 0 : 1;
 }
