@@ -31,18 +31,18 @@ struct Session {
   Quorvel::CVPropertyVault* vault = nullptr;  // the codec's tree, from GetProperties
 };
 
-void StartServices(Session& session);                     // StartServices.cpp
-bool LoadPlugin(Session& session, const char* path);      // LoadPlugin.cpp
-VResult ShowProperties(Quorvel::CVPropertyVault* vault);  // ShowProperties.cpp
-VResult Choose(Quorvel::CVPropertyVault* vault, uint32_t id, uint32_t choice);  // Choose.cpp
-VResult PreviewChoice(const Session& session, uint32_t id, uint32_t choice);    // Preview.cpp
-VResult ImportPreset(Session& session, uint32_t tvStandard);                    // ImportPreset.cpp
-VResult ReadRecord(CMPEGVideoCodec* codec, MPEG2VideoSettings* record);         // ReadRecord.cpp
-bool EndSession(Session& session);                                              // EndSession.cpp
+// The steps, each in the .cpp file of its name.
+void StartServices(Session& session);
+bool LoadPlugin(Session& session, const char* path);
+VResult ShowProperties(Quorvel::CVPropertyVault* vault);
+VResult Choose(Quorvel::CVPropertyVault* vault, uint32_t id, uint32_t choice);
+VResult PreviewChoice(const Session& session, uint32_t id, uint32_t choice);
+VResult ImportPreset(Session& session, uint32_t tvStandard);
+VResult ReadRecord(CMPEGVideoCodec* codec, MPEG2VideoSettings* record);
+bool EndSession(Session& session);
 
-// Property names are UTF-16; the terminal wants UTF-8.
-std::string ToUTF8(const std::u16string& text);  // Text.cpp
-// "Frame Rate [3]"
-std::string Label(Quorvel::IVProperty* property);
+// Text.cpp. Property names are UTF-16; the terminal wants UTF-8.
+std::string ToUTF8(const std::u16string& text);
+std::string Label(Quorvel::IVProperty* property);  // "Frame Rate [3]"
 
 }  // namespace minimalhost
