@@ -86,6 +86,10 @@ foreach(file IN LISTS expected)
     message(FATAL_ERROR "${file} is not installed under ${prefix}")
   endif()
 endforeach()
+# The example is installed as sources to build, not as a program.
+if(EXISTS ${prefix}/bin/minimal-host)
+  message(FATAL_ERROR "the example host was installed as a program under ${prefix}/bin")
+endif()
 
 # The hosts must start on their run paths alone, as they would on a user's machine.
 unset(ENV{LD_LIBRARY_PATH})
