@@ -14,7 +14,6 @@ bool EndSession(Session& session) {
   if (session.codec != nullptr) session.codec->Release();
   if (session.services != nullptr) session.services->Release();
   if (session.registry != nullptr) session.registry->Release();
-  session = Session{.module = session.module};
   const int64_t alive = ostrahost::LiveObjectCount();
   std::printf("host objects alive: %lld\n", static_cast<long long>(alive));
   if (session.module != nullptr) dlclose(session.module);
