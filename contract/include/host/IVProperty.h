@@ -60,8 +60,9 @@ class IVProperty {
 };
 
 // Second base of the enumerated, long and float property classes: the flag word.
-// Bit 0 set means the property applies to the current settings; the other bits are
-// the host's presentation hints.
+// A word the plug-in never wrote is 0; once written, bit 0 set means the property
+// applies to the current settings (mpeg2codec::AppliesNow reads both cases) and the
+// other bits are the host's presentation hints.
 class IVPropertyFlags {
  public:
   virtual VResult SetFlags(uint32_t flags) = 0;
