@@ -11,9 +11,12 @@
 // which copy bytes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
+#include <string_view>
 
 #pragma pack(push, 1)
 
@@ -113,64 +116,71 @@ constexpr std::size_t kMPEG2VideoSettingsSize = 877;
 static_assert(sizeof(MPEG2DistanceBlock) == 32);
 static_assert(sizeof(MPEG2VideoSettings) == kMPEG2VideoSettingsSize);
 
-// The layout is fixed by the encoder library; the build must fail if a field moves.
-#define MPEG2_FIELD_AT(field, offset) \
-  static_assert(offsetof(MPEG2VideoSettings, field) == (offset), #field " moved")
-MPEG2_FIELD_AT(pulldown, 4);
-MPEG2_FIELD_AT(nFrames, 12);
-MPEG2_FIELD_AT(mFrames, 16);
-MPEG2_FIELD_AT(dropFrame, 20);
-MPEG2_FIELD_AT(closedGOPInterval, 28);
-MPEG2_FIELD_AT(ignoreFrameInterval, 36);
-MPEG2_FIELD_AT(controlFlags, 40);
-MPEG2_FIELD_AT(aspectRatio, 48);
-MPEG2_FIELD_AT(frameRateCode, 52);
-MPEG2_FIELD_AT(bitRate, 64);
-MPEG2_FIELD_AT(maxBitRate, 72);
-MPEG2_FIELD_AT(vbvBufferSize, 84);
-MPEG2_FIELD_AT(constantBitRate, 88);
-MPEG2_FIELD_AT(mquant, 92);
-MPEG2_FIELD_AT(writeSeqEndCode, 100);
-MPEG2_FIELD_AT(profile, 104);
-MPEG2_FIELD_AT(level, 108);
-MPEG2_FIELD_AT(progressiveSequence, 112);
-MPEG2_FIELD_AT(chromaFormat, 116);
-MPEG2_FIELD_AT(option452, 132);
-MPEG2_FIELD_AT(option453, 136);
-MPEG2_FIELD_AT(distanceTable, 164);
-MPEG2_FIELD_AT(videoFormat, 392);
-MPEG2_FIELD_AT(colorPrimaries, 396);
-MPEG2_FIELD_AT(transferCharacteristics, 400);
-MPEG2_FIELD_AT(matrixCoefficients, 404);
-MPEG2_FIELD_AT(displayHorizontalSize, 408);
-MPEG2_FIELD_AT(displayVerticalSize, 412);
-MPEG2_FIELD_AT(writeSDE, 416);
-MPEG2_FIELD_AT(intraDCPrecision, 436);
-MPEG2_FIELD_AT(topFieldFirst, 440);
-MPEG2_FIELD_AT(framePredDCT423, 444);
-MPEG2_FIELD_AT(framePredDCT425, 448);
-MPEG2_FIELD_AT(framePredDCT424, 452);
-MPEG2_FIELD_AT(choice427, 468);
-MPEG2_FIELD_AT(choice429, 472);
-MPEG2_FIELD_AT(choice428, 476);
-MPEG2_FIELD_AT(choice419, 480);
-MPEG2_FIELD_AT(choice421, 484);
-MPEG2_FIELD_AT(choice420, 488);
-MPEG2_FIELD_AT(choice431, 492);
-MPEG2_FIELD_AT(choice433, 496);
-MPEG2_FIELD_AT(choice432, 500);
-MPEG2_FIELD_AT(progressiveFrame, 508);
-MPEG2_FIELD_AT(forceVBVDelay, 544);
-MPEG2_FIELD_AT(minFramePercent, 548);
-MPEG2_FIELD_AT(padFramePercent, 552);
-MPEG2_FIELD_AT(options460and461, 812);
-MPEG2_FIELD_AT(embedSVCDUserBlocks, 817);
-MPEG2_FIELD_AT(avgBitRate, 821);
-MPEG2_FIELD_AT(minBitRate, 829);
-MPEG2_FIELD_AT(option413, 845);
-MPEG2_FIELD_AT(option414, 849);
-MPEG2_FIELD_AT(horizontalSize, 869);
-MPEG2_FIELD_AT(verticalSize, 873);
+// Every named field, once: name, offset, how its bytes read and the names of its
+// codes (declared with the code values below). The build fails if a field moves, and
+// kRecordFields below is the same list as data for code driven by tables of fields.
+// clang-format off
+#define MPEG2_RECORD_FIELDS(X)                            \
+  X(pulldown, 4, kInt32, kPulldownNames)                  \
+  X(nFrames, 12, kInt32, kNoNames)                        \
+  X(mFrames, 16, kInt32, kNoNames)                        \
+  X(dropFrame, 20, kInt32, kDropFrameNames)               \
+  X(closedGOPInterval, 28, kInt32, kNoNames)              \
+  X(ignoreFrameInterval, 36, kInt32, kNoNames)            \
+  X(controlFlags, 40, kBits32, kControlFlagNames)         \
+  X(aspectRatio, 48, kInt32, kAspectNames)                \
+  X(frameRateCode, 52, kInt32, kFrameRateNames)           \
+  X(bitRate, 64, kBitRate, kNoNames)                      \
+  X(maxBitRate, 72, kBitRate, kNoNames)                   \
+  X(vbvBufferSize, 84, kInt32, kNoNames)                  \
+  X(constantBitRate, 88, kInt32, kBitRateModeNames)       \
+  X(mquant, 92, kInt32, kNoNames)                         \
+  X(writeSeqEndCode, 100, kInt32, kYesNoNames)            \
+  X(profile, 104, kInt32, kProfileNames)                  \
+  X(level, 108, kInt32, kLevelNames)                      \
+  X(progressiveSequence, 112, kInt32, kScanningNames)     \
+  X(chromaFormat, 116, kInt32, kChromaFormatNames)        \
+  X(option452, 132, kInt32, kNoNames)                     \
+  X(option453, 136, kInt32, kNoNames)                     \
+  X(distanceTable, 164, kDistanceTable, kNoNames)         \
+  X(videoFormat, 392, kInt32, kVideoFormatNames)          \
+  X(colorPrimaries, 396, kInt32, kColorPrimariesNames)    \
+  X(transferCharacteristics, 400, kInt32, kTransferNames) \
+  X(matrixCoefficients, 404, kInt32, kMatrixNames)        \
+  X(displayHorizontalSize, 408, kInt32, kNoNames)         \
+  X(displayVerticalSize, 412, kInt32, kNoNames)           \
+  X(writeSDE, 416, kInt32, kYesNoNames)                   \
+  X(intraDCPrecision, 436, kInt32, kDCPrecisionNames)     \
+  X(topFieldFirst, 440, kInt32, kFieldFirstNames)         \
+  X(framePredDCT423, 444, kInt32, kFramePredDCTNames)     \
+  X(framePredDCT425, 448, kInt32, kFramePredDCTNames)     \
+  X(framePredDCT424, 452, kInt32, kFramePredDCTNames)     \
+  X(choice427, 468, kInt32, kNoNames)                     \
+  X(choice429, 472, kInt32, kNoNames)                     \
+  X(choice428, 476, kInt32, kNoNames)                     \
+  X(choice419, 480, kInt32, kNoNames)                     \
+  X(choice421, 484, kInt32, kNoNames)                     \
+  X(choice420, 488, kInt32, kNoNames)                     \
+  X(choice431, 492, kInt32, kNoNames)                     \
+  X(choice433, 496, kInt32, kNoNames)                     \
+  X(choice432, 500, kInt32, kNoNames)                     \
+  X(progressiveFrame, 508, kInt32, kScanningNames)        \
+  X(forceVBVDelay, 544, kInt32, kVBVDelayNames)           \
+  X(minFramePercent, 548, kInt32, kNoNames)               \
+  X(padFramePercent, 552, kInt32, kNoNames)               \
+  X(options460and461, 812, kBits8, kOptions460461Names)   \
+  X(embedSVCDUserBlocks, 817, kInt32, kYesNoNames)        \
+  X(avgBitRate, 821, kBitRate, kNoNames)                  \
+  X(minBitRate, 829, kBitRate, kNoNames)                  \
+  X(option413, 845, kInt32, kNoNames)                     \
+  X(option414, 849, kInt32, kNoNames)                     \
+  X(horizontalSize, 869, kInt32, kNoNames)                \
+  X(verticalSize, 873, kInt32, kNoNames)
+// clang-format on
+
+#define MPEG2_FIELD_AT(field, offset, type, codes) \
+  static_assert(offsetof(MPEG2VideoSettings, field) == (offset), #field " moved");
+MPEG2_RECORD_FIELDS(MPEG2_FIELD_AT)
 #undef MPEG2_FIELD_AT
 
 // A named field addressed by offset, for code that is driven by tables of fields
@@ -256,5 +266,159 @@ enum ChromaFormat : int32_t {
 constexpr uint32_t kControlFlagAutoGOP = 0x20;              // automatic GOP placement
 constexpr uint32_t kControlFlagAutoGOPCompanion = 0x10000;  // set together with 0x20
 constexpr uint32_t kControlFlagNoiseReduction = 0x100;      // 1 Reduction, 0 Sensitivity
+
+// ---- Names of the codes, and the table of named fields ------------------------
+
+// What a code (or, for a word of flag bits, a bit mask) means, for people.
+struct CodeName {
+  int64_t code;
+  std::string_view name;
+};
+
+inline constexpr CodeName kNoNames[] = {{0, {}}};  // a field whose values are plain numbers
+inline constexpr CodeName kProfileNames[] = {{kProfileHigh, "High"},
+                                             {kProfileMain, "Main"},
+                                             {kProfileSimple, "Simple"},
+                                             {kProfile422, "4:2:2"},
+                                             {kProfileMainAlias, "Main (alias)"}};
+inline constexpr CodeName kLevelNames[] = {
+    {kLevelHigh, "High"}, {kLevelHigh1440, "High 1440"}, {kLevelMain, "Main"}, {kLevelLow, "Low"}};
+inline constexpr CodeName kPulldownNames[] = {
+    {kPulldownNone, "none"}, {kPulldown23, "2:3"}, {kPulldown32, "3:2"}};
+inline constexpr CodeName kChromaFormatNames[] = {
+    {kChroma420, "4:2:0"}, {kChroma422, "4:2:2"}, {3, "4:4:4"}};
+inline constexpr CodeName kBitRateModeNames[] = {{0, "VBR"}, {1, "CBR"}};
+inline constexpr CodeName kYesNoNames[] = {{0, "no"}, {1, "yes"}};
+inline constexpr CodeName kDropFrameNames[] = {{0, "non-drop-frame"}, {1, "drop-frame"}};
+inline constexpr CodeName kScanningNames[] = {{0, "interlaced"}, {1, "progressive"}};
+inline constexpr CodeName kFieldFirstNames[] = {{0, "lower field first"}, {1, "upper field first"}};
+inline constexpr CodeName kFramePredDCTNames[] = {{0, "field/frame"}, {1, "frame"}};
+inline constexpr CodeName kVBVDelayNames[] = {{0, "computed by the encoder"}, {1, "fixed 0xFFFF"}};
+inline constexpr CodeName kVideoFormatNames[] = {{0, "component"}, {1, "PAL"}, {2, "NTSC"},
+                                                 {3, "SECAM"},     {4, "MAC"}, {5, "unspecified"}};
+inline constexpr CodeName kColorPrimariesNames[] = {{1, "ITU-R Rec. 709"},
+                                                    {2, "unspecified"},
+                                                    {4, "ITU-R Rec. 624-4 System M"},
+                                                    {5, "ITU-R Rec. 624-4 System B, G"},
+                                                    {6, "SMPTE 170M"},
+                                                    {7, "SMPTE 240M"}};
+inline constexpr CodeName kTransferNames[] = {{1, "ITU-R Rec. 709"},
+                                              {2, "unspecified"},
+                                              {4, "ITU-R Rec. 624-4 System M"},
+                                              {5, "ITU-R Rec. 624-4 System B, G"},
+                                              {6, "SMPTE 170M"},
+                                              {7, "SMPTE 240M"},
+                                              {8, "linear"}};
+inline constexpr CodeName kMatrixNames[] = {
+    {1, "ITU-R Rec. 709"}, {2, "unspecified"}, {4, "FCC"}, {5, "ITU-R Rec. 624-4 System B, G"},
+    {6, "SMPTE 170M"},     {7, "SMPTE 240M"}};
+inline constexpr CodeName kDCPrecisionNames[] = {
+    {0, "8 bits"}, {1, "9 bits"}, {2, "10 bits"}, {3, "11 bits"}};
+// Bits of controlFlags that the module owns (code = bit mask).
+inline constexpr CodeName kControlFlagNames[] = {
+    {kControlFlagAutoGOP, "automatic GOP placement"},
+    {kControlFlagNoiseReduction, "noise reduction"},
+    {kControlFlagAutoGOPCompanion, "automatic GOP companion"}};
+// options460and461: bit 0 is property 461, bits 1..7 property 460.
+inline constexpr CodeName kOptions460461Names[] = {{1, "property 461 set"}};
+
+// A code that stands for a ratio: frames per second, or a display shape.
+struct CodeRatio {
+  int32_t code;
+  int num;
+  int den;
+  std::string_view name;
+};
+
+template <std::size_t N>
+constexpr std::array<CodeName, N> NamesOf(const CodeRatio (&ratios)[N]) {
+  std::array<CodeName, N> names{};
+  for (std::size_t i = 0; i < N; ++i) names[i] = {ratios[i].code, ratios[i].name};
+  return names;
+}
+
+// The eight frame rates, num / den frames per second.
+inline constexpr CodeRatio kFrameRates[] = {{kFrameRate23976, 24000, 1001, "23.976"},
+                                            {kFrameRate24, 24, 1, "24"},
+                                            {kFrameRate25, 25, 1, "25"},
+                                            {kFrameRate2997, 30000, 1001, "29.97"},
+                                            {kFrameRate30, 30, 1, "30"},
+                                            {kFrameRate50, 50, 1, "50"},
+                                            {kFrameRate5994, 60000, 1001, "59.94"},
+                                            {kFrameRate60, 60, 1, "60"}};
+inline constexpr auto kFrameRateNames = NamesOf(kFrameRates);
+
+// The display shape num : den of each aspect_ratio_information code; square pixels
+// have none (0 : 0).
+inline constexpr CodeRatio kAspects[] = {{kAspectSquare, 0, 0, "square pixels"},
+                                         {kAspect4x3, 4, 3, "4:3"},
+                                         {kAspect16x9, 16, 9, "16:9"},
+                                         {kAspect221x1, 221, 100, "2.21:1"}};
+inline constexpr auto kAspectNames = NamesOf(kAspects);
+
+// The name of `code` in `names`, or empty for a code that has none.
+constexpr std::string_view NameOfCode(std::span<const CodeName> names, int64_t code) {
+  for (const CodeName& n : names) {
+    if (n.code == code && !n.name.empty()) return n.name;
+  }
+  return {};
+}
+
+enum class RecordFieldType : uint8_t {
+  kInt32,
+  kBits32,         // a uint32 word of flag bits; the code names name bits
+  kBitRate,        // a double in bits per second
+  kBits8,          // a byte of flag bits
+  kDistanceTable,  // 7 blocks of the four words a, b, c, d
+};
+
+constexpr std::size_t SizeOf(RecordFieldType type) {
+  switch (type) {
+    case RecordFieldType::kInt32:
+    case RecordFieldType::kBits32:
+      return 4;
+    case RecordFieldType::kBitRate:
+      return 8;
+    case RecordFieldType::kBits8:
+      return 1;
+    case RecordFieldType::kDistanceTable:
+      return sizeof(MPEG2VideoSettings::distanceTable);
+  }
+  return 0;
+}
+
+struct RecordFieldInfo {
+  std::string_view name;
+  std::size_t offset;
+  RecordFieldType type;
+  std::span<const CodeName> codes;  // meaning of codes (or of bits); empty for plain numbers
+};
+
+// A field's code names as a list; kNoNames gives an empty one.
+constexpr std::span<const CodeName> CodesOf(std::span<const CodeName> names) {
+  return names[0].name.empty() ? std::span<const CodeName>() : names;
+}
+
+// The named fields in record order.
+inline constexpr RecordFieldInfo kRecordFields[] = {
+#define MPEG2_FIELD_ROW(field, offset, type, codes) \
+  {#field, offset, RecordFieldType::type, CodesOf(codes)},
+    MPEG2_RECORD_FIELDS(MPEG2_FIELD_ROW)
+#undef MPEG2_FIELD_ROW
+};
+
+#define MPEG2_FIELD_SIZE(field, offset, type, codes)                                \
+  static_assert(sizeof(MPEG2VideoSettings::field) == SizeOf(RecordFieldType::type), \
+                #field " is not of its declared type");
+MPEG2_RECORD_FIELDS(MPEG2_FIELD_SIZE)
+#undef MPEG2_FIELD_SIZE
+
+// The named field called `name`; a name that is none fails a constant evaluation.
+constexpr const RecordFieldInfo& RecordFieldNamed(std::string_view name) {
+  for (const RecordFieldInfo& f : kRecordFields) {
+    if (f.name == name) return f;
+  }
+  throw "no record field of that name";
+}
 
 }  // namespace mpeg2

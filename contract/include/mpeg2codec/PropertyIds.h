@@ -2,94 +2,103 @@
 // their constant names (for hosts and tools that let people name properties).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace mpeg2codec {
 
-// Groups.
-constexpr uint32_t kGroupBasicVideo = 37;
-constexpr uint32_t kGroupBitrate = 53;
-constexpr uint32_t kGroupGOP = 54;
-constexpr uint32_t kGroupAdvanced = 38;
+// One line per identifier, its constant name and its number, so that the constants
+// and the table of names below cannot disagree. Order: the groups, the properties
+// the module creates in creation order, the identifiers it only reads from presets,
+// then the picture-distance table families (a family first ID; block k (0..6) is
+// first ID + k).
+// clang-format off
+#define MPEG2CODEC_PROPERTY_IDS(X)                                                \
+  /* Groups. */                                                                   \
+  X(kGroupBasicVideo, 37)                                                         \
+  X(kGroupBitrate, 53)                                                            \
+  X(kGroupGOP, 54)                                                                \
+  X(kGroupAdvanced, 38)                                                           \
+  /* Basic video. */                                                              \
+  X(kPropQuality, 5)                                                              \
+  X(kPropTVStandard, 32)                                                          \
+  X(kPropFrameWidth, 1)                                                           \
+  X(kPropFrameHeight, 2)                                                          \
+  X(kPropFrameRate, 3)                                                            \
+  X(kPropDisplayFormat, 92)                                                       \
+  X(kPropPulldown, 325)                                                           \
+  X(kPropFieldOrder, 85)                                                          \
+  X(kPropPixelAspectRatio, 8)                                                     \
+  X(kPropProfile, 315)                                                            \
+  X(kPropLevel, 316)                                                              \
+  /* Bitrate. */                                                                  \
+  X(kPropBitrateEncoding, 86)                                                     \
+  X(kPropBitrate, 30)                                                             \
+  X(kPropMinBitrate, 11)                                                          \
+  X(kPropTargetBitrate, 10)                                                       \
+  X(kPropMaxBitrate, 9)                                                           \
+  /* GOP. */                                                                      \
+  X(kPropMFrames, 411)                                                            \
+  X(kPropNFrames, 410)                                                            \
+  X(kPropClosedGOPEvery, 466)                                                     \
+  X(kPropAutoGOPPlacement, 476)                                                   \
+  /* Advanced. */                                                                 \
+  X(kPropMQuant, 407)                                                             \
+  X(kPropVBVBufferSize, 408)                                                      \
+  X(kPropNoiseControl, 477)                                                       \
+  X(kPropWriteSDE, 317)                                                           \
+  X(kPropVideoFormat, 318)                                                        \
+  X(kPropDisplayHorizontal, 468)                                                  \
+  X(kPropDisplayVertical, 469)                                                    \
+  X(kPropColorPrimaries, 319)                                                     \
+  X(kPropTransferCharacteristics, 320)                                            \
+  X(kPropMatrixCoefficients, 412)                                                 \
+  X(kPropForceVBVDelay, 415)                                                      \
+  X(kPropIntraDCPrecision, 417)                                                   \
+  X(kPropWriteSeqEndCode, 434)                                                    \
+  X(kPropEmbedSVCDUserBlocks, 324)                                                \
+  X(kPropIgnoreFrameInterval, 470)                                                \
+  X(kPropMinFramePercent, 448)                                                    \
+  X(kPropPadFramePercent, 449)                                                    \
+  /* Understood when a vault handed to the module holds them; never created. */   \
+  X(kPropEncodingPasses, 27)                                                      \
+  X(kPropBitrateMode, 31)                                                         \
+  X(kPropQualityMode, 240)                                                        \
+  X(kPropQualityLevel, 241)                                                       \
+  X(kPropTopFieldFirst, 323)                                                      \
+  X(kPropProgressiveSequence, 409)                                                \
+  X(kPropProgressiveFrame, 416)                                                   \
+  X(kPropOption413, 413)                                                          \
+  X(kPropOption414, 414)                                                          \
+  X(kPropFramePredDCT423, 423)                                                    \
+  X(kPropFramePredDCT424, 424)                                                    \
+  X(kPropFramePredDCT425, 425)                                                    \
+  X(kPropOption452, 452)                                                          \
+  X(kPropOption453, 453)                                                          \
+  X(kPropOption460, 460)                                                          \
+  X(kPropOption461, 461)                                                          \
+  X(kPropChoice419, 419)                                                          \
+  X(kPropChoice420, 420)                                                          \
+  X(kPropChoice421, 421)                                                          \
+  X(kPropChoice427, 427)                                                          \
+  X(kPropChoice428, 428)                                                          \
+  X(kPropChoice429, 429)                                                          \
+  X(kPropChoice431, 431)                                                          \
+  X(kPropChoice432, 432)                                                          \
+  X(kPropChoice433, 433)                                                          \
+  /* Picture-distance table: family first IDs; block k (0..6) is first ID + k. */ \
+  X(kPropDistanceTableA, 5557)                                                    \
+  X(kPropDistanceTableB, 5658)                                                    \
+  X(kPropDistanceTableC, 5759)                                                    \
+  X(kPropDistanceTableD, 5860)
+// clang-format on
 
-// Basic video.
-constexpr uint32_t kPropQuality = 5;
-constexpr uint32_t kPropTVStandard = 32;
-constexpr uint32_t kPropFrameWidth = 1;
-constexpr uint32_t kPropFrameHeight = 2;
-constexpr uint32_t kPropFrameRate = 3;
-constexpr uint32_t kPropDisplayFormat = 92;
-constexpr uint32_t kPropPulldown = 325;
-constexpr uint32_t kPropFieldOrder = 85;
-constexpr uint32_t kPropPixelAspectRatio = 8;
-constexpr uint32_t kPropProfile = 315;
-constexpr uint32_t kPropLevel = 316;
+#define MPEG2CODEC_DEFINE_ID(key, id) constexpr uint32_t key = id;
+MPEG2CODEC_PROPERTY_IDS(MPEG2CODEC_DEFINE_ID)
+#undef MPEG2CODEC_DEFINE_ID
 
-// Bitrate.
-constexpr uint32_t kPropBitrateEncoding = 86;
-constexpr uint32_t kPropBitrate = 30;
-constexpr uint32_t kPropMinBitrate = 11;
-constexpr uint32_t kPropTargetBitrate = 10;
-constexpr uint32_t kPropMaxBitrate = 9;
-
-// GOP.
-constexpr uint32_t kPropMFrames = 411;
-constexpr uint32_t kPropNFrames = 410;
-constexpr uint32_t kPropClosedGOPEvery = 466;
-constexpr uint32_t kPropAutoGOPPlacement = 476;
-
-// Advanced.
-constexpr uint32_t kPropMQuant = 407;
-constexpr uint32_t kPropVBVBufferSize = 408;
-constexpr uint32_t kPropNoiseControl = 477;
-constexpr uint32_t kPropWriteSDE = 317;
-constexpr uint32_t kPropVideoFormat = 318;
-constexpr uint32_t kPropDisplayHorizontal = 468;
-constexpr uint32_t kPropDisplayVertical = 469;
-constexpr uint32_t kPropColorPrimaries = 319;
-constexpr uint32_t kPropTransferCharacteristics = 320;
-constexpr uint32_t kPropMatrixCoefficients = 412;
-constexpr uint32_t kPropForceVBVDelay = 415;
-constexpr uint32_t kPropIntraDCPrecision = 417;
-constexpr uint32_t kPropWriteSeqEndCode = 434;
-constexpr uint32_t kPropEmbedSVCDUserBlocks = 324;
-constexpr uint32_t kPropIgnoreFrameInterval = 470;
-constexpr uint32_t kPropMinFramePercent = 448;
-constexpr uint32_t kPropPadFramePercent = 449;
-
-// Understood when a vault handed to the module holds them; never created.
-constexpr uint32_t kPropEncodingPasses = 27;
-constexpr uint32_t kPropBitrateMode = 31;
-constexpr uint32_t kPropQualityMode = 240;
-constexpr uint32_t kPropQualityLevel = 241;
-constexpr uint32_t kPropTopFieldFirst = 323;
-constexpr uint32_t kPropProgressiveSequence = 409;
-constexpr uint32_t kPropProgressiveFrame = 416;
-constexpr uint32_t kPropOption413 = 413;
-constexpr uint32_t kPropOption414 = 414;
-constexpr uint32_t kPropFramePredDCT423 = 423;
-constexpr uint32_t kPropFramePredDCT424 = 424;
-constexpr uint32_t kPropFramePredDCT425 = 425;
-constexpr uint32_t kPropOption452 = 452;
-constexpr uint32_t kPropOption453 = 453;
-constexpr uint32_t kPropOption460 = 460;
-constexpr uint32_t kPropOption461 = 461;
-constexpr uint32_t kPropChoice419 = 419;
-constexpr uint32_t kPropChoice420 = 420;
-constexpr uint32_t kPropChoice421 = 421;
-constexpr uint32_t kPropChoice427 = 427;
-constexpr uint32_t kPropChoice428 = 428;
-constexpr uint32_t kPropChoice429 = 429;
-constexpr uint32_t kPropChoice431 = 431;
-constexpr uint32_t kPropChoice432 = 432;
-constexpr uint32_t kPropChoice433 = 433;
-
-// Picture-distance table: family first IDs; block k (0..6) is first ID + k.
-constexpr uint32_t kPropDistanceTableA = 5557;
-constexpr uint32_t kPropDistanceTableB = 5658;
-constexpr uint32_t kPropDistanceTableC = 5759;
-constexpr uint32_t kPropDistanceTableD = 5860;
 constexpr uint32_t kDistanceTableFamilies[4] = {kPropDistanceTableA, kPropDistanceTableB,
                                                 kPropDistanceTableC, kPropDistanceTableD};
 constexpr int kDistanceTableBlocks = 7;
@@ -101,76 +110,9 @@ struct PropertyName {
 
 // Constant names of the identifiers above (distance-table families by first ID).
 inline constexpr PropertyName kPropertyNames[] = {
-    {kGroupBasicVideo, "kGroupBasicVideo"},
-    {kGroupBitrate, "kGroupBitrate"},
-    {kGroupGOP, "kGroupGOP"},
-    {kGroupAdvanced, "kGroupAdvanced"},
-    {kPropQuality, "kPropQuality"},
-    {kPropTVStandard, "kPropTVStandard"},
-    {kPropFrameWidth, "kPropFrameWidth"},
-    {kPropFrameHeight, "kPropFrameHeight"},
-    {kPropFrameRate, "kPropFrameRate"},
-    {kPropDisplayFormat, "kPropDisplayFormat"},
-    {kPropPulldown, "kPropPulldown"},
-    {kPropFieldOrder, "kPropFieldOrder"},
-    {kPropPixelAspectRatio, "kPropPixelAspectRatio"},
-    {kPropProfile, "kPropProfile"},
-    {kPropLevel, "kPropLevel"},
-    {kPropBitrateEncoding, "kPropBitrateEncoding"},
-    {kPropBitrate, "kPropBitrate"},
-    {kPropMinBitrate, "kPropMinBitrate"},
-    {kPropTargetBitrate, "kPropTargetBitrate"},
-    {kPropMaxBitrate, "kPropMaxBitrate"},
-    {kPropMFrames, "kPropMFrames"},
-    {kPropNFrames, "kPropNFrames"},
-    {kPropClosedGOPEvery, "kPropClosedGOPEvery"},
-    {kPropAutoGOPPlacement, "kPropAutoGOPPlacement"},
-    {kPropMQuant, "kPropMQuant"},
-    {kPropVBVBufferSize, "kPropVBVBufferSize"},
-    {kPropNoiseControl, "kPropNoiseControl"},
-    {kPropWriteSDE, "kPropWriteSDE"},
-    {kPropVideoFormat, "kPropVideoFormat"},
-    {kPropDisplayHorizontal, "kPropDisplayHorizontal"},
-    {kPropDisplayVertical, "kPropDisplayVertical"},
-    {kPropColorPrimaries, "kPropColorPrimaries"},
-    {kPropTransferCharacteristics, "kPropTransferCharacteristics"},
-    {kPropMatrixCoefficients, "kPropMatrixCoefficients"},
-    {kPropForceVBVDelay, "kPropForceVBVDelay"},
-    {kPropIntraDCPrecision, "kPropIntraDCPrecision"},
-    {kPropWriteSeqEndCode, "kPropWriteSeqEndCode"},
-    {kPropEmbedSVCDUserBlocks, "kPropEmbedSVCDUserBlocks"},
-    {kPropIgnoreFrameInterval, "kPropIgnoreFrameInterval"},
-    {kPropMinFramePercent, "kPropMinFramePercent"},
-    {kPropPadFramePercent, "kPropPadFramePercent"},
-    {kPropEncodingPasses, "kPropEncodingPasses"},
-    {kPropBitrateMode, "kPropBitrateMode"},
-    {kPropQualityMode, "kPropQualityMode"},
-    {kPropQualityLevel, "kPropQualityLevel"},
-    {kPropTopFieldFirst, "kPropTopFieldFirst"},
-    {kPropProgressiveSequence, "kPropProgressiveSequence"},
-    {kPropProgressiveFrame, "kPropProgressiveFrame"},
-    {kPropOption413, "kPropOption413"},
-    {kPropOption414, "kPropOption414"},
-    {kPropFramePredDCT423, "kPropFramePredDCT423"},
-    {kPropFramePredDCT424, "kPropFramePredDCT424"},
-    {kPropFramePredDCT425, "kPropFramePredDCT425"},
-    {kPropOption452, "kPropOption452"},
-    {kPropOption453, "kPropOption453"},
-    {kPropOption460, "kPropOption460"},
-    {kPropOption461, "kPropOption461"},
-    {kPropChoice419, "kPropChoice419"},
-    {kPropChoice420, "kPropChoice420"},
-    {kPropChoice421, "kPropChoice421"},
-    {kPropChoice427, "kPropChoice427"},
-    {kPropChoice428, "kPropChoice428"},
-    {kPropChoice429, "kPropChoice429"},
-    {kPropChoice431, "kPropChoice431"},
-    {kPropChoice432, "kPropChoice432"},
-    {kPropChoice433, "kPropChoice433"},
-    {kPropDistanceTableA, "kPropDistanceTableA"},
-    {kPropDistanceTableB, "kPropDistanceTableB"},
-    {kPropDistanceTableC, "kPropDistanceTableC"},
-    {kPropDistanceTableD, "kPropDistanceTableD"},
+#define MPEG2CODEC_NAME_ROW(key, id) {key, #key},
+    MPEG2CODEC_PROPERTY_IDS(MPEG2CODEC_NAME_ROW)
+#undef MPEG2CODEC_NAME_ROW
 };
 
 // True for the 28 picture-distance table IDs; sets block (0..6) and word (0..3).
@@ -185,5 +127,18 @@ constexpr bool IsDistanceTableID(uint32_t id, int* block = nullptr, int* word = 
   }
   return false;
 }
+
+// No two identifiers, and no identifier and a distance-table block, coincide.
+constexpr bool PropertyIDsAreDistinct() {
+  for (std::size_t i = 0; i < std::size(kPropertyNames); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kPropertyNames[i].id == kPropertyNames[j].id) return false;
+    }
+    int block = 0;
+    if (IsDistanceTableID(kPropertyNames[i].id, &block) && block != 0) return false;
+  }
+  return true;
+}
+static_assert(PropertyIDsAreDistinct(), "two property identifiers coincide");
 
 }  // namespace mpeg2codec
