@@ -1,4 +1,6 @@
-// The dispatch table by property ID and the two dispatchers that read it.
+// The dispatch table by property ID and the two dispatchers that read it. The
+// synchronizers are plug-in code, so their pointers live here rather than in the
+// property declaration; the build checks the two against each other.
 
 #include <algorithm>
 #include <array>
@@ -6,7 +8,9 @@
 #include <iterator>
 #include <utility>
 
+#include "mpeg2codec/PropertyFlags.h"
 #include "mpeg2codec/PropertyIds.h"
+#include "settings/PropertyTable.h"
 #include "sync/SyncFrame.h"
 #include "sync/Synchronizers.h"
 
@@ -149,6 +153,26 @@ constexpr bool IDsAreUnique() {
   return true;
 }
 static_assert(IDsAreUnique(), "an ID has two dispatch rows");
+// Each row serves a declared, synchronized identifier, and each declared identifier
+// with a synchronizer has exactly one row (a distance-table family one per block).
+constexpr bool RowsMatchDeclaration() {
+  for (const DispatchRow& row : kDispatchTable) {
+    const int index = DeclarationIndex(row.id);
+    if (index < 0) return false;
+    const PropertyDecl& declared = kProperties[static_cast<std::size_t>(index)];
+    if (declared.cls == PropertyClass::kGroup || !declared.synchronized) return false;
+  }
+  for (const PropertyDecl& declared : kProperties) {
+    if (declared.cls == PropertyClass::kGroup || !declared.synchronized) continue;
+    const bool family = IsDistanceTableID(declared.id);
+    const uint32_t last = declared.id + (family ? kDistanceTableBlocks - 1 : 0);
+    int rows = 0;
+    for (const DispatchRow& row : kDispatchTable) rows += row.id >= declared.id && row.id <= last;
+    if (rows != static_cast<int>(last - declared.id + 1)) return false;
+  }
+  return true;
+}
+static_assert(RowsMatchDeclaration(), "a dispatch row without a declaration, or the reverse");
 static_assert(std::count_if(kDispatchTable.begin(), kDispatchTable.end(),
                             [](const DispatchRow& r) { return r.bulk; }) == 42);
 static_assert(std::count_if(kDispatchTable.begin(), kDispatchTable.end(),
@@ -163,8 +187,8 @@ const DispatchRow* FindRow(uint32_t id) {
 }
 
 uint32_t ChangeKind(uint32_t oldFlags, uint32_t newFlags) {
-  const bool wasApplicable = (oldFlags & 1u) != 0;
-  const bool isApplicable = (newFlags & 1u) != 0;
+  const bool wasApplicable = (oldFlags & kFlagApplies) != 0;
+  const bool isApplicable = (newFlags & kFlagApplies) != 0;
   if (wasApplicable && !isApplicable) return Quorvel::kVModifiedDisabled;
   if (!wasApplicable && isApplicable) return Quorvel::kVModifiedEnabled;
   return Quorvel::kVModifiedRefreshed;
