@@ -15,10 +15,12 @@
 #include "host/IVProperty.h"
 #include "host/PropertyVault.h"
 #include "mpeg2codec/PropertyFlags.h"
+#include "settings/PropertyTable.h"
 
 namespace mpeg2settings {
 
-enum class PropertyClass { kGroup, kEnum, kEnumLong, kLong, kFloat, kBool };
+// The classes of the property declaration.
+using PropertyClass = mpeg2codec::PropertyClass;
 
 // Choice IDs (enum), chosen numbers (enumlong) and long values are integers, float
 // values doubles, switches bools; a group, or a list with nothing selected, has none.

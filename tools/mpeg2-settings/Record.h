@@ -1,6 +1,5 @@
-// The named fields of the encoder settings record, described as a table of
-// (name, offset, type, code names) so one piece of code prints, serializes and
-// compares every field.
+// How the named fields of the encoder settings record are shown: one piece of code
+// prints, serializes and compares every field of the record's own field table.
 #pragma once
 
 #include <cstddef>
@@ -14,26 +13,11 @@
 
 namespace mpeg2settings {
 
-enum class FieldType {
-  kInt32,
-  kBits32,  // a word of flag bits; the code names name bits
-  kFloat64,
-  kBitRate,  // a double in bits per second
-  kByte,
-  kDistanceTable,  // 7 blocks of the four words a, b, c, d
-};
-
-struct CodeName {
-  int64_t code;
-  std::string_view name;
-};
-
-struct RecordFieldRow {
-  std::string_view name;
-  std::size_t offset;
-  FieldType type;
-  std::span<const CodeName> codes;  // meaning of codes (or of bits); may be empty
-};
+// The record's field table and code names are the contract's; this adds how the
+// tool prints them.
+using FieldType = mpeg2::RecordFieldType;
+using CodeName = mpeg2::CodeName;
+using RecordFieldRow = mpeg2::RecordFieldInfo;
 
 std::span<const RecordFieldRow> RecordFields();
 

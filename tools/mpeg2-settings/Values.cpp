@@ -4,7 +4,7 @@
 
 #include "Text.h"
 #include "ToolError.h"
-#include "mpeg2codec/PropertyIds.h"
+#include "settings/PropertyTable.h"
 
 namespace mpeg2settings {
 
@@ -110,12 +110,7 @@ Edit ParseEdit(std::string_view text, std::string_view origin) {
   return {std::string(text.substr(0, eq)), std::string(text.substr(eq + 1))};
 }
 
-std::string_view ConstantName(uint32_t id) {
-  for (const auto& n : mpeg2codec::kPropertyNames) {
-    if (n.id == id) return n.name;
-  }
-  return {};
-}
+std::string_view ConstantName(uint32_t id) { return mpeg2codec::KeyOf(id); }
 
 std::string PropertyLabel(uint32_t id, std::string_view name) {
   std::string label = "property " + std::to_string(id);
