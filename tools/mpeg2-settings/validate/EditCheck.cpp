@@ -11,6 +11,7 @@
 #include "mpeg2codec/PropertyIds.h"
 #include "mpeg2encoder/StandInEncoder.h"
 #include "ostrahost/Host.h"
+#include "settings/PropertyTable.h"
 
 namespace mpeg2settings::validate {
 
@@ -141,34 +142,20 @@ std::string EditedValueKept(const EditState& s) {
          " instead of the value chosen";
 }
 
-// Properties whose value is a record field as it stands, for the agreement check.
-enum class Unit { kCount, kMegabits };
-struct FieldOfProperty {
-  uint32_t id;
-  size_t offset;
-  Unit unit;
-};
+// A property shows its record field as it stands (in its unit) unless its number is
+// of another kind (ticks for a frame rate) or the field is not one plain number.
+bool ShowsItsField(const mpeg2codec::PropertyDecl& row) {
+  return !row.presetOnly && row.HasField() && row.unit != mpeg2codec::Unit::kFramesPerSecond &&
+         (row.field.type == mpeg2::RecordFieldType::kInt32 ||
+          row.field.type == mpeg2::RecordFieldType::kBitRate);
+}
 
-constexpr FieldOfProperty kFieldsOfProperties[] = {
-    {ids::kPropFrameWidth, offsetof(MPEG2VideoSettings, horizontalSize), Unit::kCount},
-    {ids::kPropFrameHeight, offsetof(MPEG2VideoSettings, verticalSize), Unit::kCount},
-    {ids::kPropPixelAspectRatio, offsetof(MPEG2VideoSettings, aspectRatio), Unit::kCount},
-    {ids::kPropProfile, offsetof(MPEG2VideoSettings, profile), Unit::kCount},
-    {ids::kPropLevel, offsetof(MPEG2VideoSettings, level), Unit::kCount},
-    {ids::kPropPulldown, offsetof(MPEG2VideoSettings, pulldown), Unit::kCount},
-    {ids::kPropDisplayFormat, offsetof(MPEG2VideoSettings, dropFrame), Unit::kCount},
-    {ids::kPropNFrames, offsetof(MPEG2VideoSettings, nFrames), Unit::kCount},
-    {ids::kPropMFrames, offsetof(MPEG2VideoSettings, mFrames), Unit::kCount},
-    {ids::kPropIntraDCPrecision, offsetof(MPEG2VideoSettings, intraDCPrecision), Unit::kCount},
-    {ids::kPropBitrate, offsetof(MPEG2VideoSettings, bitRate), Unit::kMegabits},
-    {ids::kPropMaxBitrate, offsetof(MPEG2VideoSettings, maxBitRate), Unit::kMegabits},
-    {ids::kPropTargetBitrate, offsetof(MPEG2VideoSettings, avgBitRate), Unit::kMegabits},
-    {ids::kPropMinBitrate, offsetof(MPEG2VideoSettings, minBitRate), Unit::kMegabits},
-};
-
-PropertyValue FieldValue(const FieldOfProperty& f, const MPEG2VideoSettings& record) {
-  if (f.unit == Unit::kMegabits) return RecordField<double>{f.offset}.Read(record) / 1000000.0;
-  return static_cast<uint64_t>(static_cast<uint32_t>(RecordField<int32_t>{f.offset}.Read(record)));
+PropertyValue FieldValue(const mpeg2codec::PropertyDecl& row, const MPEG2VideoSettings& record) {
+  const size_t offset = row.field.offset;
+  if (row.unit == mpeg2codec::Unit::kMegabitsPerSecond) {
+    return RecordField<double>{offset}.Read(record) / 1000000.0;
+  }
+  return static_cast<uint64_t>(static_cast<uint32_t>(RecordField<int32_t>{offset}.Read(record)));
 }
 
 bool Offers(const PropertySnapshot& p, const PropertyValue& v) {
@@ -190,16 +177,16 @@ bool Offers(const PropertySnapshot& p, const PropertyValue& v) {
 }
 
 std::string RefreshesShowRecord(const EditState& s) {
-  for (const auto& f : kFieldsOfProperties) {
-    if (!s.Refreshed(f.id)) continue;
-    const PropertySnapshot* now = FindSnapshot(s.afterProps, f.id);
+  for (const auto& row : mpeg2codec::kProperties) {
+    if (!ShowsItsField(row) || !s.Refreshed(row.id)) continue;
+    const PropertySnapshot* now = FindSnapshot(s.afterProps, row.id);
     if (now == nullptr) continue;
-    const PropertyValue want = FieldValue(f, s.after);
+    const PropertyValue want = FieldValue(row, s.after);
     // A list that does not offer the record's value keeps its old selection; that
     // is a finding about the state, not a broken refresh.
     if (!Offers(*now, want)) continue;
     if (!SameValue(now->value, want)) {
-      return "property " + std::to_string(f.id) + " (" + now->name + ") was refreshed to " +
+      return "property " + std::to_string(row.id) + " (" + now->name + ") was refreshed to " +
              FormatValue(*now) + " but the record holds " + FormatValue(*now, want);
     }
   }

@@ -22,16 +22,16 @@ struct LevelLimits {
 };
 
 inline constexpr LevelLimits kLevelLimits[] = {
-    {1, 4, 1920, 1088, 1088, 83558400, 60, 12222464},
-    {1, 6, 1440, 1088, 1088, 62668800, 60, 9781248},
-    {1, 8, 720, 576, 576, 14745600, 30, 2441216},
-    {4, 4, 1920, 1088, 1088, 62668800, 60, 9781248},
-    {4, 6, 1440, 1088, 1088, 47001600, 60, 7340032},
-    {4, 8, 720, 576, 576, 10368000, 30, 1835008},
-    {4, 10, 352, 288, 288, 3041280, 30, 475136},
-    {5, 8, 720, 576, 576, 10368000, 30, 1835008},
-    {7, 4, 1920, 1088, 1088, 62668800, 60, 47185920},
-    {7, 8, 720, 512, 608, 11059200, 30, 9437184},
+    {mpeg2::kProfileHigh, mpeg2::kLevelHigh, 1920, 1088, 1088, 83558400, 60, 12222464},
+    {mpeg2::kProfileHigh, mpeg2::kLevelHigh1440, 1440, 1088, 1088, 62668800, 60, 9781248},
+    {mpeg2::kProfileHigh, mpeg2::kLevelMain, 720, 576, 576, 14745600, 30, 2441216},
+    {mpeg2::kProfileMain, mpeg2::kLevelHigh, 1920, 1088, 1088, 62668800, 60, 9781248},
+    {mpeg2::kProfileMain, mpeg2::kLevelHigh1440, 1440, 1088, 1088, 47001600, 60, 7340032},
+    {mpeg2::kProfileMain, mpeg2::kLevelMain, 720, 576, 576, 10368000, 30, 1835008},
+    {mpeg2::kProfileMain, mpeg2::kLevelLow, 352, 288, 288, 3041280, 30, 475136},
+    {mpeg2::kProfileSimple, mpeg2::kLevelMain, 720, 576, 576, 10368000, 30, 1835008},
+    {mpeg2::kProfile422, mpeg2::kLevelHigh, 1920, 1088, 1088, 62668800, 60, 47185920},
+    {mpeg2::kProfile422, mpeg2::kLevelMain, 720, 512, 608, 11059200, 30, 9437184},
 };
 
 inline std::optional<LevelLimits> LimitsOf(int32_t profile, int32_t level) {
@@ -43,9 +43,10 @@ inline std::optional<LevelLimits> LimitsOf(int32_t profile, int32_t level) {
 
 // Frames per second of an MPEG-2 frame_rate_code, 0 for a code that is none.
 inline double FramesPerSecond(int32_t code) {
-  constexpr double kRates[] = {0,  24000.0 / 1001, 24, 25, 30000.0 / 1001, 30,
-                               50, 60000.0 / 1001, 60};
-  return code >= 1 && code <= 8 ? kRates[code] : 0;
+  for (const mpeg2::CodeRatio& rate : mpeg2::kFrameRates) {
+    if (rate.code == code) return static_cast<double>(rate.num) / rate.den;
+  }
+  return 0;
 }
 
 }  // namespace mpeg2settings::validate

@@ -9,7 +9,9 @@
 #include "Validate.h"
 #include "Values.h"
 #include "host/Foundation.h"
+#include "mpeg2codec/PropertyFlags.h"
 #include "mpeg2codec/PropertyIds.h"
+#include "settings/PropertyTable.h"
 
 namespace mpeg2settings::validate {
 
@@ -23,9 +25,11 @@ using Rule = std::string (*)(const Props& props);
 std::string EntryCount(const Props& props) {
   size_t groups = 0;
   for (const auto& p : props) groups += p.cls == PropertyClass::kGroup ? 1 : 0;
-  if (groups == 4 && props.size() == 41) return "";
+  constexpr size_t kEntries = mpeg2codec::kCreatedGroups + mpeg2codec::kCreatedProperties;
+  if (groups == mpeg2codec::kCreatedGroups && props.size() == kEntries) return "";
   return std::to_string(props.size()) + " entries with " + std::to_string(groups) +
-         " groups; expected 41 with 4";
+         " groups; expected " + std::to_string(kEntries) + " with " +
+         std::to_string(mpeg2codec::kCreatedGroups);
 }
 
 std::string UniqueIds(const Props& props) {
@@ -81,7 +85,9 @@ std::string UniqueChoices(const Props& props) {
 
 // The flag words the plug-in writes; 0 is a word it never wrote.
 std::string KnownFlagWords(const Props& props) {
-  constexpr uint32_t kWritten[] = {0, 8, 9, 12, 13};
+  constexpr uint32_t kWritten[] = {0, mpeg2codec::kFlagsNotApplicable, mpeg2codec::kFlagsApplicable,
+                                   mpeg2codec::kFlagsPresetOnlyNotApplicable,
+                                   mpeg2codec::kFlagsPresetOnlyApplicable};
   for (const auto& p : props) {
     if (std::find(std::begin(kWritten), std::end(kWritten), p.flags) == std::end(kWritten)) {
       return PropertyLabel(p.id, p.name) + ": flag word " + std::to_string(p.flags);
