@@ -52,42 +52,18 @@ std::vector<int64_t> Extended(const F& f, const char* baseSection, const char* b
   return out;
 }
 
-std::string Named(const char* name) { return name != nullptr ? name : "unknown"; }
-std::string WithName(int64_t code, const char* name) {
+std::string Named(std::string_view name) { return name.empty() ? "unknown" : std::string(name); }
+std::string WithName(int64_t code, std::string_view name) {
   return Num(code) + " (" + Named(name) + ")";
 }
 
-const char* ProfileName(int32_t code) {
-  switch (code) {
-    case mpeg2::kProfileHigh:
-      return "High";
-    case mpeg2::kProfileMain:
-      return "Main";
-    case mpeg2::kProfileSimple:
-      return "Simple";
-    case mpeg2::kProfile422:
-      return "4:2:2";
-    case mpeg2::kProfileMainAlias:
-      return "Main";
-    default:
-      return nullptr;
-  }
+// The stream carries the alias of Main as Main.
+std::string_view ProfileName(int32_t code) {
+  return mpeg2::NameOfCode(mpeg2::kProfileNames,
+                           code == mpeg2::kProfileMainAlias ? mpeg2::kProfileMain : code);
 }
 
-const char* LevelName(int32_t code) {
-  switch (code) {
-    case mpeg2::kLevelHigh:
-      return "High";
-    case mpeg2::kLevelHigh1440:
-      return "High 1440";
-    case mpeg2::kLevelMain:
-      return "Main";
-    case mpeg2::kLevelLow:
-      return "Low";
-    default:
-      return nullptr;
-  }
-}
+std::string_view LevelName(int32_t code) { return mpeg2::NameOfCode(mpeg2::kLevelNames, code); }
 
 // profile_and_level_indication as names. The 4:2:2 profile lives behind the
 // escape bit, with 0x85 for Main level and 0x82 for High level.
@@ -101,13 +77,13 @@ std::string ProfileOfIndication(int64_t pli) {
 
 std::string LevelOfIndication(int64_t pli) {
   if ((pli & 0x80) != 0) return pli == 0x85 ? "Main" : pli == 0x82 ? "High" : "escape " + Num(pli);
-  const char* name = LevelName(static_cast<int32_t>(pli & 15));
-  return name != nullptr ? name : "reserved " + Num(pli & 15);
+  const std::string_view name = LevelName(static_cast<int32_t>(pli & 15));
+  return !name.empty() ? std::string(name) : "reserved " + Num(pli & 15);
 }
 
 // The level nibble the encoder writes; the 4:2:2 profile numbers its levels apart.
 int LevelNibble(const R& r) {
-  if (r.profile != mpeg2::kProfile422) return LevelName(r.level) != nullptr ? r.level : -1;
+  if (r.profile != mpeg2::kProfile422) return !LevelName(r.level).empty() ? r.level : -1;
   return r.level == mpeg2::kLevelMain ? 5 : r.level == mpeg2::kLevelHigh ? 2 : -1;
 }
 
@@ -127,42 +103,10 @@ int FFmpegProfile(int32_t profile) {
   }
 }
 
-struct RateRow {
-  int32_t code;
-  int num;
-  int den;
-  const char* name;
-};
-constexpr std::array<RateRow, 8> kRates = {{{1, 24000, 1001, "23.976"},
-                                            {2, 24, 1, "24"},
-                                            {3, 25, 1, "25"},
-                                            {4, 30000, 1001, "29.97"},
-                                            {5, 30, 1, "30"},
-                                            {6, 50, 1, "50"},
-                                            {7, 60000, 1001, "59.94"},
-                                            {8, 60, 1, "60"}}};
+std::string_view RateName(int32_t code) { return mpeg2::NameOfCode(mpeg2::kFrameRateNames, code); }
 
-const char* RateName(int32_t code) {
-  for (const RateRow& row : kRates) {
-    if (row.code == code) return row.name;
-  }
-  return nullptr;
-}
-
-// Display aspect ratio of each aspect_ratio_information code; square pixels have none.
-struct AspectRow {
-  int32_t code;
-  int num;
-  int den;
-  const char* name;
-};
-constexpr std::array<AspectRow, 4> kAspects = {{{mpeg2::kAspectSquare, 0, 0, "square pixels"},
-                                                {mpeg2::kAspect4x3, 4, 3, "4:3"},
-                                                {mpeg2::kAspect16x9, 16, 9, "16:9"},
-                                                {mpeg2::kAspect221x1, 221, 100, "2.21:1"}}};
-
-const AspectRow* AspectOf(int32_t code) {
-  for (const AspectRow& row : kAspects) {
+const mpeg2::CodeRatio* AspectOf(int32_t code) {
+  for (const mpeg2::CodeRatio& row : mpeg2::kAspects) {
     if (row.code == code) return &row;
   }
   return nullptr;
@@ -243,11 +187,12 @@ Judgement ByFlag(bool set, const char* why) { return set ? CannotCarry(why) : No
 
 constexpr const char* kLibraryTuning = "the encoder library's own tuning; libavcodec has none";
 
-const FieldRow kFieldMap[] = {
+constexpr FieldRow kFieldMap[] = {
     {"profile", "profile",
      [](const R& r) {
-       return ProfileName(r.profile) ? Carried()
-                                     : CannotCarry(Num(r.profile) + " is not a profile code");
+       return !ProfileName(r.profile).empty()
+                  ? Carried()
+                  : CannotCarry(Num(r.profile) + " is not a profile code");
      },
      [](const R& r, EncoderOptions& o) { o.profile = FFmpegProfile(r.profile); },
      [](const R& r, const F&) -> Expectation {
@@ -301,8 +246,9 @@ const FieldRow kFieldMap[] = {
      }},
     {"frameRateCode", "time_base, framerate",
      [](const R& r) {
-       return RateName(r.frameRateCode) ? Carried()
-                                        : CannotCarry(Num(r.frameRateCode) + " is not a rate code");
+       return !RateName(r.frameRateCode).empty()
+                  ? Carried()
+                  : CannotCarry(Num(r.frameRateCode) + " is not a rate code");
      },
      [](const R& r, EncoderOptions& o) { FrameRateOf(r.frameRateCode, &o.rateNum, &o.rateDen); },
      [](const R& r, const F&) -> Expectation {
@@ -317,16 +263,16 @@ const FieldRow kFieldMap[] = {
        // libavcodec picks the code from the pixel shape, and prefers the display
        // shape code when square pixels give that very shape.
        if (r.aspectRatio == mpeg2::kAspectSquare) {
-         for (const AspectRow& a : kAspects) {
+         for (const mpeg2::CodeRatio& a : mpeg2::kAspects) {
            if (a.num != 0 && int64_t{r.horizontalSize} * a.den == int64_t{r.verticalSize} * a.num) {
-             return CannotCarry(std::string("square pixels at this frame size read as ") + a.name);
+             return CannotCarry("square pixels at this frame size read as " + std::string(a.name));
            }
          }
        }
        return Carried();
      },
      [](const R& r, EncoderOptions& o) {
-       const AspectRow* a = AspectOf(r.aspectRatio);
+       const mpeg2::CodeRatio* a = AspectOf(r.aspectRatio);
        if (a->num == 0) return;
        int64_t num = int64_t{a->num} * r.verticalSize;
        int64_t den = int64_t{a->den} * r.horizontalSize;
@@ -335,15 +281,17 @@ const FieldRow kFieldMap[] = {
        o.sarDen = static_cast<int>(den / g);
      },
      [](const R& r, const F&) -> Expectation {
-       const AspectRow* a = AspectOf(r.aspectRatio);
-       return {WithName(r.aspectRatio, a ? a->name : nullptr), Num(r.aspectRatio)};
+       const mpeg2::CodeRatio* a = AspectOf(r.aspectRatio);
+       return {WithName(r.aspectRatio, a ? a->name : std::string_view()), Num(r.aspectRatio)};
      },
      [](const F& f) { return Header(f, "Sequence Header", "aspect_ratio_information"); }},
     {"chromaFormat", "pix_fmt yuv420p or yuv422p", [](const R&) { return Carried(); },
      [](const R& r, EncoderOptions& o) { o.chroma422 = r.chromaFormat == mpeg2::kChroma422; },
      [](const R& r, const F&) -> Expectation {
        const bool is422 = r.chromaFormat == mpeg2::kChroma422;
-       return {WithName(r.chromaFormat, is422 ? "4:2:2" : "4:2:0"), is422 ? "2" : "1"};
+       const std::string_view name = mpeg2::NameOfCode(
+           mpeg2::kChromaFormatNames, is422 ? mpeg2::kChroma422 : mpeg2::kChroma420);
+       return {WithName(r.chromaFormat, name), is422 ? "2" : "1"};
      },
      [](const F& f) { return Header(f, "Sequence Extension", "chroma_format"); }},
     {"constantBitRate", "CBR: minrate = maxrate = b; VBR: maxrate above b",
@@ -617,12 +565,28 @@ const FieldRow kFieldMap[] = {
      [](const R&) { return CannotCarry(kLibraryTuning); }, nullptr, nullptr, nullptr},
 };
 
+// Each row is about fields of the record, and its label starts with the name of
+// the first of them.
+constexpr bool RowsNameRecordFields() {
+  for (const FieldRow& row : kFieldMap) {
+    const std::string_view label(row.field);
+    const std::string_view first = label.substr(0, label.find_first_of(" /,"));
+    bool named = false;
+    for (const mpeg2::RecordFieldInfo& field : mpeg2::kRecordFields) {
+      named = named || field.name == first;
+    }
+    if (!named) return false;
+  }
+  return true;
+}
+static_assert(RowsNameRecordFields(), "a row of the field map names no field of the record");
+
 }  // namespace
 
 std::span<const FieldRow> FieldMap() { return kFieldMap; }
 
 bool FrameRateOf(int32_t frameRateCode, int* num, int* den) {
-  for (const RateRow& row : kRates) {
+  for (const mpeg2::CodeRatio& row : mpeg2::kFrameRates) {
     if (row.code == frameRateCode) {
       *num = row.num;
       *den = row.den;
