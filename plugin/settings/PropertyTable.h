@@ -774,6 +774,31 @@ constexpr bool RowsMatchIdentifiers() {
 }
 static_assert(RowsMatchIdentifiers(), "a property identifier has no row, or a row no identifier");
 
+// The choice lists offer the record's own codes: the frame rates in code order with
+// the host's tick count of each, and the profiles, levels and aspects of the record.
+constexpr bool ChoicesAreRecordCodes() {
+  for (std::size_t i = 0; i < std::size(kFrameRateChoices); ++i) {
+    const mpeg2::CodeRatio& rate = mpeg2::kFrameRates[i];
+    if (kFrameRateChoices[i].code != rate.code ||
+        kFrameRateChoices[i].rate.GetTicksPerFrame() !=
+            lumomediatypes::kTicksPerSecond * rate.den / rate.num) {
+      return false;
+    }
+  }
+  const auto same = [](std::span<const ChoiceText> choices, const auto& codes) {
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      if (i >= std::size(codes) || static_cast<int64_t>(choices[i].id) != codes[i].code) {
+        return false;
+      }
+    }
+    return true;
+  };
+  return std::size(kFrameRateChoices) == std::size(mpeg2::kFrameRates) &&
+         same(kProfileChoices, mpeg2::kProfileNames) && same(kLevelChoices, mpeg2::kLevelNames) &&
+         same(kPixelAspectChoices, mpeg2::kAspects);
+}
+static_assert(ChoicesAreRecordCodes(), "a choice list and the record's code table disagree");
+
 constexpr std::size_t CountCreated(bool groups) {
   std::size_t n = 0;
   for (const PropertyDecl& row : kProperties) {
