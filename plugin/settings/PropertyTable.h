@@ -109,7 +109,7 @@ constexpr Quorvel::VDataType kInt32 = Quorvel::kVDataTypeInt32;
 constexpr Quorvel::VDataType kDouble = Quorvel::kVDataTypeDouble;
 constexpr Quorvel::VDataType kInt64 = Quorvel::kVDataTypeInt64;
 
-constexpr mpeg2::RecordFieldInfo Field(std::string_view name) {
+consteval mpeg2::RecordFieldInfo Field(std::string_view name) {
   return mpeg2::RecordFieldNamed(name);
 }
 
@@ -120,7 +120,7 @@ constexpr PropertyDecl PresetOnly(uint32_t id, PropertyClass cls, mpeg2::RecordF
 }
 
 // A preset-only choice without a synchronizer: the import copies it into its field.
-constexpr PropertyDecl CopiedByImport(uint32_t id, std::string_view field) {
+consteval PropertyDecl CopiedByImport(uint32_t id, std::string_view field) {
   PropertyDecl row = PresetOnly(id, kEnum, Field(field));
   row.synchronized = false;
   return row;

@@ -413,12 +413,18 @@ inline constexpr RecordFieldInfo kRecordFields[] = {
 MPEG2_RECORD_FIELDS(MPEG2_FIELD_SIZE)
 #undef MPEG2_FIELD_SIZE
 
-// The named field called `name`; a name that is none fails a constant evaluation.
-constexpr const RecordFieldInfo& RecordFieldNamed(std::string_view name) {
+// Reached only for a name that is no field, which makes the build fail (it is not
+// constexpr); no exception, so that hosts built without them can read this header.
+inline void NoRecordFieldHasThisName() {}
+
+// The named field called `name`, found while compiling; a name that is no field
+// fails the build.
+consteval RecordFieldInfo RecordFieldNamed(std::string_view name) {
   for (const RecordFieldInfo& f : kRecordFields) {
     if (f.name == name) return f;
   }
-  throw "no record field of that name";
+  NoRecordFieldHasThisName();
+  return {};
 }
 
 }  // namespace mpeg2
