@@ -1,12 +1,15 @@
 // VerifyStream: an independent parser (ffprobe and FFmpeg's trace_headers
-// bitstream filter) reads the written stream, and every carried row of the field
-// map compares what it finds with the record.
+// bitstream filter) reads the written stream; every row of the field map compares
+// what it finds with the record, and the conformance checks hold it to the limits
+// of the profile and level it declares.
 
 #include <algorithm>
 #include <cctype>
 #include <iomanip>
 #include <sstream>
+#include <string_view>
 
+#include "Conformance.h"
 #include "FieldMap.h"
 #include "Subprocess.h"
 #include "mpeg2export/Export.h"
@@ -35,6 +38,12 @@ void ParseTrace(const std::string& log, StreamFacts* facts) {
     }
     if (rest.rfind("Packet:", 0) == 0) {
       inExtradata = false;
+      // "Packet: 56972 bytes, key frame, ...": one picture with the headers before it.
+      try {
+        facts->pictureBytes.push_back(std::stoll(rest.substr(7)));
+      } catch (const std::exception&) {
+        facts->pictureBytes.push_back(-1);
+      }
       continue;
     }
     if (inExtradata || rest.empty()) continue;
@@ -93,6 +102,216 @@ void ParseProbe(const std::string& text, StreamFacts* facts) {
 std::string FirstLine(const std::string& text) {
   const std::string line = text.substr(0, text.find('\n'));
   return line.empty() ? "no message" : line;
+}
+
+// ---- Checks that read the stream's GOPs and pictures --------------------------------
+//
+// Fields whose stream form depends on how many pictures and GOPs the stream holds,
+// or that the field map can only describe for this encoder, are judged here from
+// the stream itself. A stream too short to show a field says "not checked".
+
+constexpr const char* kNotCarried = "NOT CARRIED";
+
+using R = MPEG2VideoSettings;
+using Pictures = std::vector<PictureFacts>;
+
+struct Finding {
+  Outcome outcome;
+  std::string detail;
+};
+
+std::string Joined(const std::vector<int>& sizes) {
+  std::string out;
+  for (int s : sizes) out += (out.empty() ? "" : ",") + std::to_string(s);
+  return out;
+}
+
+std::string PictureCount(size_t n) {
+  return std::to_string(n) + (n == 1 ? " picture" : " pictures");
+}
+
+// Every GOP holds N pictures in coded order; the last one may hold fewer.
+Finding GOPLength(const R& r, const StreamFacts& f, const Pictures&) {
+  const std::vector<int>& sizes = f.picturesPerGOP;
+  const int n = r.nFrames;
+  const std::string seen = "GOPs " + Joined(sizes);
+  if (sizes.empty()) return {Outcome::kNotChecked, "no GOP header"};
+  for (size_t g = 0; g < sizes.size(); ++g) {
+    const bool last = g + 1 == sizes.size();
+    if (last ? sizes[g] > n : sizes[g] != n) {
+      return {Outcome::kFail, "record " + std::to_string(n) + ", stream " + seen};
+    }
+  }
+  if (sizes.size() < 2) {
+    return {Outcome::kNotChecked, "one GOP of " + PictureCount(static_cast<size_t>(sizes[0])) +
+                                      "; N " + std::to_string(n) + " needs " +
+                                      std::to_string(n + 1)};
+  }
+  return {Outcome::kPass, std::to_string(n) + ": " + seen};
+}
+
+// The longest distance from one I or P picture to the next, in display order, is M.
+Finding BRun(const R& r, const StreamFacts&, const Pictures& pictures) {
+  const int m = r.mFrames;
+  int longest = 0;
+  int last = -1;
+  int index = 0;
+  for (size_t i : DisplayOrder(pictures)) {
+    if (pictures[i].type != 'B') {
+      if (last >= 0) longest = std::max(longest, index - last);
+      last = index;
+    }
+    ++index;
+  }
+  const std::string seen = "longest anchor distance " + std::to_string(longest);
+  if (longest > m) return {Outcome::kFail, "record " + std::to_string(m) + ", stream " + seen};
+  if (pictures.size() < static_cast<size_t>(m) + 1) {
+    return {Outcome::kNotChecked, PictureCount(pictures.size()) + "; M " + std::to_string(m) +
+                                      " needs " + std::to_string(m + 1)};
+  }
+  if (longest != m) return {Outcome::kFail, "record " + std::to_string(m) + ", stream " + seen};
+  return {Outcome::kPass, std::to_string(m) + ": " + seen};
+}
+
+// Interval 0 closes no GOP after the first; interval k closes GOP 0, k, 2k...
+Finding ClosedGOPs(const R& r, const StreamFacts& f, const Pictures&) {
+  const std::vector<int64_t>& closed = f.Values("Group of Pictures Header", "closed_gop");
+  const int64_t k = r.closedGOPInterval;
+  std::string pattern;
+  for (int64_t c : closed) pattern += c != 0 ? '1' : '0';
+  const std::string seen = "closed_gop " + pattern;
+  for (size_t g = 1; g < closed.size(); ++g) {
+    const bool expected = k > 0 && static_cast<int64_t>(g) % k == 0;
+    if ((closed[g] != 0) != expected) {
+      return {Outcome::kFail, "record " + std::to_string(k) + ", stream " + seen};
+    }
+  }
+  if (closed.size() < 2) return {Outcome::kNotChecked, "one GOP; a later GOP is needed"};
+  if (k >= 2 && static_cast<int64_t>(closed.size()) <= k) {
+    return {Outcome::kNotChecked, std::to_string(closed.size()) + " GOPs; every " +
+                                      std::to_string(k) + "th needs " + std::to_string(k + 1)};
+  }
+  return {Outcome::kPass, std::to_string(k) + ": " + seen};
+}
+
+// Pulldown shows in repeat_first_field: every other picture in display order
+// repeats a field, 3:2 from the first picture on and 2:3 from the second, and each
+// picture starts on the field after the one the previous picture ended on.
+Finding Pulldown(const R& r, const StreamFacts&, const Pictures& pictures) {
+  if (pictures.empty()) return {Outcome::kNotChecked, "no pictures"};
+  const std::vector<size_t> order = DisplayOrder(pictures);
+  size_t repeats = 0;
+  for (const PictureFacts& p : pictures) repeats += p.repeatFirstField ? 1 : 0;
+  const std::string seen =
+      std::to_string(repeats) + " of " + PictureCount(pictures.size()) + " repeat a field";
+  if (r.pulldown == mpeg2::kPulldownNone) {
+    if (repeats > 0) return {Outcome::kFail, "record none, stream " + seen};
+    return {Outcome::kPass, "none: " + seen};
+  }
+  const bool firstRepeats = r.pulldown == mpeg2::kPulldown32;
+  for (size_t i = 0; i < order.size(); ++i) {
+    const PictureFacts& p = pictures[order[i]];
+    const bool cadence = p.repeatFirstField == (firstRepeats == (i % 2 == 0));
+    const bool fields = i == 0 || p.topFieldFirst == (pictures[order[i - 1]].topFieldFirst !=
+                                                      pictures[order[i - 1]].repeatFirstField);
+    if (!cadence || !fields) {
+      return {Outcome::kFail, "record " + std::to_string(r.pulldown) + ", stream " + seen +
+                                  " (breaks at picture " + std::to_string(i) + ")"};
+    }
+  }
+  if (pictures.size() < 2) return {Outcome::kNotChecked, "one picture; the cadence needs 2"};
+  return {Outcome::kPass, std::to_string(r.pulldown) + ": " + seen};
+}
+
+struct StreamCheck {
+  const char* field;  // the field map's row
+  Finding (*check)(const R&, const StreamFacts&, const Pictures&);
+};
+
+constexpr StreamCheck kStreamChecks[] = {
+    {"nFrames", GOPLength},
+    {"mFrames", BRun},
+    {"closedGOPInterval", ClosedGOPs},
+    {"pulldown", Pulldown},
+};
+
+const StreamCheck* StreamCheckFor(const char* field) {
+  for (const StreamCheck& c : kStreamChecks) {
+    if (std::string_view(c.field) == field) return &c;
+  }
+  return nullptr;
+}
+
+CheckLine NotChecked(const char* field, std::string why) {
+  return {field, Outcome::kNotChecked, "not checked", std::move(why)};
+}
+
+// One record field against the stream. A field the encoder could not carry fails
+// when the stream syntax has a place for it: the stream then says something else
+// than the record, whatever the reason.
+CheckLine CarryLine(const FieldRow& row, const R& record, const StreamFacts& facts,
+                    const Pictures& pictures) {
+  const Judgement j = row.judge(record);
+  if (j.carriage == Carriage::kNotUsed) return {row.field, Outcome::kNotUsed, "not used", j.reason};
+  if (const StreamCheck* sc = StreamCheckFor(row.field)) {
+    Finding found = sc->check(record, facts, pictures);
+    switch (found.outcome) {
+      case Outcome::kFail:
+        return {row.field, Outcome::kFail,
+                j.carriage == Carriage::kCannotCarry ? kNotCarried : "MISMATCH", found.detail};
+      case Outcome::kPass:
+        return {row.field, Outcome::kPass, "match", found.detail};
+      default:
+        return NotChecked(row.field, found.detail);
+    }
+  }
+  if (j.carriage == Carriage::kCannotCarry) {
+    if (row.observe == nullptr) return NotChecked(row.field, "no place in the stream: " + j.reason);
+    return {row.field, Outcome::kFail, kNotCarried, j.reason + "; stream " + row.observe(facts)};
+  }
+  if (row.expect == nullptr || row.observe == nullptr) {
+    const std::string value = row.expect != nullptr ? row.expect(record, facts).record + ": " : "";
+    return NotChecked(row.field, value + "not in the stream syntax");
+  }
+  const Expectation e = row.expect(record, facts);
+  const std::string seen = row.observe(facts);
+  if (seen == e.stream) {
+    return {row.field, Outcome::kPass, "match", seen == e.record ? seen : e.record + ": " + seen};
+  }
+  return {
+      row.field, Outcome::kFail, "MISMATCH",
+      "record " + e.record + (e.stream != e.record ? " -> " + e.stream : "") + ", stream " + seen};
+}
+
+bool NoneFail(const std::vector<CheckLine>& lines) {
+  return std::none_of(lines.begin(), lines.end(),
+                      [](const CheckLine& l) { return l.outcome == Outcome::kFail; });
+}
+
+// ---- The report -------------------------------------------------------------------
+
+constexpr size_t kColumns = 80;
+constexpr size_t kVerdictWidth = 13;
+constexpr size_t kNameWidth = 23;
+
+std::string Clip(std::string line) {
+  if (line.size() > kColumns) line = line.substr(0, kColumns - 2) + "..";
+  return line;
+}
+
+std::string Padded(const std::string& text, size_t width) {
+  return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+}
+
+// Failures first, then what was not checked, then passes and what does not apply.
+void PrintLines(std::vector<CheckLine> lines, std::ostream& out) {
+  std::stable_sort(lines.begin(), lines.end(), [](const CheckLine& a, const CheckLine& b) {
+    return static_cast<int>(a.outcome) < static_cast<int>(b.outcome);
+  });
+  for (const CheckLine& l : lines) {
+    out << Clip("  " + Padded(l.verdict, kVerdictWidth) + Padded(l.name, kNameWidth) + l.detail)
+        << "\n";
+  }
 }
 
 }  // namespace
@@ -157,58 +376,81 @@ int VerifyStream(const MPEG2VideoSettings& record, const std::string& path, std:
   return 0;
 }
 
+VerifyReport CheckStream(const MPEG2VideoSettings& record, const StreamFacts& facts) {
+  VerifyReport report;
+  const std::vector<PictureFacts> pictures = PicturesOf(facts);
+  for (const FieldRow& row : FieldMap()) {
+    report.carries.push_back(CarryLine(row, record, facts, pictures));
+  }
+  report.conforms = CheckConformance(facts, &report.declared);
+  return report;
+}
+
+bool VerifyReport::Carries() const { return NoneFail(carries); }
+bool VerifyReport::Conforms() const { return NoneFail(conforms); }
+
+void PrintReport(const VerifyReport& report, std::ostream& out) {
+  const auto failed = [](const std::vector<CheckLine>& lines) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const CheckLine& l) { return l.outcome == Outcome::kFail; });
+  };
+  const auto unchecked = [](const std::vector<CheckLine>& lines) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const CheckLine& l) { return l.outcome == Outcome::kNotChecked; });
+  };
+  const auto heading = [&](const std::string& what, const std::vector<CheckLine>& lines) {
+    const auto bad = failed(lines);
+    const auto open = unchecked(lines);
+    std::string tail = bad == 0 ? "yes" : "NO, " + std::to_string(bad) + " failed";
+    if (open > 0) tail += ", " + std::to_string(open) + " not checked";
+    out << Clip(what + ": " + tail) << "\n";
+  };
+  heading("Carries the settings", report.carries);
+  PrintLines(report.carries, out);
+  heading("Conforms to " + report.declared, report.conforms);
+  PrintLines(report.conforms, out);
+  const auto open = unchecked(report.carries) + unchecked(report.conforms);
+  out << "Verdict: " << (report.Carries() && report.Conforms() ? "PASS" : "FAIL");
+  if (open > 0) out << " (" << open << " not checked)";
+  out << "\n";
+}
+
 int VerifyFacts(const MPEG2VideoSettings& record, const StreamFacts& facts, std::ostream& out,
                 std::string* error) {
   std::string ignored;
   std::string& why = error != nullptr ? *error : ignored;
   why.clear();
+  const VerifyReport report = CheckStream(record, facts);
+  PrintReport(report, out);
 
-  struct Line {
-    std::string field, record, stream, verdict;
+  std::vector<std::string> mismatched, notCarried, broken;
+  for (const CheckLine& line : report.carries) {
+    if (line.outcome != Outcome::kFail) continue;
+    (line.verdict == kNotCarried ? notCarried : mismatched).push_back(line.name);
+  }
+  for (const CheckLine& line : report.conforms) {
+    if (line.outcome == Outcome::kFail) broken.push_back(line.name + " " + line.detail);
+  }
+  const auto join = [](const std::vector<std::string>& names, const char* separator) {
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : separator) + n;
+    return text;
   };
-  std::vector<Line> lines;
-  int mismatches = 0;
-  for (const FieldRow& row : FieldMap()) {
-    const Judgement j = row.judge(record);
-    if (j.carriage != Carriage::kCarried) {
-      lines.push_back(
-          {row.field, "", "",
-           (j.carriage == Carriage::kNotUsed ? "not used: " : "not carried: ") + j.reason});
-      continue;
-    }
-    if (row.expect == nullptr) continue;
-    const Expectation e = row.expect(record, facts);
-    if (row.observe == nullptr) {
-      lines.push_back({row.field, e.record, "(not in the stream syntax)", "carried"});
-      continue;
-    }
-    const std::string seen = row.observe(facts);
-    const bool match = seen == e.stream;
-    if (!match) ++mismatches;
-    lines.push_back({row.field, e.record + (e.record == e.stream ? "" : " -> " + e.stream), seen,
-                     match ? "match" : "MISMATCH"});
+  std::vector<std::string> parts;
+  if (!mismatched.empty()) {
+    parts.push_back(std::to_string(mismatched.size()) + " carried field" +
+                    (mismatched.size() == 1 ? " does" : "s do") + " not match the record (" +
+                    join(mismatched, ", ") + ")");
   }
-
-  size_t widths[3] = {5, 6, 6};
-  for (const Line& l : lines) {
-    widths[0] = std::max(widths[0], std::min<size_t>(l.field.size(), 40));
-    widths[1] = std::max(widths[1], std::min<size_t>(l.record.size(), 40));
-    widths[2] = std::max(widths[2], std::min<size_t>(l.stream.size(), 40));
+  if (!notCarried.empty()) {
+    parts.push_back(std::to_string(notCarried.size()) + " setting" +
+                    (notCarried.size() == 1 ? " is" : "s are") + " not carried (" +
+                    join(notCarried, ", ") + ")");
   }
-  auto print = [&](const std::string& a, const std::string& b, const std::string& c,
-                   const std::string& d) {
-    out << std::left << std::setw(static_cast<int>(widths[0])) << a << "  "
-        << std::setw(static_cast<int>(widths[1])) << b << "  "
-        << std::setw(static_cast<int>(widths[2])) << c << "  " << d << "\n";
-  };
-  print("field", "record", "stream", "verdict");
-  for (const Line& l : lines) print(l.field, l.record, l.stream, l.verdict);
-  if (mismatches > 0) {
-    why = std::to_string(mismatches) + " carried field" + (mismatches == 1 ? " does" : "s do") +
-          " not match the record";
-    return 1;
-  }
-  return 0;
+  if (!broken.empty()) parts.push_back("does not conform: " + join(broken, "; "));
+  if (parts.empty()) return 0;
+  why = join(parts, "; ");
+  return 1;
 }
 
 }  // namespace mpeg2export

@@ -26,10 +26,11 @@ struct ExportRequest {
 int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request, std::ostream& log,
                  std::string* error);
 
-// Reads the stream back (ffprobe and the trace_headers bitstream filter), prints a
-// table of field, record value, stream value and verdict, and returns 0 when every
-// carried field matches, 1 on a mismatch or when the stream cannot be read (then
-// *error says why).
+// Reads the stream back (ffprobe and the trace_headers bitstream filter) and checks
+// two things apart: that it carries the record (every field a stream can show) and
+// that it conforms to the profile-and-level limits it declares. Prints one line per
+// check, failures first, in 80 columns. Returns 0 only when both hold; 1 otherwise,
+// or when the stream cannot be read, with *error naming what broke.
 int VerifyStream(const MPEG2VideoSettings& record, const std::string& path, std::ostream& out,
                  std::string* error);
 
@@ -46,6 +47,9 @@ struct StreamFacts {
   std::map<std::string, std::string> stream;
   // Picture types in display order, one letter per picture ("IBBP...").
   std::string pictureTypes;
+  // Bytes of each picture in coded order, headers before it included: what a
+  // decoder's buffer takes in for it.
+  std::vector<int64_t> pictureBytes;
 
   const std::vector<int64_t>& Values(const std::string& section, const std::string& field) const;
   bool HasSection(const std::string& section) const;
@@ -54,7 +58,41 @@ struct StreamFacts {
 // Runs ffprobe and ffmpeg's trace_headers on `path`. Returns 0, or 1 with *error.
 int ReadStream(const std::string& path, StreamFacts* facts, std::string* error);
 
-// The comparison half of VerifyStream, on facts already read.
+// How one check came out. A check that could not be made is never a pass.
+enum class Outcome {
+  kFail,        // the stream breaks it
+  kNotChecked,  // the stream cannot show it, or is too short to
+  kPass,
+  kNotUsed,  // does not apply to these settings
+};
+
+struct CheckLine {
+  std::string name;  // the record field, or the limit
+  Outcome outcome = Outcome::kPass;
+  std::string verdict;  // the word shown: "match", "MISMATCH", "NOT CARRIED", "ok", "FAIL"...
+  std::string detail;   // the values, and for a broken limit the limit itself
+};
+
+struct VerifyReport {
+  std::string declared;             // "Main profile at High level", as the stream says
+  std::vector<CheckLine> carries;   // one line per record field
+  std::vector<CheckLine> conforms;  // one line per limit
+  bool Carries() const;
+  bool Conforms() const;
+};
+
+// Both checks on facts already read.
+VerifyReport CheckStream(const MPEG2VideoSettings& record, const StreamFacts& facts);
+
+// The limits alone: what the stream declares against what its profile and level
+// allow, and the decoder buffer model. Needs no record. *declared names the pair.
+std::vector<CheckLine> CheckConformance(const StreamFacts& facts, std::string* declared);
+
+// The human report: one line per check, failures first, at most 80 columns.
+void PrintReport(const VerifyReport& report, std::ostream& out);
+
+// The checking half of VerifyStream, on facts already read: prints the report and
+// returns 0 only when the stream both carries the record and conforms.
 int VerifyFacts(const MPEG2VideoSettings& record, const StreamFacts& facts, std::ostream& out,
                 std::string* error);
 
