@@ -127,6 +127,9 @@ std::string ObservedRate(const F& f) {
 
 bool IsCBR(const R& r) { return r.constantBitRate != 0; }
 bool Progressive(const R& r) { return r.progressiveSequence != 0; }
+// libavcodec codes progressive frames only as a progressive sequence, so the
+// record's progressive frames (its field order) decide how the stream is coded.
+bool CodedProgressive(const R& r) { return Progressive(r) || r.progressiveFrame != 0; }
 
 // libavcodec patches vbv_delay only for CBR whose buffer drains within 0xFFFF
 // ticks of 90 kHz; otherwise every picture says 0xFFFF.
@@ -384,19 +387,22 @@ constexpr FieldRow kFieldMap[] = {
        return {Num(r.closedGOPInterval), text};
      },
      LaterGOPs},
-    {"progressiveSequence", "flags +ildct+ilme when 0", [](const R&) { return Carried(); },
-     [](const R& r, EncoderOptions& o) { o.interlaced = !Progressive(r); },
+    {"progressiveSequence", "flags +ildct+ilme unless the frames are progressive",
+     [](const R& r) {
+       return Progressive(r) || !CodedProgressive(r)
+                  ? Carried()
+                  : CannotCarry("libavcodec codes progressive frames as a progressive sequence");
+     },
+     [](const R& r, EncoderOptions& o) { o.interlaced = !CodedProgressive(r); },
      [](const R& r, const F&) -> Expectation {
        return {Num(r.progressiveSequence), Progressive(r) ? "1" : "0"};
      },
      [](const F& f) { return Header(f, "Sequence Extension", "progressive_sequence"); }},
     {"progressiveFrame", "follows progressive_sequence",
      [](const R& r) {
-       return (r.progressiveFrame != 0) == Progressive(r)
+       return (r.progressiveFrame != 0) == CodedProgressive(r)
                   ? Carried()
-                  : CannotCarry(
-                        "libavcodec codes progressive frames only in a progressive "
-                        "sequence");
+                  : CannotCarry("a progressive sequence holds progressive frames only");
      },
      [](const R&, EncoderOptions&) {},
      [](const R& r, const F&) -> Expectation {
@@ -404,7 +410,7 @@ constexpr FieldRow kFieldMap[] = {
      },
      [](const F& f) { return Header(f, "Picture Coding Extension", "progressive_frame"); }},
     {"topFieldFirst", "top_field_first of each interlaced frame",
-     [](const R& r) { return Progressive(r) ? NotUsed("progressive") : Carried(); },
+     [](const R& r) { return CodedProgressive(r) ? NotUsed("progressive") : Carried(); },
      [](const R& r, EncoderOptions& o) { o.topFieldFirst = r.topFieldFirst != 0; },
      [](const R& r, const F&) -> Expectation {
        return {Num(r.topFieldFirst), r.topFieldFirst != 0 ? "1" : "0"};
@@ -423,7 +429,7 @@ constexpr FieldRow kFieldMap[] = {
      [](const F& f) { return Header(f, "Picture Coding Extension", "repeat_first_field"); }},
     {"framePredDCT423/424/425", "follow progressive_sequence",
      [](const R& r) {
-       const int32_t want = Progressive(r) ? 1 : 0;
+       const int32_t want = CodedProgressive(r) ? 1 : 0;
        const bool follows =
            r.framePredDCT423 == want && r.framePredDCT424 == want && r.framePredDCT425 == want;
        return follows ? Carried()
@@ -434,7 +440,7 @@ constexpr FieldRow kFieldMap[] = {
      [](const R&, EncoderOptions&) {},
      [](const R& r, const F&) -> Expectation {
        return {Num(r.framePredDCT423) + "," + Num(r.framePredDCT424) + "," + Num(r.framePredDCT425),
-               Progressive(r) ? "1" : "0"};
+               CodedProgressive(r) ? "1" : "0"};
      },
      [](const F& f) { return Header(f, "Picture Coding Extension", "frame_pred_frame_dct"); }},
     {"intraDCPrecision", "dc = 8 + value",

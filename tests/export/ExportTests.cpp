@@ -473,10 +473,24 @@ const CarriageCase kCarriageCases[] = {
        r.dropFrame = 1;
      },
      "dropFrame", Carriage::kCannotCarry},
-    {"ProgressiveFrameInInterlacedSequenceCannotBeCarried",
+    // libavcodec codes progressive frames as a progressive sequence: the frames are
+    // carried, an interlaced sequence around them is not.
+    {"ProgressiveFramesInAnInterlacedSequenceAreCodedProgressive",
      [](MPEG2VideoSettings& r) {
        r.progressiveSequence = 0;
        r.progressiveFrame = 1;
+     },
+     "progressiveSequence", Carriage::kCannotCarry},
+    {"ProgressiveFramesAreCarried",
+     [](MPEG2VideoSettings& r) {
+       r.progressiveSequence = 0;
+       r.progressiveFrame = 1;
+     },
+     "progressiveFrame", Carriage::kCarried},
+    {"InterlacedFrameInAProgressiveSequenceCannotBeCarried",
+     [](MPEG2VideoSettings& r) {
+       r.progressiveSequence = 1;
+       r.progressiveFrame = 0;
      },
      "progressiveFrame", Carriage::kCannotCarry},
     {"SquarePixelsAtA4By3FrameCannotBeCarried",
