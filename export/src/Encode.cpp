@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -95,6 +97,37 @@ void PrintCarriage(const MPEG2VideoSettings& record, std::ostream& log) {
     }
   }
 }
+
+// libavcodec reports a decoder-buffer underflow only in its log, once per picture
+// that does not fit. The watch counts those lines, keeps them off the terminal and
+// lets every other message through, so that the export can refuse the stream.
+class UnderflowWatch {
+ public:
+  UnderflowWatch() {
+    underflows_ = 0;
+    av_log_set_callback(&Log);
+  }
+  ~UnderflowWatch() { av_log_set_callback(av_log_default_callback); }
+  UnderflowWatch(const UnderflowWatch&) = delete;
+  UnderflowWatch& operator=(const UnderflowWatch&) = delete;
+
+  int Underflows() const { return underflows_; }
+
+ private:
+  static void Log(void* context, int level, const char* format, va_list args) {
+    if (format != nullptr && std::strstr(format, "rc buffer underflow") != nullptr) {
+      ++underflows_;
+      return;
+    }
+    // The advice libavcodec prints after an underflow; the export gives its own.
+    if (format != nullptr && std::strstr(format, "max bitrate possibly too small") != nullptr) {
+      return;
+    }
+    av_log_default_callback(context, level, format, args);
+  }
+
+  static inline std::atomic<int> underflows_{0};
+};
 
 // Sets a named encoder option (on the context or the encoder's private options).
 bool SetOption(AVCodecContext* ctx, const char* name, int64_t value, std::string* error) {
@@ -361,7 +394,15 @@ bool WriteStream(const EncoderOptions& o, int frames, uint32_t passCount, const 
     return false;
   }
   MuxSink sink(out.get(), stream, ctx->time_base);
+  const UnderflowWatch watch;
   if (!EncodeAll(ctx.get(), o, frames, sink, nullptr, error)) return false;
+  if (watch.Underflows() > 0) {
+    *error = "the decoder buffer underflows in " + std::to_string(watch.Underflows()) + " of " +
+             std::to_string(frames) +
+             " pictures (libavcodec: rc buffer underflow): raise the maximum bitrate or the VBV "
+             "buffer size, or lower the frame size or rate";
+    return false;
+  }
   if (!sink.Finish(o.sequenceEndCode, error)) return false;
   const int trailer = av_write_trailer(out.get());
   if (trailer < 0) {
