@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ExportFixture.h"
 #include "host/IVProperty.h"
 #include "mpeg2codec/PropertyIds.h"
 #include "mpeg2export/Export.h"
@@ -18,7 +19,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using exporttest::ExportTest;
+using exporttest::PluginRecord;
 using mpeg2export::Carriage;
 using mpeg2export::ExportRequest;
 using mpeg2export::StreamFacts;
@@ -28,72 +30,6 @@ constexpr const char* kSequenceExtension = "Sequence Extension";
 constexpr const char* kDisplayExtension = "Sequence Display Extension";
 constexpr const char* kGOPHeader = "Group of Pictures Header";
 constexpr const char* kPictureExtension = "Picture Coding Extension";
-
-// The record a user gets from the plug-in for a TV standard: the codec built through
-// the exported factory, the TV standard chosen on its property.
-MPEG2VideoSettings PluginRecord(uint32_t tvStandard) {
-  testsupport::HostEnvironment env;
-  CMPEGVideoCodec* codec = env.CreateSetUpCodec();
-  if (codec == nullptr) return MPEG2VideoSettings{};
-  if (tvStandard != mpeg2::kTVStandardNTSC) {
-    Quorvel::CVPropertyVault* vault = nullptr;
-    codec->GetProperties(&vault);
-    auto* standard = testsupport::FindTyped<Quorvel::CVEnumProperty>(
-        vault, mpeg2codec::kPropTVStandard, Quorvel::kIIDEnumProperty);
-    EXPECT_NE(standard, nullptr);
-    if (standard != nullptr) {
-      EXPECT_EQ(standard->SetCurSelById(tvStandard), 0u);
-      standard->Release();
-    }
-    vault->Release();
-  }
-  MPEG2VideoSettings record = testsupport::RecordOf(codec);
-  codec->Release();
-  return record;
-}
-
-// A folder of its own per test, removed afterwards.
-class ExportTest : public testsupport::LeakCheckedTest {
- protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("mpeg2-export-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    fs::remove_all(folder_);
-    LeakCheckedTest::TearDown();
-  }
-
-  std::string PathFor(const std::string& name) const { return (folder_ / name).string(); }
-
-  // Exports and reads the stream back; fails the test when either step fails.
-  StreamFacts ExportAndRead(const MPEG2VideoSettings& record, const std::string& name, int frames,
-                            std::string* log = nullptr) {
-    ExportRequest request;
-    request.outputPath = PathFor(name);
-    request.frames = frames;
-    std::ostringstream out;
-    std::string error;
-    EXPECT_EQ(mpeg2export::ExportStream(record, request, out, &error), 0) << error;
-    if (log != nullptr) *log = out.str();
-    StreamFacts facts;
-    EXPECT_EQ(mpeg2export::ReadStream(request.outputPath, &facts, &error), 0) << error;
-    return facts;
-  }
-
-  std::vector<std::string> FilesInFolder() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    return names;
-  }
-
-  fs::path folder_;
-};
 
 // One header field that every occurrence in the stream must hold.
 struct HeaderFact {

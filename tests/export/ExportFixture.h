@@ -1,0 +1,70 @@
+// What the export tests share: the record a user gets from the plug-in, and a
+// fixture with a folder of its own that exports and reads streams back.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mpeg2codec/MPEG2VideoSettings.h"
+#include "mpeg2export/Export.h"
+#include "support/HostEnvironment.h"
+
+namespace exporttest {
+
+namespace fs = std::filesystem;
+using mpeg2export::ExportRequest;
+using mpeg2export::StreamFacts;
+
+// The record a user gets from the plug-in for a TV standard: the codec built through
+// the exported factory, the TV standard chosen on its property.
+MPEG2VideoSettings PluginRecord(uint32_t tvStandard);
+
+// A folder of its own per test, removed afterwards.
+class ExportTest : public testsupport::LeakCheckedTest {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("mpeg2-export-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    fs::remove_all(folder_);
+    LeakCheckedTest::TearDown();
+  }
+
+  std::string PathFor(const std::string& name) const { return (folder_ / name).string(); }
+
+  // Exports and reads the stream back; fails the test when either step fails.
+  StreamFacts ExportAndRead(const MPEG2VideoSettings& record, const std::string& name, int frames,
+                            std::string* log = nullptr) {
+    ExportRequest request;
+    request.outputPath = PathFor(name);
+    request.frames = frames;
+    std::ostringstream out;
+    std::string error;
+    EXPECT_EQ(mpeg2export::ExportStream(record, request, out, &error), 0) << error;
+    if (log != nullptr) *log = out.str();
+    StreamFacts facts;
+    EXPECT_EQ(mpeg2export::ReadStream(request.outputPath, &facts, &error), 0) << error;
+    return facts;
+  }
+
+  std::vector<std::string> FilesInFolder() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  fs::path folder_;
+};
+
+}  // namespace exporttest
