@@ -355,7 +355,7 @@ std::vector<CheckLine> ProfileLines(const StreamValues& v, const ProfileRow& pro
 // rate) the buffer stops filling when full and decoding starts when it first is.
 // Either way every picture must be whole in the buffer when its time comes.
 CheckLine BufferModel(const StreamValues& v, const std::vector<PictureFacts>& pictures) {
-  constexpr const char* kName = "decoder buffer (VBV)";
+  constexpr const char* kName = "decoder buffer";
   if (pictures.empty()) return Unchecked(kName, "no pictures");
   if (v.bitsPerSecond <= 0 || v.vbvBits <= 0 || !v.haveRate) {
     return Unchecked(kName, "no bit rate, buffer size or frame rate declared");

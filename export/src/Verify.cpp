@@ -291,8 +291,7 @@ bool NoneFail(const std::vector<CheckLine>& lines) {
 // ---- The report -------------------------------------------------------------------
 
 constexpr size_t kColumns = 80;
-constexpr size_t kVerdictWidth = 13;
-constexpr size_t kNameWidth = 23;
+constexpr size_t kLongestPaddedName = 23;
 
 std::string Clip(std::string line) {
   if (line.size() > kColumns) line = line.substr(0, kColumns - 2) + "..";
@@ -304,13 +303,23 @@ std::string Padded(const std::string& text, size_t width) {
 }
 
 // Failures first, then what was not checked, then passes and what does not apply.
+// The columns are as wide as this part needs; a line that would not fit gives up
+// its padding before it loses the end of its detail.
 void PrintLines(std::vector<CheckLine> lines, std::ostream& out) {
   std::stable_sort(lines.begin(), lines.end(), [](const CheckLine& a, const CheckLine& b) {
     return static_cast<int>(a.outcome) < static_cast<int>(b.outcome);
   });
+  size_t verdictWidth = 0;
+  size_t nameWidth = 0;
   for (const CheckLine& l : lines) {
-    out << Clip("  " + Padded(l.verdict, kVerdictWidth) + Padded(l.name, kNameWidth) + l.detail)
-        << "\n";
+    verdictWidth = std::max(verdictWidth, l.verdict.size() + 1);
+    if (l.name.size() <= kLongestPaddedName) nameWidth = std::max(nameWidth, l.name.size() + 1);
+  }
+  for (const CheckLine& l : lines) {
+    std::string line =
+        "  " + Padded(l.verdict, verdictWidth) + Padded(l.name, nameWidth) + l.detail;
+    if (line.size() > kColumns) line = "  " + l.verdict + " " + l.name + " " + l.detail;
+    out << Clip(line) << "\n";
   }
 }
 
@@ -410,7 +419,7 @@ void PrintReport(const VerifyReport& report, std::ostream& out) {
   heading("Conforms to " + report.declared, report.conforms);
   PrintLines(report.conforms, out);
   const auto open = unchecked(report.carries) + unchecked(report.conforms);
-  out << "Verdict: " << (report.Carries() && report.Conforms() ? "PASS" : "FAIL");
+  out << "verdict: " << (report.Carries() && report.Conforms() ? "PASS" : "FAIL");
   if (open > 0) out << " (" << open << " not checked)";
   out << "\n";
 }
