@@ -313,7 +313,7 @@ void RunExport(Session& s, const CommandArgs& args) {
 
 constexpr CommandOption kExportOptions[] = {
     {"--frames", "N", "number of frames to encode (default: two seconds' worth)"},
-    {"--verify", "", "read the stream back and check it carries the record"},
+    {"--verify", "", "check the stream carries the record and conforms to its level"},
 };
 #endif
 
