@@ -309,12 +309,30 @@ class DiscardSink : public PacketSink {
   bool Take(AVPacket*, std::string*) override { return true; }
 };
 
+// vbv_delay follows temporal_reference (10 bits) and picture_coding_type (3 bits)
+// after each picture start code 00 00 01 00; the syntax lets start codes occur
+// nowhere else.
+void WriteVBVDelay0xFFFF(uint8_t* data, int size) {
+  for (int i = 0; i + 8 <= size; ++i) {
+    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || data[i + 3] != 0) continue;
+    data[i + 5] |= 0x07;
+    data[i + 6] = 0xFF;
+    data[i + 7] |= 0xF8;
+    i += 7;
+  }
+}
+
 // Muxes packets one behind, so that the last picture can take the
-// sequence_end_code when the record asks for it.
+// sequence_end_code when the record asks for it. Writes vbv_delay 0xFFFF into
+// every picture when the record forces it, which libavcodec has no option for.
 class MuxSink : public PacketSink {
  public:
-  MuxSink(AVFormatContext* out, AVStream* stream, AVRational codecBase)
-      : out_(out), stream_(stream), codecBase_(codecBase), held_(av_packet_alloc()) {}
+  MuxSink(AVFormatContext* out, AVStream* stream, AVRational codecBase, bool forceVBVDelay)
+      : out_(out),
+        stream_(stream),
+        codecBase_(codecBase),
+        forceVBVDelay_(forceVBVDelay),
+        held_(av_packet_alloc()) {}
 
   bool Take(AVPacket* packet, std::string* error) override {
     if (holding_ && !WriteHeld(error)) return false;
@@ -340,6 +358,13 @@ class MuxSink : public PacketSink {
 
  private:
   bool WriteHeld(std::string* error) {
+    if (forceVBVDelay_) {
+      if (av_packet_make_writable(held_.get()) < 0) {
+        *error = "out of memory";
+        return false;
+      }
+      WriteVBVDelay0xFFFF(held_->data, held_->size);
+    }
     av_packet_rescale_ts(held_.get(), codecBase_, stream_->time_base);
     held_->stream_index = stream_->index;
     const int rc = av_interleaved_write_frame(out_, held_.get());
@@ -351,6 +376,7 @@ class MuxSink : public PacketSink {
   AVFormatContext* out_;
   AVStream* stream_;
   AVRational codecBase_;
+  bool forceVBVDelay_;
   Packet held_;
   bool holding_ = false;
 };
@@ -393,7 +419,7 @@ bool WriteStream(const EncoderOptions& o, int frames, uint32_t passCount, const 
     *error = "cannot start the stream: " + AvError(header);
     return false;
   }
-  MuxSink sink(out.get(), stream, ctx->time_base);
+  MuxSink sink(out.get(), stream, ctx->time_base, o.forceVBVDelay);
   const UnderflowWatch watch;
   if (!EncodeAll(ctx.get(), o, frames, sink, nullptr, error)) return false;
   if (watch.Underflows() > 0) {

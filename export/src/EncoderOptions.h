@@ -35,6 +35,7 @@ struct EncoderOptions {
   int displayWidth = 0;
   int displayHeight = 0;
   bool sequenceEndCode = false;
+  bool forceVBVDelay = false;  // libavcodec has no option for it: the muxing pass writes it
 };
 
 }  // namespace mpeg2export

@@ -132,12 +132,20 @@ bool Progressive(const R& r) { return r.progressiveSequence != 0; }
 bool CodedProgressive(const R& r) { return Progressive(r) || r.progressiveFrame != 0; }
 
 // libavcodec patches vbv_delay only for CBR whose buffer drains within 0xFFFF
-// ticks of 90 kHz; otherwise every picture says 0xFFFF.
+// ticks of 90 kHz; otherwise every picture says 0xFFFF. A record that forces
+// 0xFFFF gets it in every picture whatever the rate.
 std::string ExpectedVBVDelay(const R& r) {
   const int64_t bits = int64_t{r.vbvBufferSize} * 16384;
-  const bool patched =
-      IsCBR(r) && Rounded(r.bitRate) > 0 && 90000LL * (bits - 1) <= Rounded(r.bitRate) * 0xFFFFLL;
+  const bool patched = r.forceVBVDelay == 0 && IsCBR(r) && Rounded(r.bitRate) > 0 &&
+                       90000LL * (bits - 1) <= Rounded(r.bitRate) * 0xFFFFLL;
   return patched ? "vbv_delay set" : "vbv_delay 0xFFFF";
+}
+
+std::string ObservedVBVDelay(const F& f) {
+  const std::vector<int64_t>& delays = f.Values("Picture Header", "vbv_delay");
+  if (delays.empty()) return "absent";
+  const bool all = std::all_of(delays.begin(), delays.end(), [](int64_t d) { return d == 0xFFFF; });
+  return all ? "vbv_delay 0xFFFF" : "vbv_delay set";
 }
 
 std::string Sizes(const std::vector<int>& sizes) {
@@ -302,13 +310,7 @@ constexpr FieldRow kFieldMap[] = {
      [](const R& r, const F&) -> Expectation {
        return {WithName(r.constantBitRate, IsCBR(r) ? "CBR" : "VBR"), ExpectedVBVDelay(r)};
      },
-     [](const F& f) -> std::string {
-       const std::vector<int64_t>& delays = f.Values("Picture Header", "vbv_delay");
-       if (delays.empty()) return "absent";
-       const bool all =
-           std::all_of(delays.begin(), delays.end(), [](int64_t d) { return d == 0xFFFF; });
-       return all ? "vbv_delay 0xFFFF" : "vbv_delay set";
-     }},
+     ObservedVBVDelay},
     {"bitRate", "b, minrate, maxrate",
      [](const R& r) { return IsCBR(r) ? Carried() : NotUsed("VBR"); },
      [](const R& r, EncoderOptions& o) { o.bitRate = o.minRate = o.maxRate = Rounded(r.bitRate); },
@@ -546,11 +548,13 @@ constexpr FieldRow kFieldMap[] = {
                      "the GOP is kept at N pictures so that N can be verified");
      },
      nullptr, nullptr, nullptr},
-    {"forceVBVDelay", "none",
-     [](const R& r) {
-       return ByFlag(r.forceVBVDelay != 0, "libavcodec computes vbv_delay itself");
+    {"forceVBVDelay", "vbv_delay 0xFFFF written into every picture header",
+     [](const R& r) { return r.forceVBVDelay != 0 ? Carried() : NotUsed("off"); },
+     [](const R&, EncoderOptions& o) { o.forceVBVDelay = true; },
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.forceVBVDelay), "vbv_delay 0xFFFF"};
      },
-     nullptr, nullptr, nullptr},
+     ObservedVBVDelay},
     {"ignoreFrameInterval", "none",
      [](const R& r) {
        return ByFlag(r.ignoreFrameInterval != 0, "libavcodec encodes every frame it is given");

@@ -90,6 +90,7 @@ const StreamCase kStreamCases[] = {
      [](MPEG2VideoSettings& r) {
        r.constantBitRate = 1;
        r.bitRate = 5000000.0;
+       r.forceVBVDelay = 0;
      },
      "cbr.m2v",
      24,
@@ -101,6 +102,19 @@ const StreamCase kStreamCases[] = {
        // A CBR stream states how long each picture waits in the buffer.
        for (int64_t delay : f.Values("Picture Header", "vbv_delay")) EXPECT_NE(delay, 0xFFFF);
      }},
+    // The plug-in's only choice: libavcodec would state the delays of a CBR stream,
+    // the export writes 0xFFFF over them.
+    {"ForcedVBVDelayUnderConstantBitrate",
+     mpeg2::kTVStandardPAL,
+     [](MPEG2VideoSettings& r) {
+       r.constantBitRate = 1;
+       r.bitRate = 5000000.0;
+       r.forceVBVDelay = 1;
+     },
+     "forced.mpg",
+     24,
+     {{"Picture Header", "vbv_delay", 0xFFFF}},
+     nullptr},
     {"VariableBitrateSignalsItsMaximum",
      mpeg2::kTVStandardNTSC,
      [](MPEG2VideoSettings& r) {
