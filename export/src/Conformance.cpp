@@ -406,8 +406,9 @@ CheckLine BufferModel(const StreamValues& v, const std::vector<PictureFacts>& pi
     held += room;
     left -= room;
   }
-  const std::string how = std::string(constantRate ? "constant rate " : "fills until full, ") +
-                          Grouped(v.bitsPerSecond) + " bit/s, " + Grouped(v.vbvBits) + " bits";
+  const std::string how = Grouped(v.bitsPerSecond) + " bit/s " +
+                          (constantRate ? "constant" : "until full") + ", " + Grouped(v.vbvBits) +
+                          " bits";
   const std::string count = " of " + std::to_string(pictures.size());
   if (underflows == 0 && overflows == 0) {
     return Ok(kName, std::to_string(pictures.size()) + count + " fit, " + how);
