@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iomanip>
+#include <iterator>
 #include <sstream>
 #include <string_view>
 
@@ -235,6 +236,17 @@ constexpr StreamCheck kStreamChecks[] = {
     {"pulldown", Pulldown},
 };
 
+// Fields the field map has no reading for, but whose effect a stream would show
+// when they are on (user data blocks, GOPs placed at scene changes, frames left
+// out): not carrying them is a failure, not a field without a place.
+constexpr const char* kShownWhenOn[] = {
+    "embedSVCDUserBlocks", "controlFlags automatic GOP placement", "ignoreFrameInterval"};
+
+bool ShownWhenOn(const char* field) {
+  return std::any_of(std::begin(kShownWhenOn), std::end(kShownWhenOn),
+                     [&](const char* f) { return std::string_view(f) == field; });
+}
+
 const StreamCheck* StreamCheckFor(const char* field) {
   for (const StreamCheck& c : kStreamChecks) {
     if (std::string_view(c.field) == field) return &c;
@@ -266,8 +278,11 @@ CheckLine CarryLine(const FieldRow& row, const R& record, const StreamFacts& fac
     }
   }
   if (j.carriage == Carriage::kCannotCarry) {
-    if (row.observe == nullptr) return NotChecked(row.field, "no place in the stream: " + j.reason);
-    return {row.field, Outcome::kFail, kNotCarried, j.reason + "; stream " + row.observe(facts)};
+    if (row.observe != nullptr) {
+      return {row.field, Outcome::kFail, kNotCarried, j.reason + "; stream " + row.observe(facts)};
+    }
+    if (ShownWhenOn(row.field)) return {row.field, Outcome::kFail, kNotCarried, j.reason};
+    return NotChecked(row.field, "no place in the stream: " + j.reason);
   }
   if (row.expect == nullptr || row.observe == nullptr) {
     const std::string value = row.expect != nullptr ? row.expect(record, facts).record + ": " : "";

@@ -415,6 +415,18 @@ TEST(Verify, AGOPShorterThanNBeforeTheLastIsAMismatch) {
   EXPECT_EQ(line->verdict, "MISMATCH");
 }
 
+// What the plug-in writes for field order None at 50 fps: progressive frames in an
+// interlaced sequence.
+void ProgressiveFramesAt50(MPEG2VideoSettings& r) {
+  r.level = mpeg2::kLevelHigh;
+  r.horizontalSize = r.displayHorizontalSize = 1280;
+  r.verticalSize = r.displayVerticalSize = 720;
+  r.frameRateCode = mpeg2::kFrameRate50;
+  r.progressiveSequence = 0;
+  r.progressiveFrame = 1;
+  r.framePredDCT423 = r.framePredDCT424 = r.framePredDCT425 = 1;
+}
+
 // Settings the encoder cannot put in the stream make verify fail and name them.
 struct DroppedCase {
   const char* name;
@@ -434,20 +446,13 @@ const DroppedCase kDroppedCases[] = {
        r.pulldown = mpeg2::kPulldown32;
      },
      12, "pulldown"},
+    {"SVCDUserBlocksAreNotWritten", mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) { r.embedSVCDUserBlocks = 1; }, 8, "embedSVCDUserBlocks"},
     {"ClosedEverySecondGOPClosesNoLaterOne", mpeg2::kTVStandardNTSC,
      [](MPEG2VideoSettings& r) { r.closedGOPInterval = 2; }, 40, "closedGOPInterval"},
     // The frames are coded progressive, as the field order asks; the interlaced
     // sequence the record also asks for is what cannot be carried.
-    {"ProgressiveFramesInAnInterlacedSequenceAt50", mpeg2::kTVStandardPAL,
-     [](MPEG2VideoSettings& r) {
-       r.level = mpeg2::kLevelHigh;
-       r.horizontalSize = r.displayHorizontalSize = 1280;
-       r.verticalSize = r.displayVerticalSize = 720;
-       r.frameRateCode = mpeg2::kFrameRate50;
-       r.progressiveSequence = 0;
-       r.progressiveFrame = 1;
-       r.framePredDCT423 = r.framePredDCT424 = r.framePredDCT425 = 1;
-     },
+    {"ProgressiveFramesInAnInterlacedSequenceAt50", mpeg2::kTVStandardPAL, ProgressiveFramesAt50,
      12, "progressiveSequence"},
 };
 
@@ -480,7 +485,7 @@ INSTANTIATE_TEST_SUITE_P(Verify, DroppedSetting, ::testing::ValuesIn(kDroppedCas
 
 TEST_F(ExportTest, ProgressiveFieldOrderGivesAProgressiveStream) {
   MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardPAL);
-  kDroppedCases[2].edit(record);
+  ProgressiveFramesAt50(record);
   const StreamFacts facts = ExportAndRead(record, "progressive.m2v", 8);
   EXPECT_EQ(facts.stream.at("field_order"), "progressive");
   for (int64_t v : facts.Values("Picture Coding Extension", "progressive_frame")) EXPECT_EQ(v, 1);
