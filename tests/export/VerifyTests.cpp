@@ -415,6 +415,51 @@ TEST(Verify, AGOPShorterThanNBeforeTheLastIsAMismatch) {
   EXPECT_EQ(line->verdict, "MISMATCH");
 }
 
+// Pulldown shows only in repeat_first_field and top_field_first, which libavcodec
+// never sets; the cadence check reads them from the picture headers.
+struct CadenceCase {
+  const char* name;
+  int32_t pulldown;
+  std::string repeatFirstField;  // one digit per picture, display order
+  std::string topFieldFirst;
+  Outcome expected;
+};
+
+void PrintTo(const CadenceCase& c, std::ostream* os) { *os << c.name; }
+
+const CadenceCase kCadenceCases[] = {
+    {"ThreeTwoFromTheFirstPicture", mpeg2::kPulldown32, "10101010", "10011001", Outcome::kPass},
+    {"TwoThreeFromTheSecondPicture", mpeg2::kPulldown23, "01010101", "11001100", Outcome::kPass},
+    {"TwoThreeIsNotThreeTwo", mpeg2::kPulldown23, "10101010", "10011001", Outcome::kFail},
+    {"FieldParityMustFollowOn", mpeg2::kPulldown32, "10101010", "11111111", Outcome::kFail},
+    {"NoRepeatedFieldIsNoPulldown", mpeg2::kPulldown32, "00000000", "11111111", Outcome::kFail},
+    {"RepeatedFieldsWithoutPulldown", mpeg2::kPulldownNone, "10101010", "10011001", Outcome::kFail},
+    {"OnePictureShowsNoCadence", mpeg2::kPulldown32, "1", "1", Outcome::kNotChecked},
+};
+
+class PulldownCadence : public ::testing::TestWithParam<CadenceCase> {};
+
+TEST_P(PulldownCadence, IsReadFromTheFlags) {
+  const CadenceCase& c = GetParam();
+  Described d;
+  d.types = std::string(c.repeatFirstField.size(), 'I');
+  StreamFacts facts = FactsOf(d);
+  std::vector<int64_t>& rff = facts.headers["Picture Coding Extension/repeat_first_field"];
+  std::vector<int64_t>& tff = facts.headers["Picture Coding Extension/top_field_first"];
+  for (size_t i = 0; i < rff.size(); ++i) {
+    rff[i] = c.repeatFirstField[i] - '0';
+    tff[i] = c.topFieldFirst[i] - '0';
+  }
+  MPEG2VideoSettings record{};
+  record.pulldown = c.pulldown;
+  const CheckLine* line = Find(mpeg2export::CheckStream(record, facts).carries, "pulldown");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->outcome, c.expected) << line->detail;
+}
+
+INSTANTIATE_TEST_SUITE_P(Verify, PulldownCadence, ::testing::ValuesIn(kCadenceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // What the plug-in writes for field order None at 50 fps: progressive frames in an
 // interlaced sequence.
 void ProgressiveFramesAt50(MPEG2VideoSettings& r) {
