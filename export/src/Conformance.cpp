@@ -419,7 +419,7 @@ CheckLine BufferModel(const StreamValues& v, const std::vector<PictureFacts>& pi
     what += (what.empty() ? "" : ", ") + std::string("overflow in ") + std::to_string(overflows) +
             count;
   }
-  return Broken(kName, what + " pictures (" + how + "); first " + first);
+  return Broken(kName, what + " pictures, first " + first + " (" + how + ")");
 }
 
 }  // namespace
