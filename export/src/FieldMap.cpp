@@ -400,7 +400,7 @@ constexpr FieldRow kFieldMap[] = {
        return {Num(r.progressiveSequence), Progressive(r) ? "1" : "0"};
      },
      [](const F& f) { return Header(f, "Sequence Extension", "progressive_sequence"); }},
-    {"progressiveFrame", "follows progressive_sequence",
+    {"progressiveFrame", "no +ildct+ilme: a progressive sequence",
      [](const R& r) {
        return (r.progressiveFrame != 0) == CodedProgressive(r)
                   ? Carried()
