@@ -123,7 +123,10 @@ struct Finding {
 
 std::string Joined(const std::vector<int>& sizes) {
   std::string out;
-  for (int s : sizes) out += (out.empty() ? "" : ",") + std::to_string(s);
+  for (int s : sizes) {
+    if (!out.empty()) out += ',';
+    out += std::to_string(s);
+  }
   return out;
 }
 
