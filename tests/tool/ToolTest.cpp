@@ -77,6 +77,11 @@ class ToolTest : public ::testing::Test {
     return names;
   }
 
+  static std::string Slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
   std::filesystem::path dir;
 };
 
@@ -351,6 +356,48 @@ TEST_F(ToolTest, PresetMayHoldPropertiesThePluginDoesNotCreate) {
   EXPECT_EQ(f["constantBitRate"], 1);
   EXPECT_EQ(f["progressiveFrame"], 1);
   EXPECT_EQ(f["progressiveSequence"], 1);
+}
+
+// ---- numbers ------------------------------------------------------------------
+
+struct TypedNumber {
+  const char* key;
+  const char* typed;
+};
+
+// What a user typed comes back as typed, in every place the tool prints it, and a
+// preset holding it saves again byte for byte.
+TEST_F(ToolTest, TypedNumbersComeBackAsTyped) {
+  const TypedNumber cases[] = {
+      {"Quality", "2.2"},          {"Quality", "4.35"},
+      {"Target Bitrate", "6.1"},   {"Minimum Bitrate", "0.30000000000000004"},
+      {"Maximum Bitrate", "9.75"},
+  };
+  for (const auto& c : cases) {
+    const std::string edit = std::string(c.key) + "=" + c.typed;
+    const std::string typed = c.typed;
+    const ToolRun show = Run({"--set", edit, "show"});
+    EXPECT_NE(show.out.find("]: " + typed + "  ("), std::string::npos) << edit << show.out;
+    const ToolRun json = Run({"--json", "--set", edit, "show"});
+    EXPECT_NE(json.out.find("\"value\": " + typed + ",\n"), std::string::npos) << edit;
+    const ToolRun set = Run({"set", edit});
+    EXPECT_NE(set.out.find("= " + typed + "  result"), std::string::npos) << edit << set.out;
+    EXPECT_NE(set.out.find("-> " + typed + "\n"), std::string::npos) << edit << set.out;
+    const ToolRun preview = Run({"preview", edit});
+    EXPECT_NE(preview.out.find("= " + typed + "  result"), std::string::npos) << edit;
+
+    ASSERT_EQ(Run({"--set", edit, "save", "first.json"}).exitCode, 0) << edit;
+    ASSERT_EQ(Run({"--preset", "first.json", "save", "second.json"}).exitCode, 0) << edit;
+    const std::string first = Slurp(dir / "first.json");
+    EXPECT_NE(first.find("\"value\": " + typed + "\n"), std::string::npos) << edit;
+    EXPECT_EQ(first, Slurp(dir / "second.json")) << edit;
+  }
+  // The record keeps bits per second, printed the same way.
+  const ToolRun record = Run({"--set", "Target Bitrate=6.1", "record"});
+  EXPECT_NE(record.out.find("avgBitRate              6100000 (6.1 Mbps)"), std::string::npos)
+      << record.out;
+  const ToolRun json = Run({"--json", "--set", "Target Bitrate=6.1", "record"});
+  EXPECT_NE(json.out.find("\"avgBitRate\": 6100000,"), std::string::npos) << json.out;
 }
 
 // ---- translations -------------------------------------------------------------

@@ -109,7 +109,7 @@ void RunShow(Session& s, const CommandArgs&) {
   if (s.json) {
     auto list = OrderedJson::array();
     for (const auto& p : props) list.push_back(PropertyJson(p));
-    s.out << OrderedJson{{"properties", list}}.dump(2) << "\n";
+    s.out << JsonText(OrderedJson{{"properties", list}}) << "\n";
     return;
   }
   PrintTree(s.out, props, s.verbose);
@@ -134,7 +134,7 @@ void RunRecord(Session& s, const CommandArgs& args) {
     j["flag"] = settings.flag;
     j["bytes"] = RecordHex(settings.record);
     j["fields"] = fields;
-    s.out << j.dump(2) << "\n";
+    s.out << JsonText(j) << "\n";
     return;
   }
   s.out << "size 877 bytes, passCount " << settings.passCount << ", flag "
@@ -188,7 +188,7 @@ void RunSet(Session& s, const CommandArgs& args) {
                      {"changed", changed},
                      {"recordChanged", fields}});
   }
-  if (s.json) s.out << OrderedJson{{"edits", edits}}.dump(2) << "\n";
+  if (s.json) s.out << JsonText(OrderedJson{{"edits", edits}}) << "\n";
 }
 
 // ---- preview ------------------------------------------------------------------
@@ -259,7 +259,7 @@ void RunPreview(Session& s, const CommandArgs& args) {
     j["result"] = ResultText(result);
     j["modified"] = modified;
     j["recordUnchanged"] = unchanged;
-    s.out << j.dump(2) << "\n";
+    s.out << JsonText(j) << "\n";
   } else {
     s.out << (unchanged ? "record unchanged\n" : "record CHANGED\n");
   }
@@ -279,7 +279,7 @@ void RunSave(Session& s, const CommandArgs& args) {
   const std::string& path = args.operands.front();
   WriteFileAtomically(path, PresetText(s.host.Properties()));
   if (s.json) {
-    s.out << OrderedJson{{"saved", path}}.dump(2) << "\n";
+    s.out << JsonText(OrderedJson{{"saved", path}}) << "\n";
   } else {
     s.out << "saved " << path << "\n";
   }

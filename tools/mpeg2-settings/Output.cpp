@@ -1,8 +1,73 @@
 #include "Output.h"
 
+#include <cmath>
+
+#include "Text.h"
 #include "Values.h"
 
 namespace mpeg2settings {
+
+namespace {
+
+void AppendJson(std::string& out, const OrderedJson& j, size_t depth) {
+  constexpr size_t kIndent = 2;
+  const auto scalar = [](const OrderedJson& v) {
+    return v.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+  };
+  const auto newline = [&](size_t level) { out += "\n" + std::string(level * kIndent, ' '); };
+  switch (j.type()) {
+    case OrderedJson::value_t::object: {
+      if (j.empty()) {
+        out += "{}";
+        return;
+      }
+      out += '{';
+      bool first = true;
+      for (const auto& [key, value] : j.items()) {
+        if (!first) out += ',';
+        first = false;
+        newline(depth + 1);
+        out += scalar(OrderedJson(key)) + ": ";
+        AppendJson(out, value, depth + 1);
+      }
+      newline(depth);
+      out += '}';
+      return;
+    }
+    case OrderedJson::value_t::array: {
+      if (j.empty()) {
+        out += "[]";
+        return;
+      }
+      out += '[';
+      bool first = true;
+      for (const auto& value : j) {
+        if (!first) out += ',';
+        first = false;
+        newline(depth + 1);
+        AppendJson(out, value, depth + 1);
+      }
+      newline(depth);
+      out += ']';
+      return;
+    }
+    case OrderedJson::value_t::number_float: {
+      const double d = j.get<double>();
+      out += std::isfinite(d) ? NumberText(d) : "null";
+      return;
+    }
+    default:
+      out += scalar(j);
+  }
+}
+
+}  // namespace
+
+std::string JsonText(const OrderedJson& j) {
+  std::string out;
+  AppendJson(out, j, 0);
+  return out;
+}
 
 OrderedJson ValueJson(const PropertyValue& value) {
   if (const auto* i = std::get_if<uint64_t>(&value)) return *i;

@@ -11,6 +11,11 @@ namespace mpeg2settings {
 
 using OrderedJson = nlohmann::ordered_json;
 
+// JSON text laid out as the library's dump(2), but with every double written as the
+// shortest text that reads back to the same value (3.8, 6000000), as text output
+// writes it, so that what a file stores and what a person reads agree.
+std::string JsonText(const OrderedJson& j);
+
 OrderedJson ValueJson(const PropertyValue& value);
 // {"id", "parent", "key", "name", "description", "class", "value", "choices", "min",
 // "max", "flags"}, leaving out what the class does not have.

@@ -136,7 +136,7 @@ std::string PresetText(const std::vector<PropertySnapshot>& properties) {
   root["format"] = kPresetFormat;
   root["version"] = kPresetVersion;
   root["properties"] = list;
-  return root.dump(2) + "\n";
+  return JsonText(root) + "\n";
 }
 
 }  // namespace mpeg2settings

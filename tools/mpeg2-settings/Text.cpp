@@ -83,12 +83,15 @@ std::string ResultText(uint32_t result) {
 }
 
 std::string NumberText(double value) {
-  char text[400];
-  // Fixed notation reads better for bitrates in bits per second; huge range ends
-  // such as the largest double keep the exponent.
-  const auto format =
-      std::fabs(value) < 1e15 ? std::chars_format::fixed : std::chars_format::general;
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value, format);
+  if (!std::isfinite(value)) return std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
+  char text[64];
+  // Plain digits read better for bitrates in bits per second; very large and very
+  // small magnitudes keep the exponent rather than a wall of zeros.
+  const double magnitude = std::fabs(value);
+  const bool plain = magnitude == 0.0 || (magnitude >= 1e-4 && magnitude < 1e15);
+  const auto [end, error] =
+      plain ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+            : std::to_chars(text, text + sizeof text, value);
   if (error != std::errc()) return "nan";
   return std::string(text, end);
 }

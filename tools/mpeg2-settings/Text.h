@@ -16,7 +16,9 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 // A host result code as scripts see it: "0x%08x".
 std::string ResultText(uint32_t result);
 
-// Shortest text that reads back as the same double.
+// The shortest text that reads back as the same double: 3.8, 6000000, 0.192, 1e+300;
+// plain digits from 1e-4 to below 1e15, an exponent outside. Valid JSON for every
+// finite value.
 std::string NumberText(double value);
 
 // Whole-string parses; false on any stray character, sign or overflow.
