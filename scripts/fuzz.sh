@@ -18,6 +18,15 @@ export CCACHE_DIR="${CCACHE_DIR:-${HOME:-/tmp}/.cache/ccache}"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
+# Longest input per target: fuzz_preset needs room for a preset nested 100 000
+# levels deep (its corpus holds one), the others stay short and fast.
+max_len_for() {
+  case "$1" in
+    fuzz_preset) echo 131072 ;;
+    *) echo 2048 ;;
+  esac
+}
+
 status=0
 for corpus in fuzz/corpus/*/; do
   target=$(basename "$corpus")
@@ -27,7 +36,7 @@ for corpus in fuzz/corpus/*/; do
   mkdir -p "$work" "$crashes"
   cp "$corpus"* "$work/"
   echo "==== $target: ${seconds}s ===="
-  if ! "build-fuzz/bin/$target" -max_total_time="$seconds" -timeout=30 -max_len=2048 -print_final_stats=1 \
+  if ! "build-fuzz/bin/$target" -max_total_time="$seconds" -timeout=30 -max_len="$(max_len_for "$target")" -print_final_stats=1 \
       -artifact_prefix="$crashes/" "$work" 2>"build-fuzz/$target.log"; then
     tail -n 60 "build-fuzz/$target.log" >&2
     echo "==== $target FAILED; reproduce with: build-fuzz/bin/$target $crashes/<file>" >&2

@@ -1,12 +1,17 @@
 // End-to-end behaviour of mpeg2-settings: each test runs the built program, which
 // loads the built plug-in through dlopen exactly as a host does.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ToolProcess.h"
@@ -416,6 +421,9 @@ TEST_F(ToolTest, TranslationsReplaceTextsAndEnglishKeysStillWork) {
   EXPECT_EQ(tv["choices"][1]["label"], "PAL (Europa)");
   EXPECT_EQ((*FindProperty(show, 37))["name"], "Grundeinstellungen \xC3\x9C");
   EXPECT_EQ((*FindProperty(show, 1))["name"], "Frame Width [pixels]");
+  // An editor's byte-order mark before the first line is no part of its key.
+  Write("bom.txt", "\xEF\xBB\xBF$$$/Ostra/Codec/Common/Video_Standard_Name=Fernsehnorm\n");
+  EXPECT_EQ((*FindProperty(RunJson({"--strings", "bom.txt", "show"}), 32))["name"], "Fernsehnorm");
   // The translated name is a key too.
   EXPECT_EQ((*FindProperty(RunJson({"--strings", "de.txt", "--set", "Fernsehnorm=1", "show"}),
                            32))["value"],
@@ -521,6 +529,77 @@ TEST_F(ToolTest, EachBadInputGetsOneLineAndItsExitCode) {
   }
   // Nothing was written by the failing runs.
   for (const auto& name : FilesInDir()) EXPECT_EQ(name.find(".record"), std::string::npos) << name;
+}
+
+// Files made to hurt: each is refused with one line naming the file and the fault,
+// and none of them reaches the plug-in.
+TEST_F(ToolTest, HostileFilesAreRefusedWithTheLimitOrFaultNamed) {
+  const std::string head = R"({"format": "mpeg2-settings-preset", "version": 1, "properties": )";
+  Write("deep.json", "{\"format\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
+  Write("nul.json", head + "[]}" + std::string(1, '\0') + "garbage");
+  Write("twice.json", head + R"([{"id": 32, "class": "enum", "value": 1}], "properties": []})");
+  Write("long.json",
+        head + R"([{"id": 32, "class": "enum", "value": ")" + std::string(500000, 'x') + "\"}]}");
+  std::string accents;
+  for (int i = 0; i < 50; ++i) accents += "\xC3\xA9";  // "é", two bytes each
+  Write("wide.json", head + R"([{"id": 32, "class": "enum", "value": "xxx)" + accents + "\"}]}");
+  Write("big.json", head + "[]}" + std::string(size_t{1} << 20, ' '));
+  Write("big.txt", std::string(size_t{5} << 20, '#'));
+  std::filesystem::create_directory(dir / "folder.json");
+
+  const BadInput cases[] = {
+      // Deep enough to overflow the stack of anything that recursed over it.
+      {{"--preset", "deep.json"},
+       2,
+       "deep.json: nested deeper than 32 levels, the limit for a preset file"},
+      {{"--preset", "nul.json"},
+       2,
+       "nul.json: content after the JSON value (a NUL byte at byte 67)"},
+      {{"--preset", "twice.json"}, 2, "twice.json: key \"properties\" appears twice in one object"},
+      {{"--preset", "long.json"},
+       2,
+       "long.json: property 32 (kPropTVStandard): value \"" + std::string(64, 'x') +
+           "\"... (500000 bytes) is not a choice ID (an unsigned integer)"},
+      {{"--preset", "big.json"}, 2, "big.json: larger than 1 MiB, the limit for a preset file"},
+      {{"--strings", "big.txt"}, 2, "big.txt: larger than 4 MiB, the limit for a strings file"},
+      {{"--preset", "folder.json"}, 2, "folder.json: cannot read: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Run(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args[1] << " " << run.err.substr(0, 200);
+    EXPECT_EQ(run.err, c.message + "\n") << c.args[1];
+    EXPECT_EQ(run.out, "") << c.args[1];
+  }
+  // A cut never splits a character: byte 64 is the second of an "é", so the value
+  // shown stops one byte earlier.
+  const ToolRun wide = Run({"--preset", "wide.json"});
+  EXPECT_EQ(wide.exitCode, 2);
+  EXPECT_EQ(wide.err, "wide.json: property 32 (kPropTVStandard): value \"xxx" +
+                          accents.substr(0, 60) +
+                          "\"... (103 bytes) is not a choice ID (an unsigned integer)\n");
+}
+
+// A pipe that never ends is read only up to the limit.
+TEST_F(ToolTest, EndlessPresetIsRefusedAtTheLimit) {
+  const std::string fifo = (dir / "endless.json").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    // The reader's close ends the writes with EPIPE rather than a signal.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    const std::string chunk(65536, ' ');
+    while (write(fd, chunk.data(), chunk.size()) > 0) {
+    }
+    close(fd);
+  });
+  const ToolRun run = Run({"--preset", "endless.json", "show"});
+  writer.join();
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "endless.json: larger than 1 MiB, the limit for a preset file\n");
 }
 
 TEST_F(ToolTest, ModuleThatIsNotAPluginIsNamedWithTheLoaderMessage) {

@@ -6,8 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <vector>
 
 #include "ToolError.h"
 
@@ -21,6 +20,12 @@ std::string SystemReason(int error) { return std::strerror(error); }
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string SizeText(size_t bytes) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB"
+                           : std::to_string(bytes) + " bytes";
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -42,13 +47,29 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw InputError(path + ": cannot read: " + SystemReason(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw InputError(path + ": cannot read: " + SystemReason(errno));
-  return text.str();
+std::string ReadWholeFile(const std::string& path, const ReadLimit& limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw InputError(path + ": cannot read: " + SystemReason(errno));
+  std::string text;
+  std::vector<char> chunk(size_t{1} << 16);
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw InputError(path + ": cannot read: " + SystemReason(error));
+    }
+    if (n == 0) break;
+    if (text.size() + static_cast<size_t>(n) > limit.maxBytes) {
+      ::close(fd);
+      throw InputError(path + ": larger than " + SizeText(limit.maxBytes) + ", the limit for " +
+                       std::string(limit.kind));
+    }
+    text.append(chunk.data(), static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return text;
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {

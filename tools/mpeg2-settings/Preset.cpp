@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Output.h"
+#include "Text.h"
 #include "ToolError.h"
 #include "Values.h"
 
@@ -58,7 +59,68 @@ const Json& Member(const std::string& where, const Json& object, const char* nam
   return *it;
 }
 
-std::string Shown(const Json& j) { return j.dump(); }
+// A value as a message shows it: JSON text, cut to a readable length, with any
+// invalid UTF-8 replaced so the message itself stays text.
+constexpr size_t kShownBytes = 64;
+
+std::string Shown(const Json& j) {
+  if (j.is_string() && j.get_ref<const std::string&>().size() > kShownBytes) {
+    const auto& s = j.get_ref<const std::string&>();
+    return Json(std::string(Utf8Prefix(s, kShownBytes)))
+               .dump(-1, ' ', false, Json::error_handler_t::replace) +
+           "... (" + std::to_string(s.size()) + " bytes)";
+  }
+  return Abridged(j.dump(-1, ' ', false, Json::error_handler_t::replace), kShownBytes);
+}
+
+// The parser builds the document without recursion, but the document must stay
+// shallow because printing and destroying it recurse; and a key given twice would
+// let the last one silently win.
+Json ParseDocument(const std::string& path, std::string_view text) {
+  std::vector<std::set<std::string>> keysAtDepth;
+  const Json::parser_callback_t check = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    const auto level = static_cast<size_t>(depth);
+    switch (event) {
+      case Json::parse_event_t::object_start:
+      case Json::parse_event_t::array_start:
+        if (level >= kMaxPresetDepth) {
+          throw InputError(path + ": nested deeper than " + std::to_string(kMaxPresetDepth) +
+                           " levels, the limit for a preset file");
+        }
+        if (event == Json::parse_event_t::object_start) {
+          keysAtDepth.resize(level + 2);
+          keysAtDepth[level + 1].clear();
+        }
+        break;
+      case Json::parse_event_t::key:
+        if (!keysAtDepth[level].insert(parsed.get<std::string>()).second) {
+          throw InputError(path + ": key " + Shown(parsed) + " appears twice in one object");
+        }
+        break;
+      default:
+        break;
+    }
+    return true;
+  };
+  // The library takes a NUL byte for the end of the input; whatever follows the
+  // value must still be refused.
+  const size_t nul = text.find('\0');
+  Json root;
+  try {
+    root = Json::parse(text.substr(0, nul), check);
+  } catch (const Json::exception& e) {
+    // Drop the library's "[json.exception.parse_error.101] " tag; keep where and why.
+    std::string reason = e.what();
+    const size_t tag = reason.find("] ");
+    if (tag != std::string::npos) reason = reason.substr(tag + 2);
+    throw InputError(path + ": not valid JSON: " + reason);
+  }
+  if (nul != std::string_view::npos) {
+    throw InputError(path + ": content after the JSON value (a NUL byte at byte " +
+                     std::to_string(nul) + ")");
+  }
+  return root;
+}
 
 PresetEntry ReadEntry(const std::string& path, size_t index, const Json& item) {
   const std::string where = path + ": properties[" + std::to_string(index) + "]";
@@ -88,16 +150,7 @@ PresetEntry ReadEntry(const std::string& path, size_t index, const Json& item) {
 }  // namespace
 
 std::vector<PresetEntry> ParsePreset(const std::string& path, std::string_view text) {
-  Json root;
-  try {
-    root = Json::parse(text);
-  } catch (const Json::exception& e) {
-    // Drop the library's "[json.exception.parse_error.101] " tag; keep where and why.
-    std::string reason = e.what();
-    const size_t tag = reason.find("] ");
-    if (tag != std::string::npos) reason = reason.substr(tag + 2);
-    throw InputError(path + ": not valid JSON: " + reason);
-  }
+  const Json root = ParseDocument(path, text);
   if (!root.is_object()) throw InputError(path + ": expected a JSON object");
   const Json& format = Member(path, root, "format");
   if (!format.is_string() || format.get<std::string>() != kPresetFormat) {

@@ -96,6 +96,18 @@ std::string NumberText(double value) {
   return std::string(text, end);
 }
 
+std::string_view Utf8Prefix(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return text;
+  size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
+std::string Abridged(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  return std::string(Utf8Prefix(text, limit)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 bool ParseUnsigned(std::string_view text, uint64_t* out) {
   if (text.empty() || text.front() == '+' || text.front() == '-') return false;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *out);

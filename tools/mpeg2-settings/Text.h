@@ -1,6 +1,7 @@
 // Text helpers: the host speaks UTF-16, the terminal and JSON speak UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,14 @@ std::string ResultText(uint32_t result);
 // plain digits from 1e-4 to below 1e15, an exponent outside. Valid JSON for every
 // finite value.
 std::string NumberText(double value);
+
+// The longest start of `text` of at most `limit` bytes that ends on a UTF-8
+// character boundary.
+std::string_view Utf8Prefix(std::string_view text, size_t limit);
+
+// `text` cut to at most `limit` bytes at a character boundary, followed by
+// "... (N bytes)" when it was longer, so that a message never echoes a huge value.
+std::string Abridged(std::string_view text, size_t limit);
 
 // Whole-string parses; false on any stray character, sign or overflow.
 bool ParseUnsigned(std::string_view text, uint64_t* out);

@@ -22,6 +22,12 @@
 namespace mpeg2settings {
 namespace {
 
+// A translation table holds a few hundred lines and a preset a few kilobytes; the
+// limits only keep a device or an endless pipe from filling memory.
+constexpr ReadLimit kStringsRead{"a strings file", size_t{4} << 20};
+constexpr ReadLimit kPresetRead{"a preset file", kMaxPresetBytes};
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 struct Invocation {
   std::string modulePath;
   std::string clientName = "mpeg2-settings";
@@ -189,7 +195,12 @@ int Run(int argc, char** argv) {
   options.clientName = Utf16FromUtf8(inv.clientName);
   if (!inv.stringsPath.empty()) {
     options.translationsPath = inv.stringsPath;
-    options.translations = ReadWholeFile(inv.stringsPath);
+    options.translations = ReadWholeFile(inv.stringsPath, kStringsRead);
+    // Editors that save "UTF-8 with signature" put a byte-order mark first; it is no
+    // part of the first key.
+    if (options.translations.rfind(kUtf8ByteOrderMark, 0) == 0) {
+      options.translations.erase(0, kUtf8ByteOrderMark.size());
+    }
   }
   if (inv.command->run == validate::RunValidateInSession) {
     // validate loads, unloads and counts the plug-in's objects itself, so no session
@@ -201,7 +212,9 @@ int Run(int argc, char** argv) {
   }
   // A bad preset is refused before the plug-in is even loaded.
   std::vector<PresetEntry> preset;
-  if (!inv.presetPath.empty()) preset = ParsePreset(inv.presetPath, ReadWholeFile(inv.presetPath));
+  if (!inv.presetPath.empty()) {
+    preset = ParsePreset(inv.presetPath, ReadWholeFile(inv.presetPath, kPresetRead));
+  }
 
   {
     PluginHost host(options);
