@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -66,6 +65,7 @@ constexpr ContainerRow kContainers[] = {
 };
 
 const char* MuxerFor(const std::string& path) {
+  if (path == "-") return kContainers[0].muxer;  // standard output has no name to go by
   for (const ContainerRow& row : kContainers) {
     const size_t n = std::strlen(row.extension);
     if (path.size() <= n) continue;
@@ -381,8 +381,9 @@ class MuxSink : public PacketSink {
   bool holding_ = false;
 };
 
+// `url` is "file:PATH" or "pipe:DESCRIPTOR"; `path` names the output in messages.
 bool WriteStream(const EncoderOptions& o, int frames, uint32_t passCount, const char* muxer,
-                 const std::string& path, std::string* error) {
+                 const std::string& url, const std::string& path, std::string* error) {
   std::string stats;
   int finalPassFlag = 0;
   if (passCount >= 2) {
@@ -408,8 +409,7 @@ bool WriteStream(const EncoderOptions& o, int frames, uint32_t passCount, const 
     return false;
   }
   stream->time_base = ctx->time_base;
-  // "file:" keeps a name that looks like a URL from choosing a network protocol.
-  const int opened = avio_open(&out->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE);
+  const int opened = avio_open(&out->pb, url.c_str(), AVIO_FLAG_WRITE);
   if (opened < 0) {
     *error = path + ": cannot be written: " + AvError(opened);
     return false;
@@ -440,16 +440,21 @@ bool WriteStream(const EncoderOptions& o, int frames, uint32_t passCount, const 
 
 }  // namespace
 
+int CheckOutputName(const std::string& outputPath, std::string* error) {
+  if (MuxerFor(outputPath) != nullptr) return kExportDone;
+  if (error != nullptr) {
+    *error = outputPath + ": the name must end in .m2v (elementary) or .mpg (program)";
+  }
+  return kExportBadRequest;
+}
+
 int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request, std::ostream& log,
                  std::string* error) {
   std::string ignored;
   std::string& why = error != nullptr ? *error : ignored;
   why.clear();
+  if (CheckOutputName(request.outputPath, &why) != kExportDone) return kExportBadRequest;
   const char* muxer = MuxerFor(request.outputPath);
-  if (muxer == nullptr) {
-    why = request.outputPath + ": the name must end in .m2v (elementary) or .mpg (program)";
-    return 1;
-  }
 
   PrintCarriage(record, log);
   EncoderOptions options;
@@ -462,37 +467,26 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
     why = "the record's frame size " + std::to_string(record.horizontalSize) + " x " +
           std::to_string(record.verticalSize) + " or frame_rate_code " +
           std::to_string(record.frameRateCode) + " cannot be encoded";
-    return 1;
+    return kExportFailed;
   }
   const int frames = request.frames > 0
                          ? request.frames
                          : static_cast<int>(std::lround(2.0 * options.rateNum / options.rateDen));
 
   av_log_set_level(AV_LOG_ERROR);
-  std::string temp = request.outputPath + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    why = request.outputPath + ": cannot create a file beside it: " + std::strerror(errno);
-    return 1;
-  }
-  close(fd);
-  if (!WriteStream(options, frames, request.passCount, muxer, temp, &why)) {
-    std::remove(temp.c_str());
-    return 1;
-  }
-  // mkstemp creates the file private to its owner; a written stream gets the usual mode.
-  const mode_t mask = umask(0);
-  umask(mask);
-  chmod(temp.c_str(), 0666 & ~mask);
-  if (std::rename(temp.c_str(), request.outputPath.c_str()) != 0) {
-    why = request.outputPath + ": cannot be written: " + std::strerror(errno);
-    std::remove(temp.c_str());
-    return 1;
+  // "file:" keeps a name that looks like a URL from choosing a network protocol; the
+  // pipe protocol writes to a descriptor and leaves it open.
+  const bool given = request.outputDescriptor >= 0;
+  const std::string url =
+      given ? "pipe:" + std::to_string(request.outputDescriptor) : "file:" + request.outputPath;
+  if (!WriteStream(options, frames, request.passCount, muxer, url, request.outputPath, &why)) {
+    if (!given) std::remove(request.outputPath.c_str());
+    return kExportFailed;
   }
   log << "Wrote " << frames << " frames (" << options.width << " x " << options.height << ", "
       << (request.passCount >= 2 ? "two passes" : "one pass") << ") to " << request.outputPath
       << "\n";
-  return 0;
+  return kExportDone;
 }
 
 }  // namespace mpeg2export

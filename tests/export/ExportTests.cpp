@@ -353,7 +353,8 @@ TEST_F(ExportTest, UnknownExtensionIsRefusedAndWritesNothing) {
   ExportRequest request{PathFor("clip.avi"), 4, 1};
   std::ostringstream log;
   std::string error;
-  EXPECT_EQ(mpeg2export::ExportStream(PluginRecord(0), request, log, &error), 1);
+  EXPECT_EQ(mpeg2export::ExportStream(PluginRecord(0), request, log, &error),
+            mpeg2export::kExportBadRequest);
   EXPECT_NE(error.find(".m2v"), std::string::npos) << error;
   EXPECT_TRUE(FilesInFolder().empty());
 }

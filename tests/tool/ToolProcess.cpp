@@ -24,17 +24,18 @@ std::string Slurp(const std::string& path) {
 
 }  // namespace
 
-ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                   const std::string& workingDirectory) {
+RunningProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& workingDirectory) {
   // Outside the working directory, so tests can check what the program left there.
-  const std::string outPath = workingDirectory + ".stdout";
-  const std::string errPath = workingDirectory + ".stderr";
+  RunningProgram running;
+  running.outPath = workingDirectory + ".stdout";
+  running.errPath = workingDirectory + ".stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 1, running.outPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, running.errPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
   std::vector<std::string> argvText{program};
   argvText.insert(argvText.end(), args.begin(), args.end());
@@ -43,20 +44,28 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
   argv.push_back(nullptr);
 
   posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawn(&running.pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start " + program);
+  return running;
+}
 
+ToolRun WaitForProgram(const RunningProgram& running) {
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(running.pid, &status, 0);
   ToolRun run;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = Slurp(outPath);
-  run.err = Slurp(errPath);
-  unlink(outPath.c_str());
-  unlink(errPath.c_str());
+  run.out = Slurp(running.outPath);
+  run.err = Slurp(running.errPath);
+  unlink(running.outPath.c_str());
+  unlink(running.errPath.c_str());
   return run;
+}
+
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& workingDirectory) {
+  return WaitForProgram(StartProgram(program, args, workingDirectory));
 }
 
 }  // namespace tooltest

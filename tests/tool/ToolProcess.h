@@ -1,6 +1,8 @@
 // Runs the built mpeg2-settings program as a user would, and collects what it says.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -16,5 +18,15 @@ struct ToolRun {
 // separately. A program killed by a signal gives exit code 128 + signal.
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                    const std::string& workingDirectory);
+
+// The same in two halves, for a test that acts on the program while it runs.
+struct RunningProgram {
+  pid_t pid = -1;
+  std::string outPath;
+  std::string errPath;
+};
+RunningProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& workingDirectory);
+ToolRun WaitForProgram(const RunningProgram& running);
 
 }  // namespace tooltest

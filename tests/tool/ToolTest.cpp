@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -96,6 +99,12 @@ const json* FindProperty(const json& show, uint32_t id) {
   }
   return nullptr;
 }
+
+struct BadInput {
+  std::vector<std::string> args;
+  int exitCode;
+  std::string message;  // the whole first line of stderr
+};
 
 // ---- show ---------------------------------------------------------------------
 
@@ -405,6 +414,274 @@ TEST_F(ToolTest, TypedNumbersComeBackAsTyped) {
   EXPECT_NE(json.out.find("\"avgBitRate\": 6100000,"), std::string::npos) << json.out;
 }
 
+// ---- files written ------------------------------------------------------------
+
+struct stat StatOf(const std::filesystem::path& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st;
+}
+
+bool HasTemporaryFile(const std::vector<std::string>& names) {
+  for (const auto& n : names) {
+    if (n.find("mpeg2-settings-tmp") != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(ToolTest, ALinkStaysALinkAndTheFileItPointsToIsReplaced) {
+  Write("target.json", "old");
+  std::filesystem::create_directory(dir / "real");
+  std::filesystem::create_symlink("target.json", dir / "link.json");
+  std::filesystem::create_symlink("real/record.bin", dir / "ahead.bin");  // not there yet
+
+  ASSERT_EQ(Run({"save", "link.json"}).exitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.json"));
+  EXPECT_EQ(json::parse(Slurp(dir / "target.json"))["format"], "mpeg2-settings-preset");
+
+  ASSERT_EQ(Run({"record", "--out", "ahead.bin"}).exitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "ahead.bin"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "real/record.bin"), 877u);
+#if defined(MPEG2_SETTINGS_WITH_EXPORT)
+  std::filesystem::create_symlink("real/stream.m2v", dir / "stream.m2v");
+  ASSERT_EQ(Run({"export", "stream.m2v", "--frames", "2"}).exitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "stream.m2v"));
+  EXPECT_GT(std::filesystem::file_size(dir / "real/stream.m2v"), 0u);
+#endif
+  EXPECT_FALSE(HasTemporaryFile(FilesInDir()));
+}
+
+TEST_F(ToolTest, AFifoIsWrittenInPlace) {
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    const int fd = open(fifo.c_str(), O_RDONLY);
+    char chunk[4096];
+    for (ssize_t n; fd >= 0 && (n = read(fd, chunk, sizeof chunk)) > 0;) received.append(chunk, n);
+    if (fd >= 0) close(fd);
+  });
+  const ToolRun run = Run({"save", "fifo"});
+  reader.join();
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode));
+  EXPECT_EQ(json::parse(received)["format"], "mpeg2-settings-preset");
+}
+
+// Device nodes of our own, in the test's folder: the machine's /dev is never touched.
+TEST_F(ToolTest, ADeviceNodeIsWrittenInPlaceNeverReplaced) {
+  if (geteuid() != 0) GTEST_SKIP() << "mknod needs root";
+  for (const char* name : {"null", "null.m2v"}) {
+    ASSERT_EQ(mknod((dir / name).c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << strerror(errno);
+  }
+  ASSERT_EQ(mknod((dir / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+  std::filesystem::create_symlink("null", dir / "to-null");
+
+  std::vector<std::vector<std::string>> writes = {
+      {"save", "null"}, {"record", "--out", "null"}, {"save", "to-null"}};
+#if defined(MPEG2_SETTINGS_WITH_EXPORT)
+  writes.push_back({"export", "null.m2v", "--frames", "2"});
+#endif
+  for (const auto& args : writes) {
+    const ToolRun run = Run(args);
+    EXPECT_EQ(run.exitCode, 0) << args.back() << ": " << run.err;
+  }
+  // A full disk in place: the error, and the device left as it was.
+  const ToolRun full = Run({"save", "full"});
+  EXPECT_EQ(full.exitCode, 2);
+  EXPECT_EQ(full.err, "full: cannot write: No space left on device\n");
+
+  for (const char* name : {"null", "null.m2v", "full"}) {
+    EXPECT_TRUE(S_ISCHR(StatOf(dir / name).st_mode)) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "to-null"));
+  EXPECT_FALSE(HasTemporaryFile(FilesInDir()));
+}
+
+TEST_F(ToolTest, DashIsStandardOutputAndAFolderIsRefused) {
+  std::filesystem::create_directory(dir / "folder");
+  std::filesystem::create_directory(dir / "folder.m2v");
+  std::vector<BadInput> refused = {
+      {{"save", "folder"}, 2, "folder: is a folder; expected a file name"},
+      {{"record", "--out", "folder"}, 2, "folder: is a folder; expected a file name"},
+  };
+#if defined(MPEG2_SETTINGS_WITH_EXPORT)
+  refused.push_back({{"export", "folder.m2v"}, 2, "folder.m2v: is a folder; expected a file name"});
+  refused.push_back({{"export", "-", "--verify"},
+                     2,
+                     "export -: --verify reads the stream back, which needs a regular file"});
+#endif
+  for (const auto& c : refused) {
+    const ToolRun run = Run(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back();
+    EXPECT_EQ(run.err, c.message + "\n");
+  }
+
+  // With "-" the file's bytes are all that standard output carries.
+  const ToolRun save = Run({"save", "-"});
+  ASSERT_EQ(save.exitCode, 0) << save.err;
+  EXPECT_EQ(json::parse(save.out)["format"], "mpeg2-settings-preset");
+  const ToolRun record = Run({"record", "--out", "-"});
+  ASSERT_EQ(record.exitCode, 0) << record.err;
+  EXPECT_EQ(record.out.size(), 877u);
+  // A name for the file that standard output already is counts as "-".
+  std::filesystem::create_symlink("/proc/self/fd/1", dir / "my-stdout");
+  const ToolRun named = Run({"record", "--out", "my-stdout"});
+  EXPECT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_EQ(named.out, record.out);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "my-stdout"));
+#if defined(MPEG2_SETTINGS_WITH_EXPORT)
+  const ToolRun stream = Run({"export", "-", "--frames", "2"});
+  ASSERT_EQ(stream.exitCode, 0) << stream.err;
+  EXPECT_EQ(stream.out.substr(0, 4), std::string("\x00\x00\x01\xB3", 4));  // a sequence header
+  EXPECT_NE(stream.err.find("Carried into"), std::string::npos);
+#endif
+  std::vector<std::string> expected = {"folder", "folder.m2v", "my-stdout"};
+  EXPECT_EQ(FilesInDir(), expected);
+}
+
+TEST_F(ToolTest, AReadOnlyFileOrFolderIsRefusedUnlessForced) {
+  Write("ro.json", "old");
+  chmod((dir / "ro.json").c_str(), 0444);
+  std::filesystem::create_directory(dir / "rodir");
+  chmod((dir / "rodir").c_str(), 0555);
+
+  const BadInput refused[] = {
+      {{"save", "ro.json"}, 2, "ro.json: read-only file (mode 0444); --force replaces it anyway"},
+      {{"record", "--out", "ro.json"},
+       2,
+       "ro.json: read-only file (mode 0444); --force replaces it anyway"},
+      {{"save", "rodir/p.json"},
+       2,
+       "rodir/p.json: the folder rodir is read-only (mode 0555); --force writes into it anyway"},
+  };
+  for (const auto& c : refused) {
+    const ToolRun run = Run(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back();
+    EXPECT_EQ(run.err, c.message + "\n");
+  }
+  EXPECT_EQ(Slurp(dir / "ro.json"), "old");
+
+  const ToolRun forced = Run({"save", "--force", "ro.json"});
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_EQ(json::parse(Slurp(dir / "ro.json"))["format"], "mpeg2-settings-preset");
+  EXPECT_EQ(StatOf(dir / "ro.json").st_mode & 07777, 0444u);  // still read-only
+
+  // Only root may write into a folder without write permission, even when forced.
+  const ToolRun into = Run({"save", "--force", "rodir/p.json"});
+  if (geteuid() == 0) {
+    EXPECT_EQ(into.exitCode, 0) << into.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "rodir/p.json"));
+  } else {
+    EXPECT_EQ(into.exitCode, 2);
+    EXPECT_EQ(into.err, "rodir/p.json: cannot write: Permission denied\n");
+  }
+  chmod((dir / "rodir").c_str(), 0755);
+}
+
+TEST_F(ToolTest, AReplacedFileKeepsItsModeAndOwner) {
+  Write("private.json", "old");
+  chmod((dir / "private.json").c_str(), 0600);
+  Write("shared.bin", "old");
+  chmod((dir / "shared.bin").c_str(), 0664);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown((dir / "private.json").c_str(), 4321, 4322), 0);
+  }
+
+  ASSERT_EQ(Run({"save", "private.json"}).exitCode, 0);
+  ASSERT_EQ(Run({"record", "--out", "shared.bin"}).exitCode, 0);
+  ASSERT_EQ(Run({"save", "new.json"}).exitCode, 0);
+  const struct stat priv = StatOf(dir / "private.json");
+  EXPECT_EQ(priv.st_mode & 07777, 0600u);
+  if (root) {
+    EXPECT_EQ(priv.st_uid, 4321u);
+    EXPECT_EQ(priv.st_gid, 4322u);
+  }
+  EXPECT_EQ(StatOf(dir / "shared.bin").st_mode & 07777, 0664u);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(StatOf(dir / "new.json").st_mode & 07777, 0666u & ~mask);  // a new file as usual
+  EXPECT_EQ(std::filesystem::file_size(dir / "shared.bin"), 877u);
+}
+
+TEST_F(ToolTest, ATemporaryFileOfAProcessThatIsGoneIsRemovedByTheNextWrite) {
+  // A finished process gives a PID that is gone.
+  const auto finished = tooltest::StartProgram(MPEG2_SETTINGS_PROGRAM, {"--version"}, dir.string());
+  tooltest::WaitForProgram(finished);
+  const std::string stale =
+      ".p.json.mpeg2-settings-tmp." + std::to_string(finished.pid) + ".AbCdEf";
+  const std::string live = ".p.json.mpeg2-settings-tmp." + std::to_string(getpid()) + ".AbCdEf";
+  const std::string other =
+      ".q.json.mpeg2-settings-tmp." + std::to_string(finished.pid) + ".AbCdEf";
+  for (const auto& name : {stale, live, other}) Write(name, "torn");
+
+  ASSERT_EQ(Run({"save", "p.json"}).exitCode, 0);
+  std::vector<std::string> expected = {live, other, "p.json"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FilesInDir(), expected);
+}
+
+struct Interruption {
+  int signal;
+  int exitCode;  // as a shell reports a death by that signal
+};
+constexpr Interruption kInterruptions[] = {{SIGINT, 130}, {SIGTERM, 143}};
+
+// Killed at every moment of its run, save leaves the old file or the new one and no
+// temporary file.
+TEST_F(ToolTest, AnInterruptedSaveLeavesTheOldFileOrTheNewOne) {
+  ASSERT_EQ(Run({"--set", "TV Standard=PAL", "save", "p.json"}).exitCode, 0);
+  const std::string pal = Slurp(dir / "p.json");
+  ASSERT_EQ(Run({"save", "ntsc.json"}).exitCode, 0);
+  const std::string ntsc = Slurp(dir / "ntsc.json");
+  std::filesystem::remove(dir / "ntsc.json");
+
+  const auto started = std::chrono::steady_clock::now();
+  Run({"save", "p.json"});
+  const auto runTime = std::chrono::steady_clock::now() - started;
+  constexpr int kKills = 60;
+  int interrupted = 0;
+  for (int i = 0; i < kKills; ++i) {
+    Write("p.json", pal);
+    const Interruption& how = kInterruptions[i % 2];
+    const auto running =
+        tooltest::StartProgram(MPEG2_SETTINGS_PROGRAM, {"save", "p.json"}, dir.string());
+    std::this_thread::sleep_for(runTime * i / kKills);
+    kill(running.pid, how.signal);
+    const ToolRun run = tooltest::WaitForProgram(running);
+    if (run.exitCode != 0) {
+      EXPECT_EQ(run.exitCode, how.exitCode) << run.err;
+      ++interrupted;
+    }
+    const std::string now = Slurp(dir / "p.json");
+    EXPECT_TRUE(now == pal || now == ntsc) << "kill " << i;
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{"p.json"}) << "kill " << i;
+  }
+  EXPECT_GT(interrupted, 0);
+}
+
+#if defined(MPEG2_SETTINGS_WITH_EXPORT)
+// An export writes for long enough to be caught with its temporary file open.
+TEST_F(ToolTest, AnInterruptedExportLeavesTheOldStreamAndNoTemporaryFile) {
+  for (const auto& how : kInterruptions) {
+    Write("out.m2v", "old stream");
+    const auto running = tooltest::StartProgram(
+        MPEG2_SETTINGS_PROGRAM, {"export", "out.m2v", "--frames", "1000000"}, dir.string());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!HasTemporaryFile(FilesInDir()) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(HasTemporaryFile(FilesInDir()));
+    kill(running.pid, how.signal);
+    const ToolRun run = tooltest::WaitForProgram(running);
+    EXPECT_EQ(run.exitCode, how.exitCode);
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{"out.m2v"});
+    EXPECT_EQ(Slurp(dir / "out.m2v"), "old stream");
+  }
+}
+#endif
+
 // ---- translations -------------------------------------------------------------
 
 TEST_F(ToolTest, TranslationsReplaceTextsAndEnglishKeysStillWork) {
@@ -431,12 +708,6 @@ TEST_F(ToolTest, TranslationsReplaceTextsAndEnglishKeysStillWork) {
 }
 
 // ---- bad input ----------------------------------------------------------------
-
-struct BadInput {
-  std::vector<std::string> args;
-  int exitCode;
-  std::string message;  // the whole first line of stderr
-};
 
 TEST_F(ToolTest, EachBadInputGetsOneLineAndItsExitCode) {
   Write("broken.json", "{\"format\": ");
@@ -651,12 +922,25 @@ TEST_F(ToolTest, ExportWritesAStreamThatCarriesTheRecord) {
   EXPECT_EQ(verified.err.rfind(mismatch ? "export v.m2v: verification failed: " : "", 0), 0u)
       << verified.err;
 
-  const ToolRun bad = Run({"export", "x.m2v", "--frames", "many"});
-  EXPECT_EQ(bad.exitCode, 2);
-  EXPECT_EQ(
-      bad.err,
-      "export: --frames many is not a frame count (expected 0 to 1000000; 0 is two seconds)\n");
+  // A bad name or path is bad input, exit 2 like any other, and writes nothing.
+  const BadInput refused[] = {
+      {{"export", "x.m2v", "--frames", "many"},
+       2,
+       "export: --frames many is not a frame count (expected 0 to 1000000; 0 is two seconds)"},
+      {{"export", "clip.avi"},
+       2,
+       "export clip.avi: the name must end in .m2v (elementary) or .mpg (program)"},
+      {{"export", "no/such/folder/x.m2v"},
+       2,
+       "no/such/folder/x.m2v: cannot write: No such file or directory"},
+  };
+  for (const auto& c : refused) {
+    const ToolRun bad = Run(c.args);
+    EXPECT_EQ(bad.exitCode, c.exitCode) << c.args[1];
+    EXPECT_EQ(bad.err, c.message + "\n");
+  }
   EXPECT_FALSE(std::filesystem::exists(dir / "x.m2v"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "clip.avi"));
 #endif
 }
 

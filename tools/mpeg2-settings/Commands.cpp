@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include <cstring>
+#include <iostream>
 
 #include "Files.h"
 #include "Output.h"
@@ -120,9 +121,12 @@ void RunShow(Session& s, const CommandArgs&) {
 void RunRecord(Session& s, const CommandArgs& args) {
   const EncoderSettings settings = s.host.Settings();
   if (const auto out = args.options.find("--out"); out != args.options.end()) {
-    WriteFileAtomically(
-        out->second,
+    OutputFile file(out->second, args.Has("--force"));
+    file.Write(
         std::string_view(reinterpret_cast<const char*>(&settings.record), kMPEG2VideoSettingsSize));
+    file.Commit();
+    // The raw bytes are all that standard output carries then.
+    if (file.IsStandardOutput()) return;
   }
   if (s.json) {
     OrderedJson fields;
@@ -277,7 +281,10 @@ void RunPreview(Session& s, const CommandArgs& args) {
 
 void RunSave(Session& s, const CommandArgs& args) {
   const std::string& path = args.operands.front();
-  WriteFileAtomically(path, PresetText(s.host.Properties()));
+  OutputFile file(path, args.Has("--force"));
+  file.Write(PresetText(s.host.Properties()));
+  file.Commit();
+  if (file.IsStandardOutput()) return;  // the preset is the output
   if (s.json) {
     s.out << JsonText(OrderedJson{{"saved", path}}) << "\n";
   } else {
@@ -302,9 +309,23 @@ void RunExport(Session& s, const CommandArgs& args) {
     request.frames = static_cast<int>(n);
   }
   std::string error;
-  if (mpeg2export::ExportStream(settings.record, request, s.out, &error) != 0) {
+  if (mpeg2export::CheckOutputName(request.outputPath, &error) != mpeg2export::kExportDone) {
+    throw InputError("export " + error);
+  }
+  OutputFile file(request.outputPath, args.Has("--force"));
+  if (args.Has("--verify") && !file.IsRegularFile()) {
+    throw InputError("export " + request.outputPath +
+                     ": --verify reads the stream back, which needs a regular file");
+  }
+  request.outputDescriptor = file.Descriptor();
+  // With the stream on standard output, what the export says goes to standard error.
+  std::ostream& log = file.IsStandardOutput() ? std::cerr : s.out;
+  const int result = mpeg2export::ExportStream(settings.record, request, log, &error);
+  if (result == mpeg2export::kExportBadRequest) throw InputError("export " + error);
+  if (result != mpeg2export::kExportDone) {
     throw PluginFailure("export " + request.outputPath + ": " + error);
   }
+  file.Commit();
   if (args.Has("--verify") &&
       mpeg2export::VerifyStream(settings.record, request.outputPath, s.out, &error) != 0) {
     throw PluginFailure("export " + request.outputPath + ": verification failed: " + error);
@@ -314,11 +335,17 @@ void RunExport(Session& s, const CommandArgs& args) {
 constexpr CommandOption kExportOptions[] = {
     {"--frames", "N", "number of frames to encode (default: two seconds' worth)"},
     {"--verify", "", "check the stream carries the record and conforms to its level"},
+    {"--force", "", "replace a read-only OUT, or write into a read-only folder"},
 };
 #endif
 
 constexpr CommandOption kRecordOptions[] = {
-    {"--out", "FILE", "also write the raw 877 bytes to FILE"},
+    {"--out", "FILE", "also write the raw 877 bytes to FILE (- for standard output alone)"},
+    {"--force", "", "replace a read-only FILE, or write into a read-only folder"},
+};
+
+constexpr CommandOption kSaveOptions[] = {
+    {"--force", "", "replace a read-only FILE, or write into a read-only folder"},
 };
 
 constexpr CommandRow kCommands[] = {
@@ -338,7 +365,8 @@ constexpr CommandRow kCommands[] = {
      {},
      "what one edit would change, without applying it",
      RunPreview},
-    {"save", "FILE", 1, 1, {}, "write every property as a preset file", RunSave},
+    {"save", "FILE", 1, 1, kSaveOptions,
+     "write every property as a preset file (- for standard output)", RunSave},
     {"validate", "", 0, 0, validate::kValidateOptions,
      "load and hammer the plug-in, check its guarantees, print one line per category",
      validate::RunValidateInSession},

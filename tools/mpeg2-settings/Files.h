@@ -1,7 +1,27 @@
-// Reading whole files, and writing them so that a failure never leaves a
-// half-written file: the bytes go to a temporary file in the same folder, which is
-// renamed over the target only once it is complete.
+// The tool's file handling, for every file it reads or writes.
+//
+// Reading: a whole file, up to a limit that depends on what the file is for, so a
+// device or an endless pipe is refused instead of filling memory.
+//
+// Writing (save, record --out, export OUT), by what the name is:
+//   "-"                       standard output;
+//   a regular file, or none   a temporary file beside it, flushed, given the old
+//                             file's mode and owner, renamed over it, and the folder
+//                             flushed: a crash or a full disk leaves the old file or
+//                             the new one, never a torn one;
+//   a symbolic link           followed: the file it points to is replaced as above
+//                             and the link stays a link;
+//   a device, FIFO, socket    written in place, never replaced;
+//   a folder                  refused.
+// A file or folder whose mode bits do not let the user write it is refused unless
+// `force` (the mode bits are checked even for root, whom the system would let
+// through). A temporary file is removed on every way out, SIGINT, SIGTERM, SIGHUP
+// and SIGPIPE included, after which the process dies of that signal. It is named
+// ".NAME.mpeg2-settings-tmp.PID.XXXXXX", so that a later write of NAME removes one
+// whose process is gone (after a SIGKILL or a power cut).
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <string>
@@ -15,10 +35,48 @@ struct ReadLimit {
   size_t maxBytes;
 };
 
-// Reads up to a limit that depends on what the file is for, so that a device or an
-// endless pipe is refused instead of filling memory. Throws an input error naming
-// the file and the system's reason, or the limit.
+// Throws an input error naming the file and the system's reason, or the limit.
 std::string ReadWholeFile(const std::string& path, const ReadLimit& limit);
-void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// One output being written; see above for what each kind of name gives. Every fault
+// is an input error naming the path. Destroying it before Commit() leaves the target
+// as it was (a file written in place keeps what was written).
+class OutputFile {
+ public:
+  OutputFile(const std::string& path, bool force);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  const std::string& Path() const { return mPath; }
+  bool IsStandardOutput() const { return mStandardOutput; }
+  // True when the output is a regular file (replaced on Commit), so it can be read
+  // back once committed.
+  bool IsRegularFile() const { return !mTemp.empty(); }
+  // Where the bytes go: the temporary file, the device or FIFO, or descriptor 1.
+  int Descriptor() const { return mFd; }
+
+  void Write(std::string_view bytes);
+  void Commit();
+
+ private:
+  void OpenInPlace(const std::string& target, bool force);
+  void OpenReplacement(const std::string& target, bool force);
+  [[noreturn]] void Fail(const std::string& reason) const;
+
+  std::string mPath;    // as the user named it
+  std::string mTarget;  // the file that is replaced or written (a link followed)
+  std::string mTemp;    // empty unless the target is replaced
+  int mFd = -1;
+  bool mStandardOutput = false;
+  bool mKeepOwner = false;
+  uid_t mOwner = 0;
+  gid_t mGroup = 0;
+  mode_t mMode = 0;
+  bool mCommitted = false;
+};
+
+// The whole of `bytes` as one output.
+void WriteOutputFile(const std::string& path, std::string_view bytes, bool force);
 
 }  // namespace mpeg2settings

@@ -14,15 +14,28 @@
 namespace mpeg2export {
 
 struct ExportRequest {
-  std::string outputPath;  // ".m2v" elementary stream or ".mpg" program stream
-  int frames = 0;          // 0: two seconds' worth at the record's frame rate
+  // ".m2v" elementary stream or ".mpg" program stream; "-" is an elementary stream.
+  // The name also appears in messages.
+  std::string outputPath;
+  int frames = 0;  // 0: two seconds' worth at the record's frame rate
   uint32_t passCount = 1;
+  // Where the stream goes when >= 0: a descriptor the caller opened and answers
+  // for (a temporary file it renames, a device, standard output); it stays open.
+  // When < 0, outputPath is created or truncated, and removed if the export fails.
+  int outputDescriptor = -1;
 };
 
+inline constexpr int kExportDone = 0;
+inline constexpr int kExportFailed = 1;      // the encoder or the writing failed
+inline constexpr int kExportBadRequest = 2;  // the name chooses no container
+
+// kExportDone when `outputPath` names a container ExportStream can write, else
+// kExportBadRequest with a one-line message in *error.
+int CheckOutputName(const std::string& outputPath, std::string* error);
+
 // Prints which record fields are carried into the encoder and which it cannot
-// carry, then encodes. Writes through a temporary file in the same folder and
-// renames it, so a failure leaves no half-written file. Returns 0, or 1 with a
-// one-line message in *error.
+// carry, then encodes. Returns kExportDone, or another of the codes above with a
+// one-line message in *error; a bad name is refused before anything is written.
 int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request, std::ostream& log,
                  std::string* error);
 
