@@ -242,5 +242,10 @@ int main(int argc, char** argv) {
     std::cout.flush();
     std::cerr << "internal error: " << e.what() << "\n";
     return mpeg2settings::kExitPluginFailure;
+  } catch (...) {
+    // Caught so that the stack unwinds and an output's temporary file is removed.
+    std::cout.flush();
+    std::cerr << "internal error: an exception of unknown type\n";
+    return mpeg2settings::kExitPluginFailure;
   }
 }
