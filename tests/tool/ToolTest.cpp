@@ -841,6 +841,12 @@ TEST_F(ToolTest, HostileFilesAreRefusedWithTheLimitOrFaultNamed) {
     EXPECT_EQ(run.err, c.message + "\n") << c.args[1];
     EXPECT_EQ(run.out, "") << c.args[1];
   }
+  // A message that quotes a whole argument is cut too.
+  const ToolRun longEdit = Run({"--set", "Quality=" + std::string(100000, 'x'), "show"});
+  EXPECT_EQ(longEdit.exitCode, 2);
+  EXPECT_EQ(longEdit.err.rfind("property 5 (Quality): value xxx", 0), 0u);
+  EXPECT_LT(longEdit.err.size(), 1100u);
+  EXPECT_NE(longEdit.err.find("... (1000"), std::string::npos) << longEdit.err.substr(1000);
   // A cut never splits a character: byte 64 is the second of an "é", so the value
   // shown stops one byte earlier.
   const ToolRun wide = Run({"--preset", "wide.json"});

@@ -27,6 +27,7 @@ namespace {
 constexpr ReadLimit kStringsRead{"a strings file", size_t{4} << 20};
 constexpr ReadLimit kPresetRead{"a preset file", kMaxPresetBytes};
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr size_t kLongestMessage = 1024;
 
 struct Invocation {
   std::string modulePath;
@@ -236,7 +237,9 @@ int main(int argc, char** argv) {
     return mpeg2settings::Run(argc, argv);
   } catch (const mpeg2settings::ToolError& e) {
     std::cout.flush();
-    std::cerr << e.what() << "\n";
+    // Messages cut the values they quote; this catches any that echoes a whole
+    // argument (one may be 128 KiB).
+    std::cerr << mpeg2settings::Abridged(e.what(), mpeg2settings::kLongestMessage) << "\n";
     return e.ExitCode();
   } catch (const std::exception& e) {
     std::cout.flush();
