@@ -1,6 +1,7 @@
 #include "ToolProcess.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,8 +45,21 @@ RunningProgram StartProgram(const std::string& program, const std::vector<std::s
   argv.push_back(nullptr);
 
   posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+  // A test started in the background may have SIGINT ignored or signals blocked,
+  // which the program would inherit; the tests that interrupt it need the default.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t interrupts;
+  sigemptyset(&interrupts);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&interrupts, s);
+  posix_spawnattr_setsigdefault(&attributes, &interrupts);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   const int spawned =
-      posix_spawn(&running.pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+      posix_spawn(&running.pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start " + program);
   return running;
