@@ -169,7 +169,10 @@ void UnlistTempFile(const std::string& path) {
 }
 
 std::string TempPrefix(const std::string& target) {
-  return "." + FileNameOf(target).substr(0, kTempNameStem) + std::string(kTempMarker);
+  std::string prefix(1, '.');
+  prefix.append(FileNameOf(target), 0, kTempNameStem);
+  prefix.append(kTempMarker);
+  return prefix;
 }
 
 // Temporary files of earlier writes of `target` whose process is gone.

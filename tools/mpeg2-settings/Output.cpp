@@ -14,7 +14,10 @@ void AppendJson(std::string& out, const OrderedJson& j, size_t depth) {
   const auto scalar = [](const OrderedJson& v) {
     return v.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
   };
-  const auto newline = [&](size_t level) { out += "\n" + std::string(level * kIndent, ' '); };
+  const auto newline = [&](size_t level) {
+    out += '\n';
+    out.append(level * kIndent, ' ');
+  };
   switch (j.type()) {
     case OrderedJson::value_t::object: {
       if (j.empty()) {
