@@ -2,9 +2,6 @@
 // encoder, which encodes a generated moving picture into an elementary or program
 // stream.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cctype>
 #include <cmath>
