@@ -10,6 +10,7 @@
 
 #include "host/Foundation.h"
 #include "ostrahost/Host.h"
+#include "ostrahost/Utf.h"
 
 namespace ostrahost {
 namespace {
@@ -140,53 +141,6 @@ class ChangeRegistry final : public IVPropertyChangeRegistry, Counted {
 };
 
 // ---- String service ------------------------------------------------------------------
-
-// Decodes UTF-8 into UTF-16; false on malformed input (overlong forms, surrogates,
-// code points above U+10FFFF, truncated sequences).
-bool DecodeUtf8(const std::string& text, VUString& out) {
-  out.clear();
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    uint32_t cp = 0;
-    size_t length = 0;
-    uint32_t minimum = 0;
-    if (lead < 0x80) {
-      cp = lead;
-      length = 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-      cp = lead & 0x1F;
-      length = 2;
-      minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      cp = lead & 0x0F;
-      length = 3;
-      minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      cp = lead & 0x07;
-      length = 4;
-      minimum = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    i += length;
-  }
-  return true;
-}
 
 class StringService final : public IVStringService, Counted {
  public:
@@ -359,7 +313,8 @@ VResult LoadTranslations(IVServicesManager* services, const std::string& table, 
 
     const size_t equals = line.find('=');
     VUString text;
-    if (equals == std::string::npos || !DecodeUtf8(line.substr(equals + 1), text)) {
+    if (equals == std::string::npos ||
+        !DecodeUtf8(std::string_view(line).substr(equals + 1), &text)) {
       if (badLine != nullptr) *badLine = lineNumber;
       return kVResultInvalidArgument;
     }
