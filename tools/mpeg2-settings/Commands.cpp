@@ -11,6 +11,7 @@
 #include "ToolError.h"
 #include "host/Properties.h"
 #include "ostrahost/Host.h"
+#include "ostrahost/Ref.h"
 #include "validate/Validate.h"
 
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
@@ -21,18 +22,7 @@ namespace mpeg2settings {
 
 namespace {
 
-// Gives back a reference when it goes out of scope.
-template <typename T>
-struct Held {
-  T* p = nullptr;
-  Held() = default;
-  explicit Held(T* q) : p(q) {}
-  ~Held() {
-    if (p != nullptr) p->Release();
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-};
+using ostrahost::Ref;
 
 Quorvel::IVProperty* FindOwnProperty(PluginHost& host, uint32_t id) {
   Quorvel::IVProperty* p = nullptr;
@@ -219,23 +209,23 @@ void RunPreview(Session& s, const CommandArgs& args) {
   const PropertySnapshot& own = *FindSnapshot(props, id);
   const PropertyValue value = ParseValue(own, edit.value);
 
-  Held<Quorvel::IVProperty> original(FindOwnProperty(s.host, id));
-  Held<Quorvel::IVProperty> clone;
-  clone.p = original.p;
-  if (const auto r = original.p->Clone(&clone.p); r != 0 || clone.p == original.p) {
-    if (clone.p == original.p) clone.p = nullptr;
+  const Ref<Quorvel::IVProperty> original(FindOwnProperty(s.host, id));
+  Quorvel::IVProperty* copy = original.get();
+  const auto cloned = original->Clone(&copy);
+  const Ref<Quorvel::IVProperty> clone(copy != original.get() ? copy : nullptr);
+  if (cloned != 0 || !clone) {
     throw PluginFailure(PropertyLabel(id, own.name) + ": Clone failed with result " +
-                        ResultText(r));
+                        ResultText(cloned));
   }
-  if (const auto r = StoreValue(clone.p, value, false); r != 0) {
+  if (const auto r = StoreValue(clone.get(), value, false); r != 0) {
     throw PluginFailure(PropertyLabel(id, own.name) + ": the copy refused value " + edit.value +
                         " with result " + ResultText(r));
   }
-  Held<ostrahost::CollectingSink> sink(ostrahost::CollectingSink::Create());
+  const Ref<ostrahost::CollectingSink> sink(ostrahost::CollectingSink::Create());
 
   const auto before = s.host.Settings().record;
-  const uint32_t result = s.host.Registry()->NotifyPropertyChanged(original.p, clone.p, sink.p,
-                                                                   Quorvel::kVChangeScratch);
+  const uint32_t result = s.host.Registry()->NotifyPropertyChanged(
+      original.get(), clone.get(), sink.get(), Quorvel::kVChangeScratch);
   const auto after = s.host.Settings().record;
   const bool unchanged = SameRecord(before, after);
 
@@ -244,8 +234,8 @@ void RunPreview(Session& s, const CommandArgs& args) {
     s.out << "preview " << ShownName(own) << " = " << FormatValue(own, value) << "  result "
           << ResultText(result) << "\n";
   }
-  for (size_t i = 0; i < sink.p->ReportCount(); ++i) {
-    const auto& report = sink.p->ReportAt(i);
+  for (size_t i = 0; i < sink->ReportCount(); ++i) {
+    const auto& report = sink->ReportAt(i);
     const PropertySnapshot p = Snapshot(report.modified);
     modified.push_back({{"id", p.id},
                         {"change", ChangeName(report.changeKind)},
@@ -399,8 +389,8 @@ EditResult ApplyEdit(PluginHost& host, const Edit& edit) {
   done.id = ResolveKey(edit.key, props, host.EnglishNames());
   const PropertySnapshot& own = *FindSnapshot(props, done.id);
   done.value = ParseValue(own, edit.value);
-  Held<Quorvel::IVProperty> property(FindOwnProperty(host, done.id));
-  done.result = StoreValue(property.p, done.value, true);
+  const Ref<Quorvel::IVProperty> property(FindOwnProperty(host, done.id));
+  done.result = StoreValue(property.get(), done.value, true);
   if (done.result != 0) {
     throw PluginFailure(PropertyLabel(done.id, own.name) + ": setting " + edit.value +
                         " failed with result " + ResultText(done.result));

@@ -1,6 +1,5 @@
 #include "PluginHost.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
@@ -9,76 +8,11 @@
 #include "ToolError.h"
 #include "Values.h"
 #include "host/Foundation.h"
-#include "mpeg2encoder/StandInEncoder.h"
 #include "ostrahost/Host.h"
 
 namespace mpeg2settings {
 
 namespace {
-
-// One codec object set up without a preset, released by the destructor.
-class SetUpCodec {
- public:
-  SetUpCodec(CreateMPEGVideoCodecFunc create, Quorvel::IVServicesManager* services,
-             Quorvel::IVPropertyChangeRegistry* registry, const std::string& modulePath) {
-    const Quorvel::VResult created =
-        create(&mCodec, services, registry, &mpeg2encoder::StandInEncoderFuncs());
-    if (created != 0 || mCodec == nullptr) {
-      mCodec = nullptr;
-      throw PluginFailure(modulePath + ": CreateMPEGVideoCodec failed with result " +
-                          ResultText(created));
-    }
-    const Quorvel::VResult setUp = mCodec->SetupProperties(nullptr);
-    if (setUp != 0) {
-      Release();
-      throw PluginFailure(modulePath + ": SetupProperties failed with result " + ResultText(setUp));
-    }
-    const Quorvel::VResult got = mCodec->GetProperties(&mVault);
-    if (got != 0 || mVault == nullptr) {
-      Release();
-      throw PluginFailure(modulePath + ": GetProperties failed with result " + ResultText(got));
-    }
-  }
-  ~SetUpCodec() { Release(); }
-  SetUpCodec(const SetUpCodec&) = delete;
-  SetUpCodec& operator=(const SetUpCodec&) = delete;
-
-  // Hands both references to the caller.
-  void Detach(CMPEGVideoCodec** codec, Quorvel::CVPropertyVault** vault) {
-    *codec = mCodec;
-    *vault = mVault;
-    mCodec = nullptr;
-    mVault = nullptr;
-  }
-  Quorvel::CVPropertyVault* Vault() const { return mVault; }
-
- private:
-  void Release() {
-    if (mVault != nullptr) mVault->Release();
-    if (mCodec != nullptr) mCodec->Release();
-    mVault = nullptr;
-    mCodec = nullptr;
-  }
-  CMPEGVideoCodec* mCodec = nullptr;
-  Quorvel::CVPropertyVault* mVault = nullptr;
-};
-
-// A registry and a services manager, released together.
-struct HostServices {
-  HostServices() {
-    registry = ostrahost::CreateChangeRegistry();
-    services = ostrahost::CreateServicesManager(registry);
-  }
-  ~HostServices() {
-    if (services != nullptr) services->Release();
-    if (registry != nullptr) registry->Release();
-  }
-  HostServices(const HostServices&) = delete;
-  HostServices& operator=(const HostServices&) = delete;
-
-  Quorvel::IVPropertyChangeRegistry* registry = nullptr;
-  Quorvel::IVServicesManager* services = nullptr;
-};
 
 std::map<uint32_t, std::string> NamesOf(const std::vector<PropertySnapshot>& properties) {
   std::map<uint32_t, std::string> names;
@@ -98,69 +32,38 @@ std::string DefaultModulePath() {
 }
 
 PluginHost::PluginHost(const HostOptions& options) {
-  try {
-    lumocore::config::SetClientName(options.clientName);
-    mRegistry = ostrahost::CreateChangeRegistry();
-    mServices = ostrahost::CreateServicesManager(mRegistry);
-    if (!options.translationsPath.empty()) {
-      uint32_t badLine = 0;
-      if (ostrahost::LoadTranslations(mServices, options.translations, &badLine) != 0) {
-        throw InputError(options.translationsPath + ": line " + std::to_string(badLine) +
-                         ": expected KEY=TEXT in UTF-8");
-      }
+  lumocore::config::SetClientName(options.clientName);
+  mpeg2session::HostServices services;
+  if (!options.translationsPath.empty()) {
+    uint32_t badLine = 0;
+    if (ostrahost::LoadTranslations(services.Services(), options.translations, &badLine) != 0) {
+      throw InputError(options.translationsPath + ": line " + std::to_string(badLine) +
+                       ": expected KEY=TEXT in UTF-8");
     }
+  }
 
-    mModule = ::dlopen(options.modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (mModule == nullptr) {
-      throw InputError(options.modulePath + ": cannot load the plug-in: " + ::dlerror());
-    }
-    ::dlerror();
-    void* symbol = ::dlsym(mModule, kCreateMPEGVideoCodecName);
-    if (symbol == nullptr) {
-      const char* reason = ::dlerror();
-      throw InputError(options.modulePath + ": not a plug-in: no " +
-                       std::string(kCreateMPEGVideoCodecName) + " (" +
-                       (reason != nullptr ? reason : "symbol is null") + ")");
-    }
-    const auto create = reinterpret_cast<CreateMPEGVideoCodecFunc>(symbol);
+  mModule = std::make_unique<mpeg2session::PluginModule>(options.modulePath);
+  if (!mModule->Loaded()) throw InputError(mModule->Error());
+  mSession = std::make_unique<mpeg2session::CodecSession>(*mModule, std::move(services));
+  if (!mSession->Ok()) throw PluginFailure(mSession->ErrorText());
 
-    SetUpCodec codec(create, mServices, mRegistry, options.modulePath);
-    const auto shown = SnapshotVault(codec.Vault());
-    if (options.translationsPath.empty()) {
-      mEnglishNames = NamesOf(shown);
-    } else {
-      // Keys may name a property in English even when the panel shows another language.
-      HostServices plain;
-      SetUpCodec untranslated(create, plain.services, plain.registry, options.modulePath);
-      mEnglishNames = NamesOf(SnapshotVault(untranslated.Vault()));
-    }
-    codec.Detach(&mCodec, &mVault);
-  } catch (...) {
-    Shutdown();
-    throw;
+  if (options.translationsPath.empty()) {
+    mEnglishNames = NamesOf(Properties());
+  } else {
+    // Keys may name a property in English even when the panel shows another language.
+    const mpeg2session::CodecSession untranslated(*mModule);
+    if (!untranslated.Ok()) throw PluginFailure(untranslated.ErrorText());
+    mEnglishNames = NamesOf(SnapshotVault(untranslated.Vault()));
   }
 }
 
-PluginHost::~PluginHost() { Shutdown(); }
+PluginHost::~PluginHost() = default;
 
-void PluginHost::Shutdown() {
-  if (mVault != nullptr) mVault->Release();
-  if (mCodec != nullptr) mCodec->Release();
-  if (mServices != nullptr) mServices->Release();
-  if (mRegistry != nullptr) mRegistry->Release();
-  mVault = nullptr;
-  mCodec = nullptr;
-  mServices = nullptr;
-  mRegistry = nullptr;
-  if (mModule != nullptr) ::dlclose(mModule);
-  mModule = nullptr;
-}
-
-std::vector<PropertySnapshot> PluginHost::Properties() const { return SnapshotVault(mVault); }
+std::vector<PropertySnapshot> PluginHost::Properties() const { return SnapshotVault(Vault()); }
 
 EncoderSettings PluginHost::Settings() const {
   EncoderSettings s;
-  const Quorvel::VResult result = mCodec->GetEncoderSettings(&s.record, &s.passCount, &s.flag);
+  const Quorvel::VResult result = mSession->Settings(&s.record, &s.passCount, &s.flag);
   if (result != 0) {
     throw PluginFailure("GetEncoderSettings failed with result " + ResultText(result));
   }
@@ -178,7 +81,7 @@ void PluginHost::ImportPreset(const std::string& path, const std::vector<PresetE
     }
   }
 
-  auto* preset = new Quorvel::CVPropertyVault(mServices);
+  const ostrahost::Ref<Quorvel::CVPropertyVault> preset(new Quorvel::CVPropertyVault(Services()));
   for (const auto& e : entries) {
     const PropertySnapshot* own = FindSnapshot(published, e.id);
     Quorvel::VDataType type = Quorvel::kVDataTypeInt32;
@@ -193,12 +96,10 @@ void PluginHost::ImportPreset(const std::string& path, const std::vector<PresetE
         if (c.id == std::get<uint64_t>(e.value)) label = Utf16FromUtf8(c.label);
       }
     }
-    Quorvel::IVProperty* p = MakeProperty(e.id, e.cls, e.value, type, label);
-    preset->Add(p);
-    p->Release();
+    const ostrahost::Ref<Quorvel::IVProperty> p(MakeProperty(e.id, e.cls, e.value, type, label));
+    preset->Add(p.get());
   }
-  const Quorvel::VResult result = mCodec->SetupProperties(preset);
-  preset->Release();
+  const Quorvel::VResult result = mSession->Setup(preset.get());
   if (result != 0) {
     throw PluginFailure(path + ": the plug-in refused the preset: SetupProperties returned " +
                         ResultText(result));

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "Property.h"
 #include "mpeg2codec/MPEG2VideoSettings.h"
 #include "mpeg2codec/MPEGVideoCodec.h"
+#include "mpeg2session/Session.h"
 
 namespace mpeg2settings {
 
@@ -48,10 +50,10 @@ class PluginHost {
   PluginHost(const PluginHost&) = delete;
   PluginHost& operator=(const PluginHost&) = delete;
 
-  CMPEGVideoCodec* Codec() const { return mCodec; }
-  Quorvel::CVPropertyVault* Vault() const { return mVault; }
-  Quorvel::IVPropertyChangeRegistry* Registry() const { return mRegistry; }
-  Quorvel::IVServicesManager* Services() const { return mServices; }
+  CMPEGVideoCodec* Codec() const { return mSession->Codec(); }
+  Quorvel::CVPropertyVault* Vault() const { return mSession->Vault(); }
+  Quorvel::IVPropertyChangeRegistry* Registry() const { return mSession->Registry(); }
+  Quorvel::IVServicesManager* Services() const { return mSession->Services(); }
 
   // Property names without translations, by ID (equal to the shown names when no
   // translation table is loaded).
@@ -68,13 +70,9 @@ class PluginHost {
   void ImportPreset(const std::string& path, const std::vector<PresetEntry>& entries);
 
  private:
-  void Shutdown();
-
-  void* mModule = nullptr;
-  Quorvel::IVPropertyChangeRegistry* mRegistry = nullptr;
-  Quorvel::IVServicesManager* mServices = nullptr;
-  CMPEGVideoCodec* mCodec = nullptr;
-  Quorvel::CVPropertyVault* mVault = nullptr;
+  // The module is declared first so that it is unloaded last.
+  std::unique_ptr<mpeg2session::PluginModule> mModule;
+  std::unique_ptr<mpeg2session::CodecSession> mSession;
   std::map<uint32_t, std::string> mEnglishNames;
 };
 

@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "ostrahost/Utf.h"
+
 namespace mpeg2settings {
 
-std::string Utf8FromUtf16(std::u16string_view text);
-std::u16string Utf16FromUtf8(std::string_view text);
+using ostrahost::Utf16FromUtf8;
+using ostrahost::Utf8FromUtf16;
 
 // ASCII-only case folding; property names and labels are ASCII in English.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);

@@ -172,11 +172,8 @@ void PrintHelp(std::ostream& out) {
 void CheckNoLiveObjects() {
   const int64_t alive = ostrahost::LiveObjectCount();
   if (alive == 0) return;
-  std::string classes;
-  for (const auto& [name, count] : ostrahost::LiveObjectsByClass()) {
-    if (count != 0) classes += (classes.empty() ? "" : ", ") + name + " " + std::to_string(count);
-  }
-  throw PluginFailure(std::to_string(alive) + " host object(s) still alive at exit: " + classes);
+  throw PluginFailure(std::to_string(alive) +
+                      " host object(s) still alive at exit: " + mpeg2session::LiveObjectsText());
 }
 
 int Run(int argc, char** argv) {

@@ -1,6 +1,6 @@
 // Concurrency: reference counting on one codec object from many threads, and many
-// threads each driving its own codec object through one shared registry and
-// services manager, compared with the same scripts run one after another.
+// threads each driving its own codec object, with its own registry and services
+// manager, compared with the same scripts run one after another.
 #include <atomic>
 #include <cstring>
 #include <exception>
@@ -9,6 +9,7 @@
 #include "Preset.h"
 #include "Rig.h"
 #include "Validate.h"
+#include "mpeg2encoder/StandInEncoder.h"
 #include "ostrahost/Host.h"
 
 namespace mpeg2settings::validate {
@@ -114,17 +115,28 @@ void Independent(const Config& config, const Module& module, CategoryReport& rep
 
 // Registrations are keyed by property identifier alone, so a registry shared by two
 // codec objects hands each one's edits to the other as well; hosts that run codec
-// objects side by side give each its own registry, as the threads above do.
+// objects side by side give each its own registry, as every rig here does. This
+// probe alone breaks that rule on purpose, by hand, to show what it costs.
 void SharedRegistry(const Module& module, CategoryReport& report) {
   Rig first(module.Create());
-  Rig second(module.Create(), first.Registry(), first.Services());
-  if (!report.Expect(first.Ok() && second.Ok(), "setup failed")) return;
-  const MPEG2VideoSettings before = second.Record();
+  ostrahost::Ref<CMPEGVideoCodec> second;
+  const bool made = module.Create()(second.Out(), first.Services(), first.Registry(),
+                                    &mpeg2encoder::StandInEncoderFuncs()) == 0 &&
+                    second && second->SetupProperties(nullptr) == 0;
+  if (!report.Expect(first.Ok() && made, "setup failed")) return;
+  const auto recordOf = [&second] {
+    MPEG2VideoSettings record{};
+    uint32_t passes = 0;
+    uint8_t flag = 0;
+    second->GetEncoderSettings(&record, &passes, &flag);
+    return record;
+  };
+  const MPEG2VideoSettings before = recordOf();
   PanelEdit edit;
   edit.id = 32;  // TV Standard
   edit.value = uint64_t{1};
   ApplyPanelEdit(first, edit);
-  const MPEG2VideoSettings after = second.Record();
+  const MPEG2VideoSettings after = recordOf();
   if (std::memcmp(&before, &after, sizeof before) != 0) {
     report.Finding(
         "two codec objects on one change registry: an edit of the first one's TV Standard also "

@@ -43,38 +43,38 @@ std::string Expected(uint32_t got, uint32_t want) {
 }
 
 std::string FactoryNullOut(const Module& module) {
-  Rig rig(module.Create(), RigOptions{true, false, false});
-  return Expected(module.Create()(nullptr, rig.Services(), rig.Registry(),
+  const mpeg2session::HostServices host;
+  return Expected(module.Create()(nullptr, host.Services(), host.Registry(),
                                   &mpeg2encoder::StandInEncoderFuncs()),
                   kMissingArgument);
 }
 
 std::string FactoryNullTable(const Module& module) {
-  Rig rig(module.Create(), RigOptions{true, false, false});
+  const mpeg2session::HostServices host;
   CMPEGVideoCodec* codec = nullptr;
-  return Expected(module.Create()(&codec, rig.Services(), rig.Registry(), nullptr),
+  return Expected(module.Create()(&codec, host.Services(), host.Registry(), nullptr),
                   kMissingArgument);
 }
 
 std::string FactoryIncompleteTables(const Module& module) {
-  Rig rig(module.Create(), RigOptions{true, false, false});
+  const mpeg2session::HostServices host;
   constexpr size_t kEntries = sizeof(MPEG2EncoderFuncs) / sizeof(void*);
   for (size_t k = 0; k < kEntries; ++k) {
     MPEG2EncoderFuncs funcs = mpeg2encoder::StandInEncoderFuncs();
     std::memset(reinterpret_cast<unsigned char*>(&funcs) + k * sizeof(void*), 0, sizeof(void*));
     CMPEGVideoCodec* codec = nullptr;
-    const std::string wrong =
-        Expected(module.Create()(&codec, rig.Services(), rig.Registry(), &funcs), kIncompleteTable);
+    const std::string wrong = Expected(
+        module.Create()(&codec, host.Services(), host.Registry(), &funcs), kIncompleteTable);
     if (!wrong.empty() || codec != nullptr) return "entry " + std::to_string(k) + " null: " + wrong;
   }
   return "";
 }
 
 std::string FactoryNullServices(const Module& module) {
-  Rig rig(module.Create(), RigOptions{true, false, false});
+  const mpeg2session::HostServices host;
   CMPEGVideoCodec* codec = nullptr;
   return Expected(
-      module.Create()(&codec, nullptr, rig.Registry(), &mpeg2encoder::StandInEncoderFuncs()),
+      module.Create()(&codec, nullptr, host.Registry(), &mpeg2encoder::StandInEncoderFuncs()),
       kMissingService);
 }
 

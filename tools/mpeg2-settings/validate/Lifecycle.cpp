@@ -29,45 +29,32 @@ constexpr Variant kVariants[] = {
     {"silent properties, with a preset", false, true},
 };
 
-// Host side of every cycle: one registry and one services manager per variant,
-// whose counts must come back to where they were after each codec is gone.
-struct HostSide {
-  Quorvel::IVPropertyChangeRegistry* registry;
-  Quorvel::IVServicesManager* services;
-  explicit HostSide(bool notifying) {
-    registry = ostrahost::CreateChangeRegistry();
-    services = ostrahost::CreateServicesManager(notifying ? registry : nullptr);
-  }
-  ~HostSide() {
-    services->Release();
-    registry->Release();
-  }
-  HostSide(const HostSide&) = delete;
-  HostSide& operator=(const HostSide&) = delete;
-};
-
-void Cycle(const Module& module, HostSide& host, const Variant& variant, Rng& rng,
-           const std::string& where, CategoryReport& report) {
-  const uint32_t servicesBefore = RefCountOf(host.services);
-  const uint32_t registryBefore = RefCountOf(host.registry);
+// Each cycle's codec gets a host side of its own, whose counts must come back to
+// where they were once the codec is gone.
+void Cycle(const Module& module, const Variant& variant, Rng& rng, const std::string& where,
+           CategoryReport& report) {
+  const mpeg2session::HostServices host(variant.notifying);
+  const uint32_t servicesBefore = RefCountOf(host.Services());
+  const uint32_t registryBefore = RefCountOf(host.Registry());
   const int64_t memoryBefore =
-      ostrahost::OutstandingAcquisitions(host.services, Quorvel::kMemoryServiceName);
+      ostrahost::OutstandingAcquisitions(host.Services(), Quorvel::kMemoryServiceName);
   const int64_t liveBefore = ostrahost::LiveObjectCount();
 
   CMPEGVideoCodec* codec = nullptr;
-  const uint32_t created =
-      module.Create()(&codec, host.services, host.registry, &mpeg2encoder::StandInEncoderFuncs());
+  const uint32_t created = module.Create()(&codec, host.Services(), host.Registry(),
+                                           &mpeg2encoder::StandInEncoderFuncs());
   if (!report.Expect(created == 0 && codec != nullptr,
                      where + ": CreateMPEGVideoCodec returned " + std::to_string(created))) {
     return;
   }
   report.Expect(codec->AddRef() == 2, where + ": AddRef on a new codec did not return 2");
   report.Expect(codec->Release() == 1, where + ": Release after it did not return 1");
-  report.Expect(RefCountOf(host.registry) == registryBefore + 1,
+  report.Expect(RefCountOf(host.Registry()) == registryBefore + 1,
                 where + ": the codec should hold exactly one reference on the registry");
-  report.Expect(ostrahost::OutstandingAcquisitions(host.services, Quorvel::kStringServiceName) == 1,
-                where + ": the codec should hold one string-service acquisition");
-  report.Expect(ostrahost::OutstandingAcquisitions(host.services, Quorvel::kMemoryServiceName) ==
+  report.Expect(
+      ostrahost::OutstandingAcquisitions(host.Services(), Quorvel::kStringServiceName) == 1,
+      where + ": the codec should hold one string-service acquisition");
+  report.Expect(ostrahost::OutstandingAcquisitions(host.Services(), Quorvel::kMemoryServiceName) ==
                     memoryBefore + 1,
                 where + ": the factory should keep exactly one memory-service acquisition");
 
@@ -88,9 +75,9 @@ void Cycle(const Module& module, HostSide& host, const Variant& variant, Rng& rn
   for (int i = 0; i < setups; ++i) {
     report.Expect(codec->SetupProperties(nullptr) == 0, where + ": SetupProperties failed");
   }
-  report.Expect(ostrahost::RegistrationCount(host.registry) == kCreatedProperties,
+  report.Expect(ostrahost::RegistrationCount(host.Registry()) == kCreatedProperties,
                 where + ": expected one registration per created property, found " +
-                    std::to_string(ostrahost::RegistrationCount(host.registry)));
+                    std::to_string(ostrahost::RegistrationCount(host.Registry())));
 
   // A property handed out by the vault carries exactly one new reference.
   Quorvel::IVProperty* tv = nullptr;
@@ -141,35 +128,37 @@ void Cycle(const Module& module, HostSide& host, const Variant& variant, Rng& rn
   if (first != nullptr) first->Release();
   report.Expect(codec->Release() == 0, where + ": the last Release did not return 0");
   // A destructor that ran twice, or not at all, leaves these counts off.
-  report.Expect(RefCountOf(host.services) == servicesBefore,
+  report.Expect(RefCountOf(host.Services()) == servicesBefore,
                 where + ": the services manager's count did not come back to " +
                     std::to_string(servicesBefore));
   report.Expect(
-      RefCountOf(host.registry) == registryBefore,
+      RefCountOf(host.Registry()) == registryBefore,
       where + ": the registry's count did not come back to " + std::to_string(registryBefore));
-  report.Expect(ostrahost::RegistrationCount(host.registry) == 0,
+  report.Expect(ostrahost::RegistrationCount(host.Registry()) == 0,
                 where + ": registrations left after the codec was destroyed");
-  report.Expect(ostrahost::OutstandingAcquisitions(host.services, Quorvel::kStringServiceName) == 0,
-                where + ": the string service was not given back");
+  report.Expect(
+      ostrahost::OutstandingAcquisitions(host.Services(), Quorvel::kStringServiceName) == 0,
+      where + ": the string service was not given back");
   report.Expect(ostrahost::LiveObjectCount() == liveBefore,
                 where + ": host objects left alive: " + LiveObjectsText());
 }
 
 // A factory refused for a missing registry must leave nothing behind either.
 void RefusedFactory(const Module& module, CategoryReport& report) {
-  HostSide host(true);
-  const uint32_t servicesBefore = RefCountOf(host.services);
+  mpeg2session::HostServices host;
+  const uint32_t servicesBefore = RefCountOf(host.Services());
   const int64_t liveBefore = ostrahost::LiveObjectCount();
   CMPEGVideoCodec* codec = reinterpret_cast<CMPEGVideoCodec*>(&host);
   CMPEGVideoCodec* const untouched = codec;
   const uint32_t result =
-      module.Create()(&codec, host.services, nullptr, &mpeg2encoder::StandInEncoderFuncs());
+      module.Create()(&codec, host.Services(), nullptr, &mpeg2encoder::StandInEncoderFuncs());
   report.Expect(result == 0xc0080003 && codec == untouched,
                 "a factory call without a registry should return 0xc0080003 and store nothing");
-  report.Expect(RefCountOf(host.services) == servicesBefore,
+  report.Expect(RefCountOf(host.Services()) == servicesBefore,
                 "a refused factory call kept references on the services manager");
-  report.Expect(ostrahost::OutstandingAcquisitions(host.services, Quorvel::kStringServiceName) == 0,
-                "a refused factory call kept the string service");
+  report.Expect(
+      ostrahost::OutstandingAcquisitions(host.Services(), Quorvel::kStringServiceName) == 0,
+      "a refused factory call kept the string service");
   report.Expect(ostrahost::LiveObjectCount() == liveBefore,
                 "a refused factory call left host objects alive: " + LiveObjectsText());
 }
@@ -182,11 +171,10 @@ void RunLifecycle(const Config& config, CategoryReport& report) {
   RefusedFactory(module, report);
   const int64_t liveBefore = ostrahost::LiveObjectCount();
   for (const auto& variant : kVariants) {
-    HostSide host(variant.notifying);
     const uint64_t cycles = (config.cycles + std::size(kVariants) - 1) / std::size(kVariants);
     for (uint64_t i = 0; i < cycles; ++i) {
       Rng rng(StreamSeed(config.seed, kLifecycleStream, i));
-      Cycle(module, host, variant, rng,
+      Cycle(module, variant, rng,
             std::string(variant.name) + ", cycle " + std::to_string(i) + " (seed " +
                 std::to_string(config.seed) + ")",
             report);

@@ -1,7 +1,5 @@
 #include "Rig.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -27,23 +25,6 @@ double Rng::Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
 uint64_t StreamSeed(uint64_t seed, uint64_t category, uint64_t index) {
   Rng mix(seed ^ (category * 0x632be59bd9b4e019ULL) ^ (index * 0x8cb92ba72f3d8dd7ULL));
   return mix.Next();
-}
-
-// ---- Module -------------------------------------------------------------------
-
-Module::Module(const std::string& path) {
-  mHandle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (mHandle == nullptr) {
-    const char* reason = ::dlerror();
-    mError = path + ": cannot load the plug-in: " + (reason != nullptr ? reason : "unknown");
-    return;
-  }
-  mCreate = reinterpret_cast<CreateMPEGVideoCodecFunc>(::dlsym(mHandle, kCreateMPEGVideoCodecName));
-  if (mCreate == nullptr) mError = path + ": no " + std::string(kCreateMPEGVideoCodecName);
-}
-
-Module::~Module() {
-  if (mHandle != nullptr) ::dlclose(mHandle);
 }
 
 // ---- RecordingRegistry --------------------------------------------------------
@@ -93,34 +74,22 @@ Quorvel::VResult RecordingRegistry::NotifyPropertyChanged(Quorvel::IVProperty* o
 
 // ---- Rig ----------------------------------------------------------------------
 
-Rig::Rig(CreateMPEGVideoCodecFunc create, const RigOptions& options) {
-  mRegistry = ostrahost::CreateChangeRegistry();
-  mServices = ostrahost::CreateServicesManager(options.notifying ? mRegistry : nullptr);
-  if (options.recording) mRecording = RecordingRegistry::Create(mRegistry);
-  CreateCodec(create, options.setUp);
-}
-
-Rig::Rig(CreateMPEGVideoCodecFunc create, Quorvel::IVPropertyChangeRegistry* registry,
-         Quorvel::IVServicesManager* services)
-    : mRegistry(registry), mServices(services) {
-  mRegistry->AddRef();
-  mServices->AddRef();
-  CreateCodec(create, true);
-}
-
-void Rig::CreateCodec(CreateMPEGVideoCodecFunc create, bool setUp) {
-  Quorvel::IVPropertyChangeRegistry* given = mRecording != nullptr ? mRecording : mRegistry;
-  mResult = create(&mCodec, mServices, given, &mpeg2encoder::StandInEncoderFuncs());
-  if (mResult != 0) {
-    mCodec = nullptr;
-    return;
+Rig::Rig(CreateMPEGVideoCodecFunc create, const RigOptions& options)
+    : mFactory(create, "the plug-in") {
+  mpeg2session::HostServices host(options.notifying);
+  mpeg2session::SessionOptions session;
+  session.setUp = options.setUp;
+  if (options.recording) {
+    mRecording.reset(RecordingRegistry::Create(host.Registry()));
+    session.pluginRegistry = mRecording.get();
   }
-  if (setUp) mResult = mCodec->SetupProperties(nullptr);
-  if (mCodec->GetProperties(&mVault) != 0) mVault = nullptr;
-  if (mVault != nullptr) {
+  mSession = std::make_unique<mpeg2session::CodecSession>(mFactory, std::move(host), session);
+  if (Vault() != nullptr) {
     for (const auto& p : Properties()) mNames.emplace(p.id, p.name);
   }
 }
+
+Rig::~Rig() = default;
 
 PropertySnapshot Rig::PanelOf(Quorvel::IVProperty* property) const {
   PropertySnapshot s;
@@ -136,47 +105,24 @@ PropertySnapshot Rig::PanelOf(Quorvel::IVProperty* property) const {
 std::vector<PropertySnapshot> Rig::Panel() const {
   std::vector<PropertySnapshot> all;
   uint32_t count = 0;
-  mVault->GetCount(&count);
+  Vault()->GetCount(&count);
   all.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     Quorvel::IVProperty* p = nullptr;
-    if (mVault->GetAt(i, &p) != 0 || p == nullptr) continue;
+    if (Vault()->GetAt(i, &p) != 0 || p == nullptr) continue;
     all.push_back(PanelOf(p));
     p->Release();
   }
   return all;
 }
 
-Rig::~Rig() {
-  ReleaseCodec();
-  if (mRecording != nullptr) mRecording->Release();
-  if (mServices != nullptr) mServices->Release();
-  if (mRegistry != nullptr) mRegistry->Release();
-}
-
-uint32_t Rig::ReleaseCodec() {
-  if (mVault != nullptr) mVault->Release();
-  mVault = nullptr;
-  uint32_t left = 0;
-  if (mCodec != nullptr) left = mCodec->Release();
-  mCodec = nullptr;
-  return left;
-}
-
 MPEG2VideoSettings Rig::Record(uint32_t* passCount) const {
   MPEG2VideoSettings s{};
-  uint32_t passes = 0;
-  uint8_t flag = 0;
-  mCodec->GetEncoderSettings(&s, &passes, &flag);
-  if (passCount != nullptr) *passCount = passes;
+  mSession->Settings(&s, passCount);
   return s;
 }
 
-Quorvel::IVProperty* Rig::Find(uint32_t id) const {
-  Quorvel::IVProperty* p = nullptr;
-  if (mVault->FindByID(id, &p) != 0) return nullptr;
-  return p;
-}
+Quorvel::IVProperty* Rig::Find(uint32_t id) const { return mSession->Find(id).release(); }
 
 // ---- Panel edits --------------------------------------------------------------
 
@@ -313,14 +259,6 @@ std::vector<size_t> ChangedOpaqueBytes(const MPEG2VideoSettings& a, const MPEG2V
     if (pa[i] != pb[i] && mpeg2encoder::IsOpaqueOffset(i)) changed.push_back(i);
   }
   return changed;
-}
-
-std::string LiveObjectsText() {
-  std::string text;
-  for (const auto& [name, count] : ostrahost::LiveObjectsByClass()) {
-    if (count != 0) text += (text.empty() ? "" : ", ") + name + " " + std::to_string(count);
-  }
-  return text.empty() ? "none" : text;
 }
 
 }  // namespace mpeg2settings::validate

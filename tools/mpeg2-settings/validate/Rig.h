@@ -1,11 +1,12 @@
-// What the categories share: the module loaded with dlopen, a host rig (registry,
-// services manager, codec object), a seeded random source, panel edits and the
-// record's opaque bytes.
+// What the categories share: the module loaded with dlopen, a host rig (a host
+// session: registry, services manager, codec object), a seeded random source, panel
+// edits and the record's opaque bytes.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "host/Properties.h"
 #include "mpeg2codec/MPEG2VideoSettings.h"
 #include "mpeg2codec/MPEGVideoCodec.h"
+#include "mpeg2session/Session.h"
 
 namespace mpeg2settings::validate {
 
@@ -33,22 +35,7 @@ class Rng {
 uint64_t StreamSeed(uint64_t seed, uint64_t category, uint64_t index);
 
 // The plug-in loaded with dlopen; unloaded when destroyed.
-class Module {
- public:
-  explicit Module(const std::string& path);
-  ~Module();
-  Module(const Module&) = delete;
-  Module& operator=(const Module&) = delete;
-
-  bool Loaded() const { return mCreate != nullptr; }
-  const std::string& Error() const { return mError; }
-  CreateMPEGVideoCodecFunc Create() const { return mCreate; }
-
- private:
-  void* mHandle = nullptr;
-  CreateMPEGVideoCodecFunc mCreate = nullptr;
-  std::string mError;
-};
+using Module = mpeg2session::PluginModule;
 
 // A registry that forwards to the platform's and remembers the change callback and
 // context the plug-in registers, so that hostile calls can reach it directly.
@@ -77,7 +64,7 @@ class RecordingRegistry final : public Quorvel::IVPropertyChangeRegistry {
   void* mContext = nullptr;
 };
 
-// A registry and a services manager, and optionally one codec object made with them.
+// One codec object with its own registry and services manager (a host session).
 // `notifying` false builds a services manager that names no registry, so the
 // properties store silently (a host without change notification).
 struct RigOptions {
@@ -88,24 +75,21 @@ struct RigOptions {
 
 class Rig {
  public:
-  Rig(CreateMPEGVideoCodecFunc create, const RigOptions& options = {});
-  // Shares another rig's registry and services manager (each keeps a reference).
-  Rig(CreateMPEGVideoCodecFunc create, Quorvel::IVPropertyChangeRegistry* registry,
-      Quorvel::IVServicesManager* services);
+  explicit Rig(CreateMPEGVideoCodecFunc create, const RigOptions& options = {});
   ~Rig();
   Rig(const Rig&) = delete;
   Rig& operator=(const Rig&) = delete;
 
-  bool Ok() const { return mCodec != nullptr && mVault != nullptr && mResult == 0; }
-  uint32_t Result() const { return mResult; }  // of the factory or the setup
-  CMPEGVideoCodec* Codec() const { return mCodec; }
-  Quorvel::CVPropertyVault* Vault() const { return mVault; }
-  Quorvel::IVPropertyChangeRegistry* Registry() const { return mRegistry; }
-  Quorvel::IVServicesManager* Services() const { return mServices; }
-  RecordingRegistry* Recording() const { return mRecording; }
+  bool Ok() const { return mSession->Ok(); }
+  uint32_t Result() const { return mSession->Result(); }  // of the first step that failed
+  CMPEGVideoCodec* Codec() const { return mSession->Codec(); }
+  Quorvel::CVPropertyVault* Vault() const { return mSession->Vault(); }
+  Quorvel::IVPropertyChangeRegistry* Registry() const { return mSession->Registry(); }
+  Quorvel::IVServicesManager* Services() const { return mSession->Services(); }
+  RecordingRegistry* Recording() const { return mRecording.get(); }
 
   MPEG2VideoSettings Record(uint32_t* passCount = nullptr) const;
-  std::vector<PropertySnapshot> Properties() const { return SnapshotVault(mVault); }
+  std::vector<PropertySnapshot> Properties() const { return SnapshotVault(Vault()); }
   // The same without descriptions, and with the names read once at setup: what the
   // edit checks compare, at a fraction of the cost.
   std::vector<PropertySnapshot> Panel() const;
@@ -115,18 +99,15 @@ class Rig {
 
   // Releases the codec (and the vault reference) now; returns what the last
   // Release returned.
-  uint32_t ReleaseCodec();
+  uint32_t ReleaseCodec() { return mSession->ReleaseCodec(); }
 
  private:
-  void CreateCodec(CreateMPEGVideoCodecFunc create, bool setUp);
-
-  Quorvel::IVPropertyChangeRegistry* mRegistry = nullptr;
-  Quorvel::IVServicesManager* mServices = nullptr;
-  RecordingRegistry* mRecording = nullptr;
+  // In this order: the session's codec goes before the recording registry it was
+  // handed, and that before the factory it was made with.
+  Module mFactory;
+  ostrahost::Ref<RecordingRegistry> mRecording;
+  std::unique_ptr<mpeg2session::CodecSession> mSession;
   std::map<uint32_t, std::string> mNames;
-  CMPEGVideoCodec* mCodec = nullptr;
-  Quorvel::CVPropertyVault* mVault = nullptr;
-  uint32_t mResult = 0;
 };
 
 // A user's edit: a property and a value the panel offers for it right now.
@@ -156,7 +137,7 @@ Quorvel::CVPropertyVault* PresetVaultOf(Quorvel::CVPropertyVault* vault);
 std::vector<size_t> ChangedOpaqueBytes(const MPEG2VideoSettings& a, const MPEG2VideoSettings& b);
 
 // Host objects alive now, by class, for messages: "CVLongProperty 3, ...".
-std::string LiveObjectsText();
+using mpeg2session::LiveObjectsText;
 
 // A reference count read without changing it: AddRef then Release.
 template <typename T>
