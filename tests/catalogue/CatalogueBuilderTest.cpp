@@ -323,8 +323,9 @@ uint32_t CountNotification(IVProperty*, IVProperty*, IVPropertyChangeSink*, void
 }
 
 TEST_F(CatalogueBuilderTest, DisplayFormatIsSelectedWithoutNotifying) {
-  IVPropertyChangeRegistry* listening = ostrahost::CreateChangeRegistry();
-  IVServicesManager* services = ostrahost::CreateServicesManager(listening);
+  const mpeg2session::HostServices host;
+  IVPropertyChangeRegistry* listening = host.Registry();
+  IVServicesManager* services = host.Services();
   std::map<uint32_t, int> notified;
   std::vector<uint32_t> listenerCookies;
   for (const ExpectedEntry& e : ExpectedCatalogue()) {
@@ -342,12 +343,11 @@ TEST_F(CatalogueBuilderTest, DisplayFormatIsSelectedWithoutNotifying) {
   for (uint32_t cookie : listenerCookies) listening->Unregister(cookie);
   vault->Release();
   vault = nullptr;
-  services->Release();
-  listening->Release();
 }
 
 TEST_F(CatalogueBuilderTest, RegistersEachPropertyButNoGroup) {
-  IVPropertyChangeRegistry* registry = ostrahost::CreateChangeRegistry();
+  const mpeg2session::HostServices host;
+  IVPropertyChangeRegistry* registry = host.Registry();
   Build(0, true, registry);
   EXPECT_EQ(cookies.size(), 37u);
   EXPECT_EQ(ostrahost::RegistrationCount(registry), 37u);
@@ -356,7 +356,6 @@ TEST_F(CatalogueBuilderTest, RegistersEachPropertyButNoGroup) {
         << "property " << e.id;
   }
   for (uint32_t cookie : cookies) registry->Unregister(cookie);
-  registry->Release();
 }
 
 TEST_F(CatalogueBuilderTest, WithoutRegistryEveryPropertyExistsAndNoneIsRegistered) {

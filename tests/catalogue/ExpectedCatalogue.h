@@ -12,6 +12,7 @@
 #include "host/Properties.h"
 #include "host/PropertyVault.h"
 #include "mpeg2codec/PropertyIds.h"
+#include "ostrahost/Ref.h"
 
 namespace cataloguetest {
 
@@ -84,13 +85,11 @@ inline const std::vector<ExpectedEntry>& ExpectedCatalogue() {
 inline bool IsGroup(const ExpectedEntry& e) { return e.classIID == kGroup; }
 
 // The vault entry at `index` seen through the common base (one reference), or null.
-inline Quorvel::CVPropertyAdvanced* EntryAt(Quorvel::CVPropertyVault* vault, uint32_t index) {
-  Quorvel::IVProperty* p = nullptr;
-  if (vault->GetAt(index, &p) != 0 || p == nullptr) return nullptr;
-  void* advanced = nullptr;
-  p->QueryInterface(Quorvel::kIIDPropertyAdvanced, &advanced);
-  p->Release();
-  return static_cast<Quorvel::CVPropertyAdvanced*>(advanced);
+inline ostrahost::Ref<Quorvel::CVPropertyAdvanced> EntryAt(Quorvel::CVPropertyVault* vault,
+                                                           uint32_t index) {
+  ostrahost::Ref<Quorvel::IVProperty> p;
+  if (vault->GetAt(index, p.Out()) != 0) return {};
+  return ostrahost::Query<Quorvel::CVPropertyAdvanced>(p.get());
 }
 
 // Checks order, IDs, parents, classes and names; and the flags as created when
@@ -103,23 +102,20 @@ inline void ExpectCatalogueOrder(Quorvel::CVPropertyVault* vault, bool checkFlag
   for (uint32_t i = 0; i < count; ++i) {
     const ExpectedEntry& e = expected[i];
     SCOPED_TRACE("entry " + std::to_string(i) + ", property " + std::to_string(e.id));
-    Quorvel::CVPropertyAdvanced* p = EntryAt(vault, i);
-    ASSERT_NE(p, nullptr);
+    const ostrahost::Ref<Quorvel::CVPropertyAdvanced> p = EntryAt(vault, i);
+    ASSERT_NE(p.get(), nullptr);
     EXPECT_EQ(p->GetPropertyID(), e.id);
     EXPECT_EQ(p->GetParentID(), e.parent);
     EXPECT_EQ(p->GetName(), e.name);
     EXPECT_FALSE(p->GetDescription().empty());
-    void* typed = nullptr;
-    p->QueryInterface(*e.classIID, &typed);
-    EXPECT_NE(typed, nullptr) << "not of the expected class";
-    if (typed != nullptr && IsGroup(e)) {
-      EXPECT_EQ(static_cast<Quorvel::CVGroupProperty*>(typed)->GetGroupFlags(), e.flags);
+    // Every property class has the common base first, at the same address.
+    const auto typed = ostrahost::Query<Quorvel::CVPropertyAdvanced>(p.get(), *e.classIID);
+    EXPECT_NE(typed.get(), nullptr) << "not of the expected class";
+    if (typed && IsGroup(e)) {
+      EXPECT_EQ(static_cast<Quorvel::CVGroupProperty*>(typed.get())->GetGroupFlags(), e.flags);
     } else if (checkFlags) {
       EXPECT_EQ(p->GetFlagWord(), e.flags);
     }
-    // Every property class has the common base first, at the same address.
-    if (typed != nullptr) static_cast<Quorvel::CVPropertyAdvanced*>(typed)->Release();
-    p->Release();
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "PropagationFixture.h"
 #include "mpeg2codec/PropertyIds.h"
+#include "ostrahost/Utf.h"
 
 namespace propagationtest {
 namespace {
@@ -14,7 +15,7 @@ using namespace mpeg2;
 
 using BasicVideoReactions = PropagationTest;
 
-std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+using ostrahost::Utf8FromUtf16;
 
 TEST_F(BasicVideoReactions, SwitchingTVStandardSetsTheFrameOfTheStandardAtTheLevel) {
   struct Case {
@@ -87,8 +88,8 @@ TEST_F(BasicVideoReactions, SwitchingTVStandardKeepsWidescreen16x9WithTheNewPixe
   EXPECT_EQ(Copy(Record().aspectRatio), kAspect16x9);
   auto aspect = Find(kPropPixelAspectRatio);
   EXPECT_EQ(SelectionOf(aspect.get()), static_cast<uint32_t>(kAspect16x9));
-  EXPECT_NE(Narrow(SelectedLabelOf(aspect.get())).find("1.459"), std::string::npos)
-      << Narrow(SelectedLabelOf(aspect.get()));
+  EXPECT_NE(Utf8FromUtf16(SelectedLabelOf(aspect.get())).find("1.459"), std::string::npos)
+      << Utf8FromUtf16(SelectedLabelOf(aspect.get()));
 }
 
 TEST_F(BasicVideoReactions, Widescreen221SurvivesARoundTripThroughPAL) {

@@ -1,5 +1,6 @@
 #include "PropagationFixture.h"
 
+#include "host/Foundation.h"
 #include "mpeg2codec/PropertyIds.h"
 #include "propagation/ChangeCallback.h"
 #include "settings/ChoiceTables.h"
@@ -12,10 +13,9 @@ namespace {
 
 template <typename T>
 Ref<T> Typed(IVProperty* property, const VGUID& iid) {
-  void* typed = nullptr;
-  if (property != nullptr) property->QueryInterface(iid, &typed);
-  EXPECT_NE(typed, nullptr) << "property is not of the expected class";
-  return Ref<T>(static_cast<T*>(typed));
+  Ref<T> typed = ostrahost::Query<T>(property, iid);
+  EXPECT_TRUE(typed) << "property is not of the expected class";
+  return typed;
 }
 
 }  // namespace
@@ -107,16 +107,17 @@ const Preview::Entry* Preview::Find(uint32_t id) const {
 // ---- Fixture ---------------------------------------------------------------------
 
 void PropagationTest::SetUp() {
-  env.emplace();
-  codec = env->CreateSetUpCodec();
-  ASSERT_NE(codec, nullptr);
-  ASSERT_EQ(codec->GetProperties(&vault), 0u);
+  lumocore::config::SetClientName(u"mpeg2-tests");
+  session.emplace(testsupport::LinkedPlugin());
+  ASSERT_TRUE(session->Ok()) << session->ErrorText();
+  codec = session->Codec();
+  vault = session->Vault();
 }
 
 void PropagationTest::TearDown() {
-  if (vault != nullptr) vault->Release();
-  if (codec != nullptr) codec->Release();
-  env.reset();
+  codec = nullptr;
+  vault = nullptr;
+  session.reset();
   LeakCheckedTest::TearDown();
 }
 
@@ -167,13 +168,12 @@ void PropagationTest::Toggle(uint32_t id, uint8_t value) {
 template <typename Edit>
 std::unique_ptr<Preview> PropagationTest::PreviewEdit(uint32_t id, Edit edit) {
   Ref<IVProperty> original = Find(id);
-  IVProperty* clone = original.get();
-  original->Clone(&clone);
-  Ref<IVProperty> held(clone);
-  edit(clone);
+  Ref<IVProperty> clone = ostrahost::CloneOf(original.get());
+  EXPECT_TRUE(clone) << "property " << id << " could not be cloned";
+  edit(clone.get());
   ostrahost::CollectingSink* sink = ostrahost::CollectingSink::Create();
-  const VResult result =
-      env->registry->NotifyPropertyChanged(original.get(), clone, sink, kVChangeScratch);
+  const VResult result = session->Registry()->NotifyPropertyChanged(original.get(), clone.get(),
+                                                                    sink, kVChangeScratch);
   return std::make_unique<Preview>(sink, result);
 }
 

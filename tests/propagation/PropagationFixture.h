@@ -18,7 +18,6 @@
 namespace propagationtest {
 
 using testsupport::Ref;
-using testsupport::Releaser;
 
 using testsupport::Copy;
 
@@ -88,9 +87,9 @@ class PropagationTest : public testsupport::LeakCheckedTest {
   Quorvel::VResult Notify(Quorvel::IVProperty* oldProperty, Quorvel::IVProperty* newProperty,
                           int32_t kind = Quorvel::kVChangeApply);
 
-  std::optional<testsupport::HostEnvironment> env;
-  CMPEGVideoCodec* codec = nullptr;
-  Quorvel::CVPropertyVault* vault = nullptr;
+  std::optional<mpeg2session::CodecSession> session;
+  CMPEGVideoCodec* codec = nullptr;           // the session's
+  Quorvel::CVPropertyVault* vault = nullptr;  // the session's
 
  private:
   template <typename Edit>

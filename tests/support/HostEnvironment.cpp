@@ -7,30 +7,21 @@ namespace testsupport {
 using namespace Quorvel;
 
 void ExpectNoLiveHostObjects() {
-  EXPECT_EQ(ostrahost::LiveObjectCount(), 0) << [] {
-    std::string alive;
-    for (const auto& [name, count] : ostrahost::LiveObjectsByClass()) {
-      if (count != 0) alive += name + "=" + std::to_string(count) + " ";
-    }
-    return "still alive: " + alive;
-  }();
+  EXPECT_EQ(ostrahost::LiveObjectCount(), 0) << "still alive: " << mpeg2session::LiveObjectsText();
 }
 
-HostEnvironment::HostEnvironment(const std::u16string& clientName, bool withRegistry) {
+const mpeg2session::PluginModule& LinkedPlugin() {
+  static const mpeg2session::PluginModule linked(&CreateMPEGVideoCodec, "the linked plug-in");
+  return linked;
+}
+
+HostEnvironment::HostEnvironment(const std::u16string& clientName) {
   lumocore::config::SetClientName(clientName);
-  if (withRegistry) registry = ostrahost::CreateChangeRegistry();
-  services = ostrahost::CreateServicesManager(registry);
-  funcs = &mpeg2encoder::StandInEncoderFuncs();
-}
-
-HostEnvironment::~HostEnvironment() {
-  if (services != nullptr) services->Release();
-  if (registry != nullptr) registry->Release();
 }
 
 CMPEGVideoCodec* HostEnvironment::CreateCodec() {
   CMPEGVideoCodec* codec = nullptr;
-  EXPECT_EQ(CreateMPEGVideoCodec(&codec, services, registry, funcs), 0u);
+  EXPECT_EQ(LinkedPlugin().Create()(&codec, services, registry, funcs), 0u);
   return codec;
 }
 

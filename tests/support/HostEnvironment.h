@@ -1,6 +1,7 @@
-// A host stood up the way a real one does it (registry, services manager, the
-// stand-in encoder table, the exported factory), and a fixture that proves every
-// test left no host object alive.
+// A host stood up the way a real one does it, through the host session helper (a
+// registry and services manager of its own, the stand-in encoder table, the
+// exported factory linked in), and a fixture that proves every test left no host
+// object alive.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,41 +15,36 @@
 #include "mpeg2codec/MPEG2VideoSettings.h"
 #include "mpeg2codec/MPEGVideoCodec.h"
 #include "mpeg2encoder/StandInEncoder.h"
+#include "mpeg2session/Session.h"
 #include "ostrahost/Host.h"
+#include "ostrahost/Ref.h"
 #include "settings/Contexts.h"
 
 namespace testsupport {
 
-// Owns one reference of a host object and gives it back.
-struct Releaser {
-  template <typename T>
-  void operator()(T* object) const {
-    object->Release();
-  }
-};
-template <typename T>
-using Ref = std::unique_ptr<T, Releaser>;
+using ostrahost::Ref;
 
 // Fails the current test unless no host object is alive.
 void ExpectNoLiveHostObjects();
 
-class HostEnvironment {
+// The host side of one codec object: make one environment per codec, so that no
+// two codecs share a registry.
+class HostEnvironment : private mpeg2session::HostServices {
  public:
-  explicit HostEnvironment(const std::u16string& clientName = u"mpeg2-tests",
-                           bool withRegistry = true);
-  ~HostEnvironment();
-  HostEnvironment(const HostEnvironment&) = delete;
-  HostEnvironment& operator=(const HostEnvironment&) = delete;
+  explicit HostEnvironment(const std::u16string& clientName = u"mpeg2-tests");
 
   // Through CreateMPEGVideoCodec; fails the test on a non-zero result.
   CMPEGVideoCodec* CreateCodec();
   // CreateCodec followed by SetupProperties(nullptr), which must succeed.
   CMPEGVideoCodec* CreateSetUpCodec();
 
-  Quorvel::IVServicesManager* services = nullptr;
-  Quorvel::IVPropertyChangeRegistry* registry = nullptr;  // null when built without
-  const MPEG2EncoderFuncs* funcs = nullptr;
+  Quorvel::IVServicesManager* const services = Services();
+  Quorvel::IVPropertyChangeRegistry* const registry = Registry();
+  const MPEG2EncoderFuncs* const funcs = &mpeg2encoder::StandInEncoderFuncs();
 };
+
+// The plug-in's factory as this program links it.
+const mpeg2session::PluginModule& LinkedPlugin();
 
 // Base fixture: TearDown checks that nothing is alive (release everything in the
 // test body or in a subclass's TearDown before calling this one).
@@ -93,12 +89,9 @@ Quorvel::CVEnumLongProperty* MakeEnumLong(uint32_t id, std::initializer_list<uin
 // or null.
 template <typename T>
 T* FindTyped(Quorvel::CVPropertyVault* vault, uint32_t id, const Quorvel::VGUID& iid) {
-  Quorvel::IVProperty* p = nullptr;
-  if (vault->FindByID(id, &p) != 0 || p == nullptr) return nullptr;
-  void* typed = nullptr;
-  p->QueryInterface(iid, &typed);
-  p->Release();
-  return static_cast<T*>(typed);
+  Ref<Quorvel::IVProperty> p;
+  if (vault->FindByID(id, p.Out()) != 0) return nullptr;
+  return ostrahost::Query<T>(p.get(), iid).release();
 }
 
 // A packed record field by value: test macros bind references, which a packed

@@ -131,8 +131,9 @@ VResult CountNotification(IVProperty*, IVProperty*, Quorvel::IVPropertyChangeSin
 }
 
 TEST_F(Dispatch, Bit1SelectsTheNotifyingSetter) {
-  Quorvel::IVPropertyChangeRegistry* registry = ostrahost::CreateChangeRegistry();
-  Quorvel::IVServicesManager* services = ostrahost::CreateServicesManager(registry);
+  const mpeg2session::HostServices host;
+  Quorvel::IVPropertyChangeRegistry* registry = host.Registry();
+  Quorvel::IVServicesManager* services = host.Services();
   int notifications = 0;
   uint32_t cookie = 0;
   registry->Register(kPropFrameWidth, CountNotification, &notifications, &cookie);
@@ -147,8 +148,6 @@ TEST_F(Dispatch, Bit1SelectsTheNotifyingSetter) {
   EXPECT_EQ(ValueOf(*property), 640u);
   property.reset();
   registry->Unregister(cookie);
-  services->Release();
-  registry->Release();
 }
 
 TEST_F(Dispatch, BulkPassSkipsGroupsUnknownIDsAndRefreshOnlyProperties) {

@@ -21,7 +21,6 @@
 namespace synctest {
 
 using testsupport::Ref;
-using testsupport::Releaser;
 
 template <typename T>
 Ref<T> Own(T* object) {
