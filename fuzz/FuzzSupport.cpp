@@ -12,6 +12,7 @@
 #include "mpeg2codec/PropertyIds.h"
 #include "mpeg2encoder/StandInEncoder.h"
 #include "ostrahost/Host.h"
+#include "ostrahost/Ref.h"
 
 namespace fuzzsupport {
 
@@ -62,34 +63,29 @@ double ByteReader::EdgyF64() {
 }
 
 Host::Host(bool notifying, bool demotingClient) {
+  static const mpeg2session::PluginModule linked(&CreateMPEGVideoCodec, "the linked plug-in");
   lumocore::config::SetClientName(demotingClient ? u"Corvane fuzz host" : u"mpeg2-fuzz");
-  // The factory insists on a registry; a services manager that names none gives
-  // properties whose notifying setters store silently.
-  registry = ostrahost::CreateChangeRegistry();
-  services = ostrahost::CreateServicesManager(notifying ? registry : nullptr);
-  if (CreateMPEGVideoCodec(&codec, services, registry, &mpeg2encoder::StandInEncoderFuncs()) != 0 ||
-      codec == nullptr) {
-    std::fprintf(stderr, "CreateMPEGVideoCodec failed\n");
+  mpeg2session::SessionOptions options;
+  options.notifying = notifying;
+  options.setUp = false;
+  mSession.emplace(linked, options);
+  if (!mSession->Ok()) {
+    std::fprintf(stderr, "%s\n", mSession->ErrorText().c_str());
     std::abort();
   }
 }
 
 Host::~Host() {
-  if (codec != nullptr && codec->Release() != 0) {
+  if (mSession->ReleaseCodec() != 0) {
     std::fprintf(stderr, "the host's last Release of the codec did not return 0\n");
     std::abort();
   }
-  services->Release();
-  registry->Release();
 }
 
 void AbortIfAnythingAlive(const char* where) {
   if (ostrahost::LiveObjectCount() == 0) return;
-  std::fprintf(stderr, "%s: host objects still alive:", where);
-  for (const auto& [name, count] : ostrahost::LiveObjectsByClass()) {
-    if (count != 0) std::fprintf(stderr, " %s=%lld", name.c_str(), static_cast<long long>(count));
-  }
-  std::fprintf(stderr, "\n");
+  std::fprintf(stderr, "%s: host objects still alive: %s\n", where,
+               mpeg2session::LiveObjectsText().c_str());
   std::abort();
 }
 
@@ -106,11 +102,7 @@ int ClassOf(IVProperty* property) {
                                              &kIIDEnumLongProperty, &kIIDLongProperty,
                                              &kIIDFloatProperty,    &kIIDBoolProperty};
   for (int cls = 0; cls < 6; ++cls) {
-    void* typed = nullptr;
-    if (property->QueryInterface(*kInterfaces[cls], &typed) == 0 && typed != nullptr) {
-      static_cast<CVPropertyAdvanced*>(typed)->Release();
-      return cls;
-    }
+    if (ostrahost::Query<CVPropertyAdvanced>(property, *kInterfaces[cls])) return cls;
   }
   return -1;
 }

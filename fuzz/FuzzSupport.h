@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "host/Properties.h"
 #include "host/PropertyVault.h"
 #include "mpeg2codec/MPEGVideoCodec.h"
+#include "mpeg2session/Session.h"
 
 namespace fuzzsupport {
 
@@ -34,20 +36,24 @@ class ByteReader {
   size_t mPos = 0;
 };
 
-// Registry, services manager and one codec from the exported factory. Without
-// `notifying` the manager names no registry, so edits through the notifying setters
-// reach no callback. The client name decides the host switch the codec reads at
-// construction.
+// One codec from the exported factory, not yet set up, with its own registry and
+// services manager (a host session). Without `notifying` the manager names no
+// registry, so edits through the notifying setters reach no callback. The client
+// name decides the host switch the codec reads at construction.
 class Host {
  public:
   Host(bool notifying, bool demotingClient);
+  // Aborts unless its Release of the codec is the last one.
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  CMPEGVideoCodec* codec = nullptr;
-  Quorvel::IVServicesManager* services = nullptr;
-  Quorvel::IVPropertyChangeRegistry* registry = nullptr;
+  CMPEGVideoCodec* Codec() const { return mSession->Codec(); }
+  Quorvel::IVServicesManager* Services() const { return mSession->Services(); }
+  Quorvel::IVPropertyChangeRegistry* Registry() const { return mSession->Registry(); }
+
+ private:
+  std::optional<mpeg2session::CodecSession> mSession;
 };
 
 // Aborts, naming the classes still alive, unless no host object is alive.

@@ -25,6 +25,7 @@
 #include "mpeg2codec/MPEG2VideoSettings.h"
 #include "mpeg2codec/PropertyIds.h"
 #include "ostrahost/Host.h"
+#include "ostrahost/Ref.h"
 #include "propagation/ChangeCallback.h"
 
 namespace {
@@ -34,39 +35,32 @@ using fuzzsupport::ByteReader;
 
 constexpr int kMaxSteps = 64;
 
-template <typename T>
-T* Typed(IVProperty* p, const VGUID& iid) {
-  void* typed = nullptr;
-  p->QueryInterface(iid, &typed);
-  return static_cast<T*>(typed);
-}
+using ostrahost::Query;
 
 // A value the panel would offer, stored with the notifying setter or, on a
 // clone, directly.
 void StoreOffered(IVProperty* p, int cls, ByteReader& in, bool notify) {
   switch (cls) {
     case 1: {
-      auto* e = Typed<CVEnumProperty>(p, kIIDEnumProperty);
+      const auto e = Query<CVEnumProperty>(p);
       const auto& choices = e->GetChoices();
       if (!choices.empty()) {
         const uint64_t id = choices[in.U8() % choices.size()].id;
         notify ? e->SetCurSelById64(id) : e->SetDirectCurSelById64(id);
       }
-      e->Release();
       break;
     }
     case 2: {
-      auto* e = Typed<CVEnumLongProperty>(p, kIIDEnumLongProperty);
+      const auto e = Query<CVEnumLongProperty>(p);
       const auto& values = e->GetValues();
       if (!values.empty()) {
         const uint32_t v = values[in.U8() % values.size()];
         notify ? e->SetCurSelLongValue(v) : e->SetDirectCurSelLongValue(v);
       }
-      e->Release();
       break;
     }
     case 3: {
-      auto* l = Typed<CVLongProperty>(p, kIIDLongProperty);
+      const auto l = Query<CVLongProperty>(p);
       uint32_t lo = 0;
       uint32_t hi = 0;
       l->GetRangeMin(&lo);
@@ -74,24 +68,21 @@ void StoreOffered(IVProperty* p, int cls, ByteReader& in, bool notify) {
       uint32_t v = lo;
       if (hi >= lo) v = static_cast<uint32_t>(lo + in.EdgyU32() % (uint64_t{hi} - lo + 1));
       notify ? l->SetCurValue(v) : l->SetDirectCurValue(v);
-      l->Release();
       break;
     }
     case 4: {
-      auto* f = Typed<CVFloatProperty>(p, kIIDFloatProperty);
+      const auto f = Query<CVFloatProperty>(p);
       const double lo = f->GetRangeMinimum();
       const double hi = f->GetRangeMaximum();
       double v = lo + (hi - lo) * (in.U16() / 65535.0);
       if (!std::isfinite(v)) v = in.U8();
       notify ? f->SetCurValue(v) : f->SetDirectCurValue(v);
-      f->Release();
       break;
     }
     case 5: {
-      auto* b = Typed<CVBoolProperty>(p, kIIDBoolProperty);
+      const auto b = Query<CVBoolProperty>(p);
       const uint8_t v = in.U8() & 1;
       notify ? b->SetValue(v) : b->SetDirectValue(v);
-      b->Release();
       break;
     }
     default:
@@ -102,37 +93,32 @@ void StoreOffered(IVProperty* p, int cls, ByteReader& in, bool notify) {
 void StoreRaw(IVProperty* p, int cls, ByteReader& in) {
   switch (cls) {
     case 1: {
-      auto* e = Typed<CVEnumProperty>(p, kIIDEnumProperty);
+      const auto e = Query<CVEnumProperty>(p);
       if (in.U8() & 1) {
         e->SetCurSelById64(in.EdgyU64());
       } else {
         e->SetCurSelById(in.EdgyU32());
       }
-      e->Release();
       break;
     }
     case 2: {
-      auto* e = Typed<CVEnumLongProperty>(p, kIIDEnumLongProperty);
+      const auto e = Query<CVEnumLongProperty>(p);
       e->SetCurSelLongValue(in.EdgyU32());
-      e->Release();
       break;
     }
     case 3: {
-      auto* l = Typed<CVLongProperty>(p, kIIDLongProperty);
+      const auto l = Query<CVLongProperty>(p);
       l->SetCurValue(in.EdgyU32());
-      l->Release();
       break;
     }
     case 4: {
-      auto* f = Typed<CVFloatProperty>(p, kIIDFloatProperty);
+      const auto f = Query<CVFloatProperty>(p);
       f->SetCurValue(in.EdgyF64());
-      f->Release();
       break;
     }
     case 5: {
-      auto* b = Typed<CVBoolProperty>(p, kIIDBoolProperty);
+      const auto b = Query<CVBoolProperty>(p);
       b->SetValue(in.U8());
-      b->Release();
       break;
     }
     default:
@@ -224,10 +210,8 @@ void SendWindowString(CVPropertyVault* vault, ByteReader& in) {
     static constexpr char16_t kTyped[] = u"0123456789.,/ -+eE";
     text.push_back(c < 180 ? kTyped[c % 18] : static_cast<char16_t>(in.U16()));
   }
-  auto* advanced = Typed<CVPropertyAdvanced>(p, kIIDPropertyAdvanced);
-  if (advanced != nullptr) {
+  if (const auto advanced = Query<CVPropertyAdvanced>(p)) {
     advanced->NotifyWindowStringChanged(text.c_str());
-    advanced->Release();
   }
   p->Release();
 }
@@ -260,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t switches = in.U8();
   {
     fuzzsupport::Host host((switches & 1) == 0, (switches & 2) != 0);
-    CMPEGVideoCodec* codec = host.codec;
+    CMPEGVideoCodec* codec = host.Codec();
     codec->SetupProperties(nullptr);
     // The callback's user data, as the codec registered it.
     void* context = const_cast<MPEG2CallbackContext*>(
@@ -282,7 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         continue;
       }
       if (op == 7) {
-        ImportOwnTree(codec, vault, host.services, (in.U8() & 1) != 0);
+        ImportOwnTree(codec, vault, host.Services(), (in.U8() & 1) != 0);
         continue;
       }
       IVProperty* p = PickProperty(vault, in);

@@ -128,16 +128,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     fuzzsupport::Host host(sw.notifying, sw.demotingClient);
     CVPropertyVault* preset =
-        json ? ParsedPreset(entries, host.services) : BinaryPreset(in, host.services);
-    if (sw.setUpFirst) host.codec->SetupProperties(nullptr);
-    host.codec->SetupProperties(preset);
-    if (sw.importTwice) host.codec->SetupProperties(preset);
-    if (sw.rebuildAfter) host.codec->SetupProperties(nullptr);
+        json ? ParsedPreset(entries, host.Services()) : BinaryPreset(in, host.Services());
+    if (sw.setUpFirst) host.Codec()->SetupProperties(nullptr);
+    host.Codec()->SetupProperties(preset);
+    if (sw.importTwice) host.Codec()->SetupProperties(preset);
+    if (sw.rebuildAfter) host.Codec()->SetupProperties(nullptr);
     uint8_t record[877];
     uint32_t passes = 0;
     uint8_t flag = 0;
-    host.codec->GetEncoderSettings(record, &passes, &flag);
-    CheckSavedPresetLoads(host.codec);
+    host.Codec()->GetEncoderSettings(record, &passes, &flag);
+    CheckSavedPresetLoads(host.Codec());
     preset->Release();
   }
   fuzzsupport::AbortIfAnythingAlive("preset import");

@@ -52,10 +52,10 @@ void CodecSession::Start(const SessionOptions& options) {
     return;
   }
   mCodec.reset(created);
-  if (options.setUp) {
-    mResult = mCodec->SetupProperties(options.preset);
-    if (mResult != 0) mFailedStep = "SetupProperties";
-  }
+  mSetUp = options.setUp;
+  if (!mSetUp) return;
+  mResult = mCodec->SetupProperties(options.preset);
+  if (mResult != 0) mFailedStep = "SetupProperties";
   // The vault is fetched even after a failed setup: the caller may want to see what
   // the failure left.
   const Quorvel::VResult got = mCodec->GetProperties(mVault.Out());

@@ -90,7 +90,9 @@ class HostServices {
 
 struct SessionOptions {
   bool notifying = true;  // see HostServices
-  bool setUp = true;      // SetupProperties once the codec is created
+  // SetupProperties once the codec is created, and the vault fetched; false leaves
+  // the codec as the factory made it, and Vault() null.
+  bool setUp = true;
   // Handed to that setup (borrowed); null sets up the defaults.
   Quorvel::CVPropertyVault* preset = nullptr;
   // Null: the stand-in encoder's table.
@@ -110,8 +112,8 @@ class CodecSession {
   CodecSession(const CodecSession&) = delete;
   CodecSession& operator=(const CodecSession&) = delete;
 
-  // Created, set up as asked, and the vault in hand.
-  bool Ok() const { return mCodec && mVault && mResult == 0; }
+  // Created, and set up with the vault in hand when asked to.
+  bool Ok() const { return mCodec && (mVault || !mSetUp) && mResult == 0; }
   // The result of the first step that failed (0 when none), and that step's name
   // ("CreateMPEGVideoCodec", "SetupProperties", "GetProperties"; empty when none).
   Quorvel::VResult Result() const { return mResult; }
@@ -143,6 +145,7 @@ class CodecSession {
   HostServices mHost;
   Ref<CMPEGVideoCodec> mCodec;
   Ref<Quorvel::CVPropertyVault> mVault;
+  bool mSetUp = true;
   Quorvel::VResult mResult = 0;
   std::string mFailedStep;
 };
