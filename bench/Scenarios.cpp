@@ -5,8 +5,8 @@
 #include "codec/CodecObject.h"
 #include "host/Foundation.h"
 #include "mpeg2codec/PropertyIds.h"
-#include "mpeg2encoder/StandInEncoder.h"
 #include "ostrahost/Host.h"
+#include "ostrahost/Ref.h"
 #include "sync/Synchronizer.h"
 
 namespace bench {
@@ -16,39 +16,41 @@ using namespace mpeg2codec;
 
 namespace {
 
-IVProperty* Find(CVPropertyVault* vault, uint32_t id) {
-  IVProperty* p = nullptr;
-  vault->FindByID(id, &p);
-  return p;
+using ostrahost::Query;
+using ostrahost::Ref;
+
+// The plug-in's factory as the benchmarks link it.
+const mpeg2session::PluginModule& LinkedPlugin() {
+  static const mpeg2session::PluginModule linked(&CreateMPEGVideoCodec, "the linked plug-in");
+  return linked;
+}
+
+// The host's client name, set before the session's codec exists.
+const mpeg2session::PluginModule& NamedHost() {
+  lumocore::config::SetClientName(u"mpeg2-bench");
+  return LinkedPlugin();
 }
 
 // Sets the property's value to the next of two values; notifying or direct.
 void Toggle(IVProperty* p, uint32_t id, uint32_t toggle, bool notify) {
-  void* typed = nullptr;
   switch (id) {
     case kPropTVStandard:
     case kPropProfile:
-      p->QueryInterface(kIIDEnumProperty, &typed);
-      if (auto* e = static_cast<CVEnumProperty*>(typed)) {
+      if (const auto e = Query<CVEnumProperty>(p)) {
         const uint32_t value = id == kPropTVStandard ? toggle : (toggle != 0 ? 1 : 4);
         notify ? e->SetCurSelById(value) : e->SetDirectCurSelById(value);
-        e->Release();
       }
       break;
     case kPropBitrate:
-      p->QueryInterface(kIIDFloatProperty, &typed);
-      if (auto* f = static_cast<CVFloatProperty*>(typed)) {
+      if (const auto f = Query<CVFloatProperty>(p)) {
         const double value = toggle != 0 ? 5.0 : 6.0;
         notify ? f->SetCurValue(value) : f->SetDirectCurValue(value);
-        f->Release();
       }
       break;
     case kPropClosedGOPEvery:
-      p->QueryInterface(kIIDLongProperty, &typed);
-      if (auto* l = static_cast<CVLongProperty*>(typed)) {
+      if (const auto l = Query<CVLongProperty>(p)) {
         const uint32_t value = toggle != 0 ? 1 : 0;
         notify ? l->SetCurValue(value) : l->SetDirectCurValue(value);
-        l->Release();
       }
       break;
     default:
@@ -58,83 +60,56 @@ void Toggle(IVProperty* p, uint32_t id, uint32_t toggle, bool notify) {
 
 }  // namespace
 
-Host::Host() {
-  lumocore::config::SetClientName(u"mpeg2-bench");
-  mRegistry = ostrahost::CreateChangeRegistry();
-  mServices = ostrahost::CreateServicesManager(mRegistry);
-  mCodec = nullptr;
-  CreateMPEGVideoCodec(&mCodec, mServices, mRegistry, &mpeg2encoder::StandInEncoderFuncs());
-  mCodec->SetupProperties(nullptr);
-  mVault = nullptr;
-  mCodec->GetProperties(&mVault);
-}
+Host::Host() : mSession(NamedHost()) {}
 
-Host::~Host() {
-  mVault->Release();
-  mCodec->Release();
-  mServices->Release();
-  mRegistry->Release();
-}
+Host::~Host() = default;
 
-void Host::CreateSetupRelease() {
-  CMPEGVideoCodec* codec = nullptr;
-  CreateMPEGVideoCodec(&codec, mServices, mRegistry, &mpeg2encoder::StandInEncoderFuncs());
-  codec->SetupProperties(nullptr);
-  codec->Release();
-}
+void Host::CreateSetupRelease() { const mpeg2session::CodecSession throwaway(LinkedPlugin()); }
 
-void Host::ImportPreset(CVPropertyVault* preset) { mCodec->SetupProperties(preset); }
+void Host::ImportPreset(CVPropertyVault* preset) { mSession.Setup(preset); }
 
 void Host::EditApply(uint32_t id) {
-  IVProperty* p = Find(mVault, id);
+  const Ref<IVProperty> p = mSession.Find(id);
   mToggle ^= 1;
-  Toggle(p, id, mToggle, true);
-  p->Release();
+  Toggle(p.get(), id, mToggle, true);
 }
 
 void Host::EditScratch(uint32_t id) {
-  IVProperty* original = Find(mVault, id);
-  IVProperty* copy = original;
-  original->Clone(&copy);
+  const Ref<IVProperty> original = mSession.Find(id);
+  const Ref<IVProperty> copy = ostrahost::CloneOf(original.get());
   mToggle ^= 1;
-  Toggle(copy, id, mToggle, false);
-  ostrahost::CollectingSink* sink = ostrahost::CollectingSink::Create();
-  mRegistry->NotifyPropertyChanged(original, copy, sink, kVChangeScratch);
-  sink->Release();
-  copy->Release();
-  original->Release();
+  Toggle(copy.get(), id, mToggle, false);
+  const Ref<ostrahost::CollectingSink> sink(ostrahost::CollectingSink::Create());
+  mSession.Registry()->NotifyPropertyChanged(original.get(), copy.get(), sink.get(),
+                                             kVChangeScratch);
 }
 
 void Host::TVStandardFullResync() {
-  auto* codec = static_cast<CMPEGVideoCodecMPEG2*>(mCodec);
+  auto* codec = static_cast<CMPEGVideoCodecMPEG2*>(mSession.Codec());
   const MPEG2CallbackContext& cb = codec->CallbackContext();
   mToggle ^= 1;
   *cb.tvStandard = mToggle;
   cb.setDefaults(cb.settings, 2, static_cast<int32_t>(mToggle));
   MPEG2SyncContext sync{cb.settings,        cb.tvStandard,   cb.passCount,   cb.stringService,
                         cb.servicesManager, cb.qualityLevel, cb.qualityMode, cb.auxiliaryFlag};
-  SyncAllProperties(mVault, &sync, kSyncToProperty);
+  SyncAllProperties(mSession.Vault(), &sync, kSyncToProperty);
 }
 
 void Host::GetEncoderSettings() {
   unsigned char record[877];
   uint32_t passes = 0;
   uint8_t flag = 0;
-  mCodec->GetEncoderSettings(record, &passes, &flag);
+  mSession.Codec()->GetEncoderSettings(record, &passes, &flag);
 }
 
 CVPropertyVault* Host::MakePreset(uint32_t extra) const {
   auto* preset = new CVPropertyVault(nullptr);
   uint32_t count = 0;
-  mVault->GetCount(&count);
+  mSession.Vault()->GetCount(&count);
   for (uint32_t i = 0; i < count; ++i) {
-    IVProperty* p = nullptr;
-    mVault->GetAt(i, &p);
-    IVProperty* copy = p;
-    p->Clone(&copy);
-    preset->Add(copy);
-    copy->Release();
-    p->Release();
+    Ref<IVProperty> p;
+    mSession.Vault()->GetAt(i, p.Out());
+    preset->Add(ostrahost::CloneOf(p.get()).get());
   }
   for (uint32_t i = 0; i < extra; ++i) {
     // Identifiers well away from every one the plug-in understands.

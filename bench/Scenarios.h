@@ -1,5 +1,5 @@
 // The scenarios that the benchmarks time and the callgrind driver counts: one host
-// with one set-up codec, and the operations a host performs on it.
+// session with one set-up codec, and the operations a host performs on it.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "host/Properties.h"
 #include "host/PropertyVault.h"
 #include "mpeg2codec/MPEGVideoCodec.h"
+#include "mpeg2session/Session.h"
 
 namespace bench {
 
@@ -19,7 +20,8 @@ class Host {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  // create + SetupProperties(nullptr) + release of a second codec.
+  // create + SetupProperties(nullptr) + release of a second codec, on a registry and
+  // services manager of its own, as a host gives every codec.
   void CreateSetupRelease();
   // SetupProperties with `preset` on the host's codec.
   void ImportPreset(Quorvel::CVPropertyVault* preset);
@@ -39,10 +41,7 @@ class Host {
   Quorvel::CVPropertyVault* MakePreset(uint32_t extra) const;
 
  private:
-  Quorvel::IVServicesManager* mServices;
-  Quorvel::IVPropertyChangeRegistry* mRegistry;
-  CMPEGVideoCodec* mCodec;
-  Quorvel::CVPropertyVault* mVault;
+  mpeg2session::CodecSession mSession;
   uint32_t mToggle = 0;
 };
 
