@@ -15,7 +15,7 @@ void* OpenModule(const std::string& path) { return ::LoadLibraryA(path.c_str());
 void* FindSymbol(void* handle, const char* name) {
   return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle), name));
 }
-void CloseModule(void* handle) { ::FreeLibrary(static_cast<HMODULE>(handle)); }
+bool CloseModule(void* handle) { return ::FreeLibrary(static_cast<HMODULE>(handle)) != 0; }
 std::string LoaderError() { return "error " + std::to_string(::GetLastError()); }
 #else
 void* OpenModule(const std::string& path) { return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
@@ -23,7 +23,7 @@ void* FindSymbol(void* handle, const char* name) {
   ::dlerror();
   return ::dlsym(handle, name);
 }
-void CloseModule(void* handle) { ::dlclose(handle); }
+bool CloseModule(void* handle) { return ::dlclose(handle) == 0; }
 std::string LoaderError() {
   const char* reason = ::dlerror();
   return reason != nullptr ? reason : "unknown reason";
@@ -52,8 +52,14 @@ PluginModule::PluginModule(CreateMPEGVideoCodecFunc linked, std::string name)
   if (mCreate == nullptr) mError = mName + ": no " + std::string(kCreateMPEGVideoCodecName);
 }
 
-PluginModule::~PluginModule() {
-  if (mHandle != nullptr) CloseModule(mHandle);
+PluginModule::~PluginModule() { Unload(); }
+
+bool PluginModule::Unload() {
+  if (mHandle == nullptr) return true;
+  const bool closed = CloseModule(mHandle);
+  mHandle = nullptr;
+  mCreate = nullptr;
+  return closed;
 }
 
 }  // namespace mpeg2session

@@ -1,10 +1,12 @@
 // The plug-in DLL driven the way a Windows host drives it: loaded at run time by
-// path, its factory resolved by name, and nothing of the plug-in linked in.
+// path through the host session helper (LoadLibrary, its factory resolved by name),
+// and nothing of the plug-in linked in.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "mpeg2codec/MPEG2VideoSettings.h"
 #include "mpeg2codec/MPEGVideoCodec.h"
 #include "mpeg2encoder/StandInEncoder.h"
+#include "mpeg2session/Session.h"
 #include "ostrahost/Host.h"
 
 namespace {
@@ -29,22 +32,21 @@ std::string PluginPath() {
 class DllHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    module = LoadLibraryA(PluginPath().c_str());
-    ASSERT_NE(module, nullptr) << "LoadLibraryA failed with " << GetLastError();
-    create = reinterpret_cast<CreateMPEGVideoCodecFunc>(
-        reinterpret_cast<void*>(GetProcAddress(module, kCreateMPEGVideoCodecName)));
-    ASSERT_NE(create, nullptr) << "GetProcAddress failed with " << GetLastError();
+    module.emplace(PluginPath());
+    ASSERT_TRUE(module->Loaded()) << module->Error();
+    create = module->Create();
+    ASSERT_NE(create, nullptr);
     lumocore::config::SetClientName(u"windows-dll-host");
-    registry = ostrahost::CreateChangeRegistry();
-    services = ostrahost::CreateServicesManager(registry);
+    host.emplace();
+    registry = host->Registry();
+    services = host->Services();
   }
 
   void TearDown() override {
-    if (services != nullptr) services->Release();
-    if (registry != nullptr) registry->Release();
+    host.reset();
     EXPECT_EQ(ostrahost::LiveObjectCount(), 0);
-    if (module != nullptr) {
-      EXPECT_NE(FreeLibrary(module), 0);
+    if (module && module->Loaded()) {
+      EXPECT_TRUE(module->Unload());
     }
   }
 
@@ -54,7 +56,8 @@ class DllHostTest : public ::testing::Test {
     return codec;
   }
 
-  HMODULE module = nullptr;
+  std::optional<mpeg2session::PluginModule> module;
+  std::optional<mpeg2session::HostServices> host;  // the one codec's host side
   CreateMPEGVideoCodecFunc create = nullptr;
   Quorvel::IVPropertyChangeRegistry* registry = nullptr;
   Quorvel::IVServicesManager* services = nullptr;

@@ -49,7 +49,7 @@ class PluginModule {
   explicit PluginModule(const std::string& path);
   // A factory linked into the program; `name` stands for the path in messages.
   PluginModule(CreateMPEGVideoCodecFunc linked, std::string name);
-  // Unloads a module it loaded.
+  // Unloads a module it loaded and has not unloaded yet.
   ~PluginModule();
   PluginModule(const PluginModule&) = delete;
   PluginModule& operator=(const PluginModule&) = delete;
@@ -60,6 +60,10 @@ class PluginModule {
   const std::string& Error() const { return mError; }
   const std::string& Name() const { return mName; }
   CreateMPEGVideoCodecFunc Create() const { return mCreate; }
+
+  // Unloads a module it loaded now, once nothing of it can run any more; false when
+  // the loader refused. The factory is gone afterwards.
+  bool Unload();
 
  private:
   void* mHandle = nullptr;
