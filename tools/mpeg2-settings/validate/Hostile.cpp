@@ -364,12 +364,10 @@ void MismatchedCalls(const Rig& rig, Battery& battery, CategoryReport& report) {
 }
 
 void WindowStrings(const Rig& rig, CategoryReport& report) {
-  IVProperty* rate = rig.Find(ids::kPropFrameRate);
-  if (!report.Expect(rate != nullptr, "no frame-rate property")) return;
-  void* advanced = nullptr;
-  rate->QueryInterface(Quorvel::kIIDPropertyAdvanced, &advanced);
-  if (report.Expect(advanced != nullptr, "the frame-rate property has no advanced interface")) {
-    auto* base = static_cast<Quorvel::CVPropertyAdvanced*>(advanced);
+  const ostrahost::Ref<IVProperty> rate(rig.Find(ids::kPropFrameRate));
+  if (!report.Expect(rate.get() != nullptr, "no frame-rate property")) return;
+  const auto base = ostrahost::Query<Quorvel::CVPropertyAdvanced>(rate.get());
+  if (report.Expect(base.get() != nullptr, "the frame-rate property has no advanced interface")) {
     const std::u16string longText(100000, u'9');
     const std::u16string texts[] = {u"", u"29.97", u"abc", u"-1", u"1e309", u"\xd800", longText};
     report.Expect(base->NotifyWindowStringChanged(nullptr) == 0,
@@ -378,9 +376,7 @@ void WindowStrings(const Rig& rig, CategoryReport& report) {
       report.Expect(base->NotifyWindowStringChanged(t.c_str()) == 0,
                     "a window string should always return 0");
     }
-    base->Release();
   }
-  rate->Release();
 }
 
 // The codec object after all that: panel edits are still accepted at once, and
