@@ -16,6 +16,8 @@
 #pragma once
 
 #include <cstddef>
+#include <tuple>
+#include <type_traits>
 
 #include "host/Properties.h"
 
@@ -70,37 +72,38 @@ class Ref {
   T* mObject = nullptr;
 };
 
-// The interface ID a host property class answers to.
+// The interface ID each host property class answers to, one row per class.
+template <typename T, const Quorvel::VGUID& kInterfaceID>
+struct InterfaceRow {
+  using Class = T;
+  static constexpr const Quorvel::VGUID* kIID = &kInterfaceID;
+};
+using InterfaceTable =
+    std::tuple<InterfaceRow<Quorvel::CVPropertyAdvanced, Quorvel::kIIDPropertyAdvanced>,
+               InterfaceRow<Quorvel::CVGroupProperty, Quorvel::kIIDGroupProperty>,
+               InterfaceRow<Quorvel::CVEnumProperty, Quorvel::kIIDEnumProperty>,
+               InterfaceRow<Quorvel::CVEnumLongProperty, Quorvel::kIIDEnumLongProperty>,
+               InterfaceRow<Quorvel::CVLongProperty, Quorvel::kIIDLongProperty>,
+               InterfaceRow<Quorvel::CVFloatProperty, Quorvel::kIIDFloatProperty>,
+               InterfaceRow<Quorvel::CVBoolProperty, Quorvel::kIIDBoolProperty>>;
+
+template <typename T, typename... Rows>
+constexpr bool HasInterfaceID(const std::tuple<Rows...>*) {
+  return (std::is_same_v<T, typename Rows::Class> || ...);
+}
+template <typename T, typename... Rows>
+constexpr const Quorvel::VGUID* FindInterfaceID(const std::tuple<Rows...>*) {
+  const Quorvel::VGUID* found = nullptr;
+  ((found = std::is_same_v<T, typename Rows::Class> ? Rows::kIID : found), ...);
+  return found;
+}
+
 template <typename T>
-struct InterfaceOf;
-template <>
-struct InterfaceOf<Quorvel::CVPropertyAdvanced> {
-  static constexpr const Quorvel::VGUID& kIID = Quorvel::kIIDPropertyAdvanced;
-};
-template <>
-struct InterfaceOf<Quorvel::CVGroupProperty> {
-  static constexpr const Quorvel::VGUID& kIID = Quorvel::kIIDGroupProperty;
-};
-template <>
-struct InterfaceOf<Quorvel::CVEnumProperty> {
-  static constexpr const Quorvel::VGUID& kIID = Quorvel::kIIDEnumProperty;
-};
-template <>
-struct InterfaceOf<Quorvel::CVEnumLongProperty> {
-  static constexpr const Quorvel::VGUID& kIID = Quorvel::kIIDEnumLongProperty;
-};
-template <>
-struct InterfaceOf<Quorvel::CVLongProperty> {
-  static constexpr const Quorvel::VGUID& kIID = Quorvel::kIIDLongProperty;
-};
-template <>
-struct InterfaceOf<Quorvel::CVFloatProperty> {
-  static constexpr const Quorvel::VGUID& kIID = Quorvel::kIIDFloatProperty;
-};
-template <>
-struct InterfaceOf<Quorvel::CVBoolProperty> {
-  static constexpr const Quorvel::VGUID& kIID = Quorvel::kIIDBoolProperty;
-};
+inline constexpr bool kHasInterface =
+    HasInterfaceID<T>(static_cast<const InterfaceTable*>(nullptr));
+template <typename T>
+inline constexpr const Quorvel::VGUID* kInterfaceOf =
+    FindInterfaceID<T>(static_cast<const InterfaceTable*>(nullptr));
 
 // The object seen as T through the interface `iid` (one new reference), or empty
 // when the object is null or does not answer it.
@@ -117,7 +120,8 @@ Ref<T> Query(From* object, const Quorvel::VGUID& iid) {
 // The same, through T's own interface ID.
 template <typename T, typename From>
 Ref<T> Query(From* object) {
-  return Query<T>(object, InterfaceOf<T>::kIID);
+  static_assert(kHasInterface<T>, "no interface ID is known for this class");
+  return Query<T>(object, *kInterfaceOf<T>);
 }
 
 // A new counted copy of `property`, outside any vault; empty when the copy fails.
