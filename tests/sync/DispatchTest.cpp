@@ -199,13 +199,9 @@ TEST_F(Dispatch, A422PresetSetsChromaFormatOnlyWhenReadWithFlags8) {
 }
 
 struct RefreshedEntry {
-  IVProperty* unchanged = nullptr;
-  IVProperty* modified = nullptr;
+  Ref<IVProperty> unchanged;
+  Ref<IVProperty> modified;
   uint32_t changeKind = 0;
-  ~RefreshedEntry() {
-    if (unchanged != nullptr) unchanged->Release();
-    if (modified != nullptr) modified->Release();
-  }
 };
 
 TEST_F(Dispatch, RefreshWithAListReportsHowTheFlagWordMoved) {
@@ -225,14 +221,14 @@ TEST_F(Dispatch, RefreshWithAListReportsHowTheFlagWordMoved) {
     EXPECT_EQ(RefreshProperty(kPropMinFramePercent, vault, &list, context()), 0u);
     ASSERT_EQ(list.GetEntryCount(), 1u);
     RefreshedEntry entry;
-    ASSERT_EQ(list.GetEntry(0, &entry.unchanged, &entry.modified, &entry.changeKind), 0u);
+    ASSERT_EQ(list.GetEntry(0, entry.unchanged.Out(), entry.modified.Out(), &entry.changeKind), 0u);
     EXPECT_EQ(entry.changeKind, c.kind);
-    EXPECT_EQ(entry.unchanged, static_cast<IVProperty*>(original));
-    EXPECT_NE(entry.modified, entry.unchanged);
+    EXPECT_EQ(entry.unchanged.get(), static_cast<IVProperty*>(original));
+    EXPECT_NE(entry.modified.get(), entry.unchanged.get());
     // The vault keeps the old value; the copy carries the refresh.
     EXPECT_EQ(ValueOf(*original), 3u);
     EXPECT_EQ(FlagsOf(original), c.flagsBefore);
-    EXPECT_EQ(ValueOf(*static_cast<Quorvel::CVLongProperty*>(entry.modified)), 42u);
+    EXPECT_EQ(ValueOf(*static_cast<Quorvel::CVLongProperty*>(entry.modified.get())), 42u);
   }
 }
 
@@ -258,7 +254,7 @@ TEST_F(Dispatch, RefreshOfAnAbsentIDAddsNothingAndOfAnUnservedIDChangesNothing) 
   EXPECT_EQ(RefreshProperty(9999, vault, &list, context()), 0u);
   ASSERT_EQ(list.GetEntryCount(), 1u);
   RefreshedEntry entry;
-  list.GetEntry(0, &entry.unchanged, &entry.modified, &entry.changeKind);
+  list.GetEntry(0, entry.unchanged.Out(), entry.modified.Out(), &entry.changeKind);
   EXPECT_EQ(entry.changeKind, 1u);
   EXPECT_EQ(ValueOf(*unknown), 5u);
 
