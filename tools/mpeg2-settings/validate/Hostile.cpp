@@ -425,7 +425,7 @@ void RunHostile(const Config& config, CategoryReport& report) {
   }
   uint64_t calls = 0;
   {
-    Rig rig(module.Create(), RigOptions{true, true, true});
+    Rig rig(module.Create(), RigOptions{true, true});
     if (!report.Expect(rig.Ok() && rig.Recording()->Callback() != nullptr,
                        "setup with a recording registry failed")) {
       return;

@@ -78,7 +78,6 @@ Rig::Rig(CreateMPEGVideoCodecFunc create, const RigOptions& options)
     : mFactory(create, "the plug-in") {
   mpeg2session::HostServices host(options.notifying);
   mpeg2session::SessionOptions session;
-  session.setUp = options.setUp;
   if (options.recording) {
     mRecording.reset(RecordingRegistry::Create(host.Registry()));
     session.pluginRegistry = mRecording.get();

@@ -64,13 +64,12 @@ class RecordingRegistry final : public Quorvel::IVPropertyChangeRegistry {
   void* mContext = nullptr;
 };
 
-// One codec object with its own registry and services manager (a host session).
-// `notifying` false builds a services manager that names no registry, so the
-// properties store silently (a host without change notification).
+// One codec object set up without a preset, with its own registry and services
+// manager (a host session). `notifying` false builds a services manager that names no registry, so
+// the properties store silently (a host without change notification).
 struct RigOptions {
   bool notifying = true;
   bool recording = false;  // hand the plug-in a RecordingRegistry
-  bool setUp = true;       // call SetupProperties(nullptr) after creating
 };
 
 class Rig {
