@@ -94,7 +94,6 @@ constexpr DefaultRow kDefaults[] = {
 };
 #undef MPEG2_DEFAULT
 
-constexpr int32_t kVideoTypeMPEG2 = 2;
 constexpr int32_t kResultOK = 0;
 constexpr int32_t kResultNoRecord = -1;
 constexpr int32_t kResultUnknownVideoType = -2;

@@ -5,6 +5,7 @@
 #include "host/Properties.h"
 #include "mpeg2codec/PropertyIds.h"
 #include "mpeg2codec/ResultCodes.h"
+#include "sync/Rules.h"
 #include "sync/Synchronizer.h"
 #include "sync/Synchronizers.h"
 
@@ -68,13 +69,13 @@ VResult CMPEGVideoCodecMPEG2::SetupProperties(CVPropertyVault* preset) {
     tvStandard = mpeg2::kTVStandardNTSC;
     if (preset != nullptr) tvStandard = PresetTVStandard(preset);
 
-    encoderFuncs.setDefaults(&settings, 2, static_cast<int32_t>(tvStandard));
-    settings.vbvBufferSize = 112;
-    settings.minBitRate = 192000.0;
-    settings.horizontalSize = 720;
-    settings.verticalSize = tvStandard != mpeg2::kTVStandardNTSC ? 576 : 480;
-    encoderFuncs.setPerformance(&settings, static_cast<int32_t>(qualityMode),
-                                SaturatingLevel(qualityLevel), 0);
+    encoderFuncs.setDefaults(&settings, kVideoTypeMPEG2, static_cast<int32_t>(tvStandard));
+    const StandardFrame& frame = StandardFrameFor(tvStandard);
+    settings.vbvBufferSize = kStartingVBVBufferSize;
+    settings.minBitRate = kLowestBitrate;
+    settings.horizontalSize = frame.width;
+    settings.verticalSize = frame.height;
+    ApplyPerformance(encoderFuncs.setPerformance, &settings, qualityMode, qualityLevel);
 
     MPEG2SyncContext syncContext = MakeSyncContext();
     if (preset != nullptr && vault != nullptr) return ImportPreset(preset, syncContext);
@@ -98,8 +99,7 @@ VResult CMPEGVideoCodecMPEG2::ImportPreset(CVPropertyVault* preset, MPEG2SyncCon
 
   // A host that is not standalone offers no two-pass encoding.
   if (standaloneHost == 0 && settings.constantBitRate == 0 && passCount == 2) passCount = 1;
-  encoderFuncs.setPerformance(&settings, static_cast<int32_t>(qualityMode),
-                              SaturatingLevel(qualityLevel), 0);
+  ApplyPerformance(encoderFuncs.setPerformance, &settings, qualityMode, qualityLevel);
 
   // The notifying pass lets the change callbacks run their rules on a copy, so that
   // the record keeps exactly what the preset gave it.

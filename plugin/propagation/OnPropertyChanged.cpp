@@ -29,8 +29,12 @@ Comparison CompareValues(IVProperty* oldProperty, IVProperty* newProperty) {
   newProperty->GetID(&newID);
   if (oldID != newID) return {kResultMissingService, false};
 
-  VDataType oldType = 0;
-  VDataType newType = 25;
+  // Different presets, so that two properties that both fail to say their type do not
+  // pass for the same type.
+  constexpr VDataType kOldTypeUnread = 0;
+  constexpr VDataType kNewTypeUnread = 25;
+  VDataType oldType = kOldTypeUnread;
+  VDataType newType = kNewTypeUnread;
   oldProperty->GetDataType(&oldType);
   newProperty->GetDataType(&newType);
   if (oldType != newType) return {kResultMissingService, false};

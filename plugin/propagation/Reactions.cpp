@@ -6,6 +6,7 @@
 #include "host/Properties.h"
 #include "mpeg2codec/PropertyIds.h"
 #include "mpeg2codec/ResultCodes.h"
+#include "sync/Rules.h"
 #include "sync/Synchronizer.h"
 #include "sync/Synchronizers.h"
 
@@ -62,8 +63,7 @@ void GOPRule(Change& c) {
 }
 
 void PerformanceStep(Change& c) {
-  c.setPerformance(c.sync.settings, static_cast<int32_t>(*c.sync.qualityMode),
-                   SaturatingLevel(*c.sync.qualityLevel), 0);
+  ApplyPerformance(c.setPerformance, c.sync.settings, *c.sync.qualityMode, *c.sync.qualityLevel);
 }
 
 void PulldownForFrameRate(Change& c) {
@@ -170,13 +170,6 @@ constexpr KeptControlBit kKeptControlBits[] = {
     {kControlFlagNoiseReduction, kControlFlagNoiseReduction},
 };
 
-// Frame size after a change of TV standard: the full frame, or the SIF frame at Low.
-struct StandardFrame {
-  int32_t width, height, lowWidth, lowHeight;
-};
-constexpr StandardFrame kNTSCFrame{720, 480, 352, 240};
-constexpr StandardFrame kPALFrame{720, 576, 352, 288};
-
 template <typename T, std::size_t N>
 void CopyFields(const RecordField<T> (&fields)[N], const MPEG2VideoSettings& from,
                 MPEG2VideoSettings& to) {
@@ -187,7 +180,7 @@ void Redefault(Change& c) {
   MPEG2VideoSettings& s = c.Record();
   const MPEG2VideoSettings saved = s;
 
-  c.setDefaults(c.sync.settings, 2, static_cast<int32_t>(*c.sync.tvStandard));
+  c.setDefaults(c.sync.settings, kVideoTypeMPEG2, static_cast<int32_t>(*c.sync.tvStandard));
   CopyFields(kKeptChoices, saved, s);
   CopyFields(kKeptRates, saved, s);
   if (s.profile == kProfile422) s.chromaFormat = kChroma422;
@@ -195,7 +188,7 @@ void Redefault(Change& c) {
     if ((saved.controlFlags & kept.bit) != 0) s.controlFlags = s.controlFlags | kept.restored;
   }
 
-  const StandardFrame& frame = IsPAL(c) ? kPALFrame : kNTSCFrame;
+  const StandardFrame& frame = StandardFrameFor(*c.sync.tvStandard);
   const bool low = s.level == kLevelLow;
   s.horizontalSize = low ? frame.lowWidth : frame.width;
   s.verticalSize = low ? frame.lowHeight : frame.height;
@@ -252,7 +245,9 @@ void ProfileSequence(Change& c) {
   c.Refresh({kPropFieldOrder, kPropMinBitrate, kPropTargetBitrate, kPropMaxBitrate});
   GOPRule(c);
   // 11-bit intra DC precision exists only in the High profile.
-  if (s.profile != kProfileHigh && s.intraDCPrecision == 3) s.intraDCPrecision = 2;
+  if (s.profile != kProfileHigh && s.intraDCPrecision == kIntraDC11Bits) {
+    s.intraDCPrecision = kIntraDC10Bits;
+  }
   c.Refresh({kPropIntraDCPrecision});
   FrameDCTRule(c);
   c.Refresh({kPropVBVBufferSize});
@@ -423,44 +418,24 @@ void StoreQualityLevel(const Reaction&, Change& c, const NewValue& v) {
   *c.sync.qualityLevel = v.real;
 }
 
-struct RateControlChoice {
-  uint32_t selection;
-  int32_t constantBitRate;
-  uint32_t passCount;  // 0 keeps the pass count
-};
-constexpr RateControlChoice kRateControlChoices[] = {{0, 1, 0}, {1, 0, 1}, {2, 0, 2}};
-
-// A selection without a row changes nothing.
 void StoreBitrateEncoding(const Reaction&, Change& c, const NewValue& v) {
-  for (const RateControlChoice& choice : kRateControlChoices) {
-    if (choice.selection != v.integer) continue;
-    c.Record().constantBitRate = choice.constantBitRate;
-    if (choice.passCount != 0) *c.sync.passCount = choice.passCount;
-    return;
-  }
+  ApplyBitrateEncoding(v.integer, c.Record(), *c.sync.passCount);
 }
 
-// Replaces the whole word, as the encoder expects for its automatic GOP mode.
 void StoreAutoGOPPlacement(const Reaction&, Change& c, const NewValue& v) {
-  c.Record().controlFlags =
-      v.integer == 0 ? 0 : v.integer | kControlFlagAutoGOP | kControlFlagAutoGOPCompanion;
+  c.Record().controlFlags = AutoGOPControlFlags(v.integer);
 }
 
 void StoreNoiseControl(const Reaction&, Change& c, const NewValue& v) {
-  MPEG2VideoSettings& s = c.Record();
-  const uint32_t others = s.controlFlags & ~kControlFlagNoiseReduction;
-  s.controlFlags = others | (v.integer == 1 ? kControlFlagNoiseReduction : 0);
+  c.Record().controlFlags = WithNoiseControl(c.Record().controlFlags, v.integer);
 }
 
 void StoreOption460(const Reaction&, Change& c, const NewValue& v) {
-  MPEG2VideoSettings& s = c.Record();
-  s.options460and461 =
-      static_cast<uint8_t>((s.options460and461 & 0x01) | ((v.integer & 0x7f) << 1));
+  c.Record().options460and461 = WithOption460(c.Record().options460and461, v.integer);
 }
 
 void StoreOption461(const Reaction&, Change& c, const NewValue& v) {
-  MPEG2VideoSettings& s = c.Record();
-  s.options460and461 = static_cast<uint8_t>((s.options460and461 & 0xfe) | (v.integer != 0 ? 1 : 0));
+  c.Record().options460and461 = WithOption461(c.Record().options460and461, v.integer);
 }
 
 // ---- The table -------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "mpeg2codec/PropertyIds.h"
 #include "sync/Limits.h"
+#include "sync/Rules.h"
 #include "sync/SyncFrame.h"
 #include "sync/Synchronizers.h"
 
@@ -56,16 +57,13 @@ uint32_t SyncVBVBufferSize(IVProperty* property, uint32_t flags, const MPEG2Sync
 }
 
 uint32_t SyncNoiseControl(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context) {
-  constexpr uint32_t kReduction = 1;
   return Synchronize<EnumAccess>(
       property, flags, context,
       [](CVEnumProperty&, const MPEG2SyncContext& c) {
-        return (c.settings->controlFlags & kControlFlagNoiseReduction) != 0 ? kReduction : 0u;
+        return NoiseControlChoice(c.settings->controlFlags);
       },
       [](uint32_t choice, const MPEG2SyncContext& c) {
-        uint32_t word = c.settings->controlFlags & ~kControlFlagNoiseReduction;
-        if (choice == kReduction) word |= kControlFlagNoiseReduction;
-        c.settings->controlFlags = word;
+        c.settings->controlFlags = WithNoiseControl(c.settings->controlFlags, choice);
       });
 }
 

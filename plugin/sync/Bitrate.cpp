@@ -1,12 +1,9 @@
 // Synchronizers of the rate-control properties. The record counts bits per second,
 // the properties megabits per second.
 
-#include <algorithm>
-#include <iterator>
-#include <optional>
-
 #include "mpeg2codec/PropertyIds.h"
 #include "sync/Limits.h"
+#include "sync/Rules.h"
 #include "sync/SyncFrame.h"
 #include "sync/Synchronizers.h"
 
@@ -17,7 +14,6 @@ using Quorvel::CVFloatProperty;
 
 namespace {
 
-constexpr double kMinimumBitrate = 192000.0;
 constexpr double kBitsPerMegabit = 1000.0 * 1000.0;
 
 struct BitrateField {
@@ -42,30 +38,16 @@ uint32_t SyncBitrateField(const BitrateField& bitrate, IVProperty* property, uin
         const double maximum = MaxBitrateFor(s.profile, s.level);
         // Two comparisons, not a clamp function: a NaN passes through both unchanged.
         double value = bitrate.field.Read(s);
-        if (value < kMinimumBitrate) value = kMinimumBitrate;
+        if (value < kLowestBitrate) value = kLowestBitrate;
         if (value > maximum) value = maximum;
         bitrate.field.Write(s, value);
-        p.SetRange(kMinimumBitrate / kBitsPerMegabit, maximum / kBitsPerMegabit);
+        p.SetRange(kLowestBitrate / kBitsPerMegabit, maximum / kBitsPerMegabit);
         return value / kBitsPerMegabit;
       },
       [&bitrate](double megabits, const MPEG2SyncContext& c) {
         bitrate.field.Write(*c.settings, megabits * 1000.0 * 1000.0);
       });
 }
-
-// Bitrate Encoding: each choice stands for a rate-control mode and, for VBR, a pass
-// count.
-struct EncodingRow {
-  uint32_t choice;
-  int32_t constantBitRate;
-  std::optional<uint32_t> passCount;  // nullopt: left as it is
-};
-
-constexpr EncodingRow kEncodingRows[] = {
-    {0, 1, std::nullopt},
-    {1, 0, 1u},
-    {2, 0, 2u},
-};
 
 }  // namespace
 
@@ -96,12 +78,7 @@ uint32_t SyncBitrateEncoding(IVProperty* property, uint32_t flags,
         return *c.passCount == 1 ? 1u : 2u;
       },
       [](uint32_t choice, const MPEG2SyncContext& c) {
-        const auto* row =
-            std::find_if(std::begin(kEncodingRows), std::end(kEncodingRows),
-                         [choice](const EncodingRow& r) { return r.choice == choice; });
-        if (row == std::end(kEncodingRows)) return;
-        c.settings->constantBitRate = row->constantBitRate;
-        if (row->passCount) *c.passCount = *row->passCount;
+        ApplyBitrateEncoding(choice, *c.settings, *c.passCount);
       });
 }
 

@@ -2,6 +2,7 @@
 // progressive sequence and frame choices.
 
 #include "mpeg2codec/PropertyIds.h"
+#include "sync/Rules.h"
 #include "sync/SyncFrame.h"
 #include "sync/Synchronizers.h"
 
@@ -57,9 +58,7 @@ uint32_t SyncAutoGOPPlacement(IVProperty* property, uint32_t flags,
         return static_cast<uint8_t>((c.settings->controlFlags & kControlFlagAutoGOP) != 0 ? 1 : 0);
       },
       [](uint8_t value, const MPEG2SyncContext& c) {
-        // The switch owns the whole word: every other bit is cleared either way.
-        c.settings->controlFlags =
-            value == 0 ? 0u : (value | kControlFlagAutoGOP | kControlFlagAutoGOPCompanion);
+        c.settings->controlFlags = AutoGOPControlFlags(value);
       });
 }
 

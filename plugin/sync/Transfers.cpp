@@ -31,8 +31,9 @@ struct FlagRule {
 constexpr FlagRule kNoFlags{Condition::kNone, 0, 0};
 constexpr FlagRule kSDERule{Condition::kWriteSDE, kFlagsApplicable, kFlagsNotApplicable};
 constexpr FlagRule kCBRRule{Condition::kConstantBitRate, kFlagsApplicable, kFlagsNotApplicable};
-// Option 413 also carries the host's presentation bit 2.
-constexpr FlagRule kCBRRule413{Condition::kConstantBitRate, 13, kFlagsNotApplicable};
+// Option 413 is read from presets only, and says so in its applicable word.
+constexpr FlagRule kCBRRule413{Condition::kConstantBitRate, kFlagsPresetOnlyApplicable,
+                               kFlagsNotApplicable};
 constexpr FlagRule kFilmRateRule{Condition::kFilmRate, kFlagsApplicable, kFlagsNotApplicable};
 constexpr FlagRule kInterlacedRule{Condition::kInterlacedFrame, kFlagsApplicable,
                                    kFlagsNotApplicable};

@@ -8,8 +8,10 @@
 struct MPEG2VideoSettings;
 
 using MPEG2EncoderEntry = int32_t (*)();
-// Fills the whole record with the library's defaults. videoType is always 2;
-// tvStandard 0 is NTSC, 1 PAL.
+// The one video type a caller passes to setDefaults.
+constexpr int32_t kVideoTypeMPEG2 = 2;
+// Fills the whole record with the library's defaults. videoType is always
+// kVideoTypeMPEG2; tvStandard 0 is NTSC, 1 PAL.
 using MPEG2SetDefaultsFunc = int32_t (*)(MPEG2VideoSettings* settings, int32_t videoType,
                                          int32_t tvStandard);
 // Applies a speed/quality level (and mode) to the record; the last argument is 0.

@@ -262,6 +262,13 @@ enum ChromaFormat : int32_t {
   kChroma422 = 2,
 };
 
+enum IntraDCPrecision : int32_t {
+  kIntraDC8Bits = 0,
+  kIntraDC9Bits = 1,
+  kIntraDC10Bits = 2,
+  kIntraDC11Bits = 3,  // High profile only
+};
+
 // Bits of controlFlags that the module owns; the rest are the encoder library's.
 constexpr uint32_t kControlFlagAutoGOP = 0x20;              // automatic GOP placement
 constexpr uint32_t kControlFlagAutoGOPCompanion = 0x10000;  // set together with 0x20
