@@ -27,7 +27,8 @@ uint32_t PresetTVStandard(CVPropertyVault* preset) {
     auto* choices = static_cast<CVEnumProperty*>(typed);
     uint32_t selected = mpeg2::kTVStandardNTSC;
     choices->GetCurSelId(&selected);
-    standard = selected;
+    // A standard outside the choices imports as NTSC, like a missing one.
+    if (selected == mpeg2::kTVStandardPAL) standard = selected;
     choices->Release();
   }
   property->Release();
@@ -93,13 +94,25 @@ MPEG2SyncContext CMPEGVideoCodecMPEG2::MakeSyncContext() {
 }
 
 VResult CMPEGVideoCodecMPEG2::ImportPreset(CVPropertyVault* preset, MPEG2SyncContext& syncContext) {
+  // What the preset does not carry, or carries outside the choices, falls back to the
+  // defaults the record starts from.
+  const MPEG2VideoSettings defaults = settings;
   settings.dropFrame = 1;
   const VResult imported = SyncAllProperties(preset, &syncContext, kSyncFromProperty);
   if (imported != kResultOK) return imported;
 
   // A host that is not standalone offers no two-pass encoding.
-  if (standaloneHost == 0 && settings.constantBitRate == 0 && passCount == 2) passCount = 1;
+  const auto demoteTwoPass = [this] {
+    if (standaloneHost == 0 && settings.constantBitRate == 0 && passCount == 2) passCount = 1;
+  };
+  demoteTwoPass();
   ApplyPerformance(encoderFuncs.setPerformance, &settings, qualityMode, qualityLevel);
+  // The performance step writes fields that the preset may carry too (noise control
+  // among them); a value the preset carries wins, so the preset is read once more.
+  SyncAllProperties(preset, &syncContext, kSyncFromProperty);
+  demoteTwoPass();
+  // The same limits as after an edit, in one pass over what the preset gave.
+  ConformRecord(settings, tvStandard, &defaults);
 
   // The notifying pass lets the change callbacks run their rules on a copy, so that
   // the record keeps exactly what the preset gave it.

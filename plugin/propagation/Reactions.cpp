@@ -1,7 +1,9 @@
 #include "propagation/Reactions.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "host/Properties.h"
 #include "mpeg2codec/PropertyIds.h"
@@ -24,8 +26,6 @@ using namespace mpeg2;
 
 // ---- Recurring sequences ---------------------------------------------------------
 
-bool IsPAL(const Change& c) { return *c.sync.tvStandard != kTVStandardNTSC; }
-
 // Pulldown and frame-based pictures go together; an interlaced sequence cannot carry
 // a pulldown.
 void ProgressiveRule(Change& c) {
@@ -40,17 +40,6 @@ void FrameDCTRule(Change& c) {
   s.framePredDCT423 = 1;
   s.framePredDCT425 = 1;
   s.framePredDCT424 = 1;
-}
-
-// Puts N back on a multiple of M, preferring the usual GOP lengths. An M of 0 or less
-// has no multiples (a preset or a failed read can leave one), so N stays as it is.
-void FitNFramesToM(MPEG2VideoSettings& s) {
-  const int32_t m = s.mFrames;
-  if (m <= 0 || s.nFrames % m == 0) return;
-  constexpr int32_t kPreferredN[] = {15, 12};
-  const auto* n = std::find_if(std::begin(kPreferredN), std::end(kPreferredN),
-                               [m](int32_t candidate) { return candidate % m == 0; });
-  s.nFrames = n != std::end(kPreferredN) ? *n : m;
 }
 
 // Simple profile has no B-pictures.
@@ -68,7 +57,7 @@ void PerformanceStep(Change& c) {
 
 void PulldownForFrameRate(Change& c) {
   MPEG2VideoSettings& s = c.Record();
-  s.pulldown = s.frameRateCode == kFrameRate23976 ? kPulldown32 : kPulldownNone;
+  s.pulldown = PulldownFor(s.frameRateCode);
   c.Refresh({kPropPulldown});
 }
 
@@ -76,7 +65,7 @@ void PulldownForFrameRate(Change& c) {
 void FrameRateForLevel(Change& c) {
   MPEG2VideoSettings& s = c.Record();
   if ((s.level == kLevelMain || s.level == kLevelLow) && s.frameRateCode > kFrameRate30) {
-    s.frameRateCode = IsPAL(c) ? kFrameRate25 : kFrameRate2997;
+    s.frameRateCode = StandardFrameRateFor(*c.sync.tvStandard);
   }
   c.Refresh({kPropFrameRate, kPropDisplayFormat});
   PulldownForFrameRate(c);
@@ -84,8 +73,11 @@ void FrameRateForLevel(Change& c) {
 
 // ---- Basic video -----------------------------------------------------------------
 
+// Each dimension's range depends on the other and on the frame rate: a size that would
+// take the frame rate beyond the level's sample rate is lowered by its own refresh.
 void AfterFrameSize(Change& c) {
   MPEG2VideoSettings& s = c.Record();
+  c.Refresh({kPropFrameWidth, kPropFrameHeight});
   c.Refresh({kPropPixelAspectRatio, kPropFrameRate});
   s.displayHorizontalSize = s.horizontalSize;
   s.displayVerticalSize = s.verticalSize;
@@ -105,6 +97,8 @@ void AfterFrameRate(Change& c) {
   c.Refresh({kPropFieldOrder});
   FrameDCTRule(c);
   c.Refresh({kPropDisplayFormat});
+  // The size ranges follow the rate.
+  c.Refresh({kPropFrameWidth, kPropFrameHeight});
 }
 
 void AfterQuality(Change& c) {
@@ -183,7 +177,7 @@ void Redefault(Change& c) {
   c.setDefaults(c.sync.settings, kVideoTypeMPEG2, static_cast<int32_t>(*c.sync.tvStandard));
   CopyFields(kKeptChoices, saved, s);
   CopyFields(kKeptRates, saved, s);
-  if (s.profile == kProfile422) s.chromaFormat = kChroma422;
+  s.chromaFormat = ChromaFormatFor(s.profile);
   for (const KeptControlBit& kept : kKeptControlBits) {
     if ((saved.controlFlags & kept.bit) != 0) s.controlFlags = s.controlFlags | kept.restored;
   }
@@ -206,38 +200,14 @@ void Redefault(Change& c) {
   c.Refresh({kPropNoiseControl});
 }
 
-// The level a new profile moves the current level to. A profile without a row, or a
-// level outside `from`, keeps the level.
-struct ProfileLevelRule {
-  int32_t profile;
-  int32_t from[2];  // 0 marks an unused slot
-  bool anyLevel;
-  int32_t to;
-  bool chroma422;
-};
-constexpr ProfileLevelRule kProfileLevelRules[] = {
-    {kProfileHigh, {kLevelLow, 0}, false, kLevelHigh, false},
-    {kProfileSimple, {0, 0}, true, kLevelMain, false},
-    {kProfile422, {kLevelLow, kLevelHigh1440}, false, kLevelHigh, true},
-};
-
-void AdjustLevelToProfile(MPEG2VideoSettings& s) {
-  const int32_t profile = s.profile;
-  const auto* rule =
-      std::find_if(std::begin(kProfileLevelRules), std::end(kProfileLevelRules),
-                   [profile](const ProfileLevelRule& r) { return r.profile == profile; });
-  if (rule == std::end(kProfileLevelRules)) return;
-  const int32_t level = s.level;
-  if (rule->anyLevel ||
-      std::find(std::begin(rule->from), std::end(rule->from), level) != std::end(rule->from)) {
-    s.level = rule->to;
-  }
-  if (rule->chroma422) s.chromaFormat = kChroma422;
-}
+// Brings the working record inside the limits before a sequence refreshes from it, so
+// that each refresh sees a size, rate and level that belong together.
+void Conform(Change& c) { ConformRecord(c.Record(), *c.sync.tvStandard, nullptr); }
 
 void ProfileSequence(Change& c) {
   MPEG2VideoSettings& s = c.Record();
-  AdjustLevelToProfile(s);
+  AdjustToProfile(s);
+  Conform(c);
   c.Refresh({kPropLevel, kPropFrameWidth, kPropFrameHeight});
   FrameRateForLevel(c);
   c.Refresh({kPropBitrate});
@@ -245,8 +215,8 @@ void ProfileSequence(Change& c) {
   c.Refresh({kPropFieldOrder, kPropMinBitrate, kPropTargetBitrate, kPropMaxBitrate});
   GOPRule(c);
   // 11-bit intra DC precision exists only in the High profile.
-  if (s.profile != kProfileHigh && s.intraDCPrecision == kIntraDC11Bits) {
-    s.intraDCPrecision = kIntraDC10Bits;
+  if (s.intraDCPrecision > MaxIntraDCPrecisionFor(s.profile)) {
+    s.intraDCPrecision = MaxIntraDCPrecisionFor(s.profile);
   }
   c.Refresh({kPropIntraDCPrecision});
   FrameDCTRule(c);
@@ -256,6 +226,7 @@ void ProfileSequence(Change& c) {
 }
 
 void LevelSequence(Change& c) {
+  Conform(c);
   c.Refresh({kPropFrameWidth, kPropFrameHeight});
   FrameRateForLevel(c);
   c.Refresh({kPropBitrate});
@@ -532,6 +503,78 @@ constexpr Reaction kReactions[] = {
     Read(kPropOption461, Source::kBool, StoreOption461),
 };
 
+// ---- After every edit --------------------------------------------------------------
+
+// The properties that show a field the consistency pass may move.
+struct Shown {
+  RecordField<int32_t> field;
+  uint32_t id;
+};
+constexpr Shown kShownFields[] = {
+    {MPEG2_I32_FIELD(profile), kPropProfile},
+    {MPEG2_I32_FIELD(level), kPropLevel},
+    {MPEG2_I32_FIELD(horizontalSize), kPropFrameWidth},
+    {MPEG2_I32_FIELD(verticalSize), kPropFrameHeight},
+    {MPEG2_I32_FIELD(frameRateCode), kPropFrameRate},
+    {MPEG2_I32_FIELD(dropFrame), kPropDisplayFormat},
+    {MPEG2_I32_FIELD(pulldown), kPropPulldown},
+    {MPEG2_I32_FIELD(progressiveFrame), kPropFieldOrder},
+    {MPEG2_I32_FIELD(topFieldFirst), kPropFieldOrder},
+    {MPEG2_I32_FIELD(aspectRatio), kPropPixelAspectRatio},
+    {MPEG2_I32_FIELD(mFrames), kPropMFrames},
+    {MPEG2_I32_FIELD(nFrames), kPropNFrames},
+    {MPEG2_I32_FIELD(intraDCPrecision), kPropIntraDCPrecision},
+    {MPEG2_I32_FIELD(vbvBufferSize), kPropVBVBufferSize},
+    {MPEG2_I32_FIELD(forceVBVDelay), kPropForceVBVDelay},
+    {MPEG2_I32_FIELD(framePredDCT423), kPropFramePredDCT423},
+    {MPEG2_I32_FIELD(framePredDCT424), kPropFramePredDCT424},
+    {MPEG2_I32_FIELD(framePredDCT425), kPropFramePredDCT425},
+    {MPEG2_I32_FIELD(videoFormat), kPropVideoFormat},
+    {MPEG2_I32_FIELD(colorPrimaries), kPropColorPrimaries},
+    {MPEG2_I32_FIELD(transferCharacteristics), kPropTransferCharacteristics},
+    {MPEG2_I32_FIELD(matrixCoefficients), kPropMatrixCoefficients},
+    {MPEG2_I32_FIELD(writeSDE), kPropWriteSDE},
+};
+struct ShownRate {
+  RecordField<double> field;
+  uint32_t id;
+};
+constexpr ShownRate kShownRates[] = {
+    {MPEG2_F64_FIELD(bitRate), kPropBitrate},
+    {MPEG2_F64_FIELD(maxBitRate), kPropMaxBitrate},
+    {MPEG2_F64_FIELD(avgBitRate), kPropTargetBitrate},
+    {MPEG2_F64_FIELD(minBitRate), kPropMinBitrate},
+};
+
+// Whatever an edit led to, the record ends inside the limits and every property shows
+// an allowed value: the pass moves what is not allowed, and each property whose field
+// moved is refreshed, with the properties whose choices or ranges depend on it.
+void ConformAfterEdit(Change& c) {
+  const MPEG2VideoSettings before = c.Record();
+  if (!ConformRecord(c.Record(), *c.sync.tvStandard, nullptr)) return;
+  const MPEG2VideoSettings& s = c.Record();
+  std::vector<uint32_t> ids;
+  const auto add = [&ids](uint32_t id) {
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  };
+  for (const Shown& shown : kShownFields) {
+    if (shown.field.Read(before) != shown.field.Read(s)) add(shown.id);
+  }
+  for (const ShownRate& shown : kShownRates) {
+    const double was = shown.field.Read(before);
+    const double is = shown.field.Read(s);
+    if (std::memcmp(&was, &is, sizeof was) != 0) add(shown.id);
+  }
+  if (ids.empty()) return;
+  // Sizes, rate, level and profile decide each other's choices and ranges.
+  for (uint32_t id :
+       {kPropLevel, kPropFrameWidth, kPropFrameHeight, kPropFrameRate, kPropFieldOrder,
+        kPropMFrames, kPropNFrames, kPropIntraDCPrecision, kPropVBVBufferSize}) {
+    add(id);
+  }
+  for (uint32_t id : ids) c.Refresh({id});
+}
+
 }  // namespace
 
 std::optional<uint32_t> React(uint32_t id, IVProperty* property, Change& change) {
@@ -554,6 +597,7 @@ std::optional<uint32_t> React(uint32_t id, IVProperty* property, Change& change)
 
   const bool stop = result != kResultOK && row->onFailure == OnFailure::kStop;
   if (!stop && row->then != nullptr) row->then(change);
+  ConformAfterEdit(change);
   return result;
 }
 

@@ -16,32 +16,15 @@ using Quorvel::CVEnumProperty;
 using Quorvel::CVLongProperty;
 using namespace mpeg2;
 
-namespace {
-
-// Above this rate the buffer must hold at least kVBVLowerBoundAtHighRate units.
-constexpr double kHighRateThreshold = 15000000.0;
-constexpr uint32_t kVBVLowerBoundAtHighRate = 224;
-
-bool RunsAtHighRate(const MPEG2VideoSettings& s) {
-  if (s.constantBitRate == 1) return s.bitRate > kHighRateThreshold;
-  if (s.constantBitRate == 0) return s.avgBitRate > kHighRateThreshold;
-  return false;
-}
-
-}  // namespace
-
 uint32_t SyncVBVBufferSize(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context) {
   return Synchronize<LongAccess>(
       property, flags, context,
       [](CVLongProperty& p, const MPEG2SyncContext& c) {
         MPEG2VideoSettings& s = *c.settings;
-        VBVRange range{0, 0};
-        p.GetRangeMin(&range.lower);
-        p.GetRangeMax(&range.upper);
-        if (const auto limit = VBVRangeFor(s.profile, s.level)) range = *limit;
-        if (RunsAtHighRate(s) && range.upper > kVBVLowerBoundAtHighRate) {
-          range.lower = kVBVLowerBoundAtHighRate;
-        }
+        VBVRange kept{0, 0};
+        p.GetRangeMin(&kept.lower);
+        p.GetRangeMax(&kept.upper);
+        const VBVRange range = VBVRangeAt(s, kept);
         p.SetRange(range.lower, range.upper);
         // The record value is signed and the bounds unsigned; compare them exactly.
         const int64_t size = s.vbvBufferSize;
@@ -90,7 +73,7 @@ uint32_t SyncIntraDCPrecision(IVProperty* property, uint32_t flags,
         p.RemoveAllEnumStrings();
         const std::span<const ChoiceText> all(kIntraDCPrecisionChoices);
         AddChoices(p, c,
-                   s.profile == kProfileHigh ? all : all.first(kIntraDCPrecisionChoicesAtCreation));
+                   all.first(static_cast<std::size_t>(MaxIntraDCPrecisionFor(s.profile)) + 1));
         return ToHost(s.intraDCPrecision);
       },
       [](uint32_t value, const MPEG2SyncContext& c) {

@@ -11,6 +11,7 @@
 #include "host/Foundation.h"
 #include "mpeg2codec/PropertyIds.h"
 #include "sync/Limits.h"
+#include "sync/Rules.h"
 #include "sync/SyncFrame.h"
 #include "sync/Synchronizers.h"
 
@@ -45,38 +46,27 @@ constexpr DisplayAspect kDisplayAspects[] = {
     {kAspect221x1, 2.21, std::nullopt, std::nullopt},
 };
 
-// ---- Level choices ------------------------------------------------------------
-
-struct LevelChoicesRow {
-  int32_t profile;
-  std::array<int32_t, 4> levels;
-  int count;
-};
-
-constexpr LevelChoicesRow kLevelChoicesByProfile[] = {
-    {kProfileHigh, {kLevelHigh, kLevelHigh1440, kLevelMain}, 3},
-    {kProfileMain, {kLevelHigh, kLevelHigh1440, kLevelMain, kLevelLow}, 4},
-    {kProfileMainAlias, {kLevelHigh, kLevelHigh1440, kLevelMain, kLevelLow}, 4},
-    {kProfileSimple, {kLevelMain}, 1},
-    {kProfile422, {kLevelHigh, kLevelMain}, 2},
-};
-
 // ---- Frame size ---------------------------------------------------------------
 
 struct FrameDimension {
   RecordField<int32_t> field;
   int32_t FrameSizeLimit::*maximum;
+  // The largest value that keeps the frame rate within the luminance sample rate.
+  int32_t (*maximumAtRate)(const MPEG2VideoSettings&, const FrameSizeLimit&);
 };
 
-constexpr FrameDimension kFrameWidth{MPEG2_I32_FIELD(horizontalSize), &FrameSizeLimit::maxWidth};
-constexpr FrameDimension kFrameHeight{MPEG2_I32_FIELD(verticalSize), &FrameSizeLimit::maxHeight};
+constexpr FrameDimension kFrameWidth{MPEG2_I32_FIELD(horizontalSize), &FrameSizeLimit::maxWidth,
+                                     MaxWidthAtRate};
+constexpr FrameDimension kFrameHeight{MPEG2_I32_FIELD(verticalSize), &FrameSizeLimit::maxHeight,
+                                      MaxHeightAtRate};
 
 uint32_t TVStandardOf(const MPEG2SyncContext& c) {
   return c.tvStandard != nullptr ? *c.tvStandard : kTVStandardNTSC;
 }
 
-// Raises the range maximum to the profile-and-level limit and lowers the record
-// value to it; returns the value to show.
+// Sets the range maximum to the profile-and-level limit, lowered where the frame rate
+// would exceed the level's luminance sample rate, and lowers the record value to it;
+// returns the value to show.
 uint32_t FitFrameDimension(const FrameDimension& dimension, CVLongProperty& p,
                            const MPEG2SyncContext& c) {
   MPEG2VideoSettings& s = *c.settings;
@@ -85,7 +75,7 @@ uint32_t FitFrameDimension(const FrameDimension& dimension, CVLongProperty& p,
   p.GetRangeMax(&maximum);
   p.GetRangeMin(&minimum);
   if (const auto limit = FrameSizeLimitFor(s.profile, s.level, TVStandardOf(c))) {
-    maximum = ToHost((*limit).*dimension.maximum);
+    maximum = ToHost(dimension.maximumAtRate(s, *limit));
   }
   p.SetRange(minimum, maximum);
   // The record value is signed and the bound unsigned; compare them exactly.
@@ -122,20 +112,6 @@ void ApplyHighDefinitionDisplay(MPEG2VideoSettings& s) {
   s.displayVerticalSize = s.verticalSize;
   s.writeSDE = 1;
 }
-
-// ---- Frame rate ---------------------------------------------------------------
-
-// Luminance samples of one coded frame, in macroblocks (progressive) or macroblock
-// pairs (interlaced). Unsigned 32-bit on purpose: out-of-range sizes wrap, defined.
-uint32_t CodedFrameSamples(const MPEG2VideoSettings& s) {
-  const uint32_t width = ToHost(s.horizontalSize);
-  const uint32_t height = ToHost(s.verticalSize);
-  const uint32_t columns = (width + 15u) / 16u;
-  if (s.progressiveSequence != 0) return (height + 15u) / 16u * columns * 256u;
-  return (height + 31u) / 32u * columns * 512u;
-}
-
-bool IsHighLevel(int32_t level) { return level == kLevelHigh || level == kLevelHigh1440; }
 
 // ---- Field order --------------------------------------------------------------
 
@@ -213,19 +189,10 @@ uint32_t SyncQuality(IVProperty* property, uint32_t flags, const MPEG2SyncContex
   return Synchronize<FloatAccess>(
       property, flags, context,
       [](Quorvel::CVFloatProperty&, const MPEG2SyncContext& c) {
-        const double level = *c.qualityLevel;
-        return *c.qualityMode == 1 ? (level - 2.0) * 0.08 + 1.0 : (level + 19.0) * 0.08 + 1.0;
+        return QualityFor(*c.qualityMode, *c.qualityLevel);
       },
       [](double value, const MPEG2SyncContext& c) {
-        if (value < 1.0) value = 1.0;
-        const double t = (value - 1.0) * 12.5;
-        if (t > 29.0) {
-          *c.qualityMode = 0;
-          *c.qualityLevel = t - 19.0;
-        } else {
-          *c.qualityMode = 1;
-          *c.qualityLevel = t + 2.0;
-        }
+        LevelForQuality(value, *c.qualityMode, *c.qualityLevel);
       });
 }
 
@@ -242,15 +209,10 @@ uint32_t SyncLevel(IVProperty* property, uint32_t flags, const MPEG2SyncContext*
       [](CVEnumProperty& p, const MPEG2SyncContext& c) {
         const MPEG2VideoSettings& s = *c.settings;
         p.RemoveAllEnumStrings();
-        const auto* row =
-            std::find_if(std::begin(kLevelChoicesByProfile), std::end(kLevelChoicesByProfile),
-                         [&s](const LevelChoicesRow& r) { return r.profile == s.profile; });
         // A profile outside the table offers no level; the selection is still tried.
-        if (row != std::end(kLevelChoicesByProfile)) {
-          for (int i = 0; i < row->count; ++i) {
-            if (const ChoiceText* choice = FindChoice(kLevelChoices, ToHost(row->levels[i]))) {
-              AddChoice(p, c, *choice);
-            }
+        for (int32_t level : LevelsFor(s.profile)) {
+          if (const ChoiceText* choice = FindChoice(kLevelChoices, ToHost(level))) {
+            AddChoice(p, c, *choice);
           }
         }
         return ToHost(s.level);
@@ -274,20 +236,8 @@ uint32_t SyncFrameRate(IVProperty* property, uint32_t flags, const MPEG2SyncCont
       [](CVEnumProperty& p, const MPEG2SyncContext& c) {
         const MPEG2VideoSettings& s = *c.settings;
         p.RemoveAllEnumStrings();
-        const uint32_t samplesPerSecond = LuminanceRateFor(s.profile, s.level);
-        const uint32_t samplesPerFrame = CodedFrameSamples(s);
-        // An empty frame has no rate limit: every rate of the level is allowed, and
-        // the infinite quotient never reaches the host's tick conversion.
-        std::optional<lumomediatypes::FrameRate> maximum;
-        if (samplesPerFrame != 0) {
-          maximum.emplace(static_cast<double>(samplesPerSecond) /
-                          static_cast<double>(samplesPerFrame));
-        }
-        const int offered = IsHighLevel(s.level) ? static_cast<int>(std::size(kFrameRateChoices))
-                                                 : kFrameRatesAtEveryLevel;
-        for (int i = 0; i < offered; ++i) {
-          const FrameRateChoice& choice = kFrameRateChoices[i];
-          if (!maximum || *maximum >= choice.rate) {
+        for (const FrameRateChoice& choice : kFrameRateChoices) {
+          if (FrameRateOffered(s, choice)) {
             p.AddEnumString64(Localized(c, choice.key),
                               static_cast<uint64_t>(choice.rate.GetTicksPerFrame()));
           }

@@ -12,21 +12,13 @@ using Quorvel::CVEnumLongProperty;
 using Quorvel::CVEnumProperty;
 using namespace mpeg2;
 
-namespace {
-
-constexpr int32_t kMaxMFrames = 8;
-constexpr int32_t kMaxMFramesSimple = 1;  // Simple profile has no B-pictures
-constexpr int32_t kMaxNFrames = 128;
-
-}  // namespace
-
 uint32_t SyncMFrames(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context) {
   return Synchronize<EnumLongAccess>(
       property, flags, context,
       [](CVEnumLongProperty& p, const MPEG2SyncContext& c) {
         const MPEG2VideoSettings& s = *c.settings;
         p.RemoveAllEnumValuess();
-        const int32_t limit = s.profile == kProfileSimple ? kMaxMFramesSimple : kMaxMFrames;
+        const int32_t limit = MaxMFramesFor(s.profile);
         for (int32_t m = 1; m <= limit; ++m) p.AddEnumLongValue(ToHost(m));
         return ToHost(s.mFrames);
       },

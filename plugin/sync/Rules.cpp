@@ -1,6 +1,8 @@
 #include "sync/Rules.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <iterator>
 #include <optional>
 
@@ -29,6 +31,103 @@ constexpr EncodingRow kEncodingRows[] = {
     {kBitrateEncodingChoices[1].id, 0, 1u},
     {kBitrateEncodingChoices[2].id, 0, 2u},
 };
+
+// ---- Speed/quality ----
+
+// The Quality scale runs in steps of 1/12.5 of an encoder level; mode 1 covers the
+// levels 2 to 31, mode 0 the levels above, shifted by 21.
+constexpr double kLevelsPerQualityStep = 12.5;
+constexpr double kQualityPerLevel = 0.08;
+constexpr double kModeOneOffset = -2.0;
+constexpr double kModeZeroOffset = 19.0;
+// 1 + offset x 0.08: the way there is one rounding (a fused multiply-add), so that
+// over the whole Quality range every double has a level that gives it back.
+constexpr double kModeOneBase = 0.84;
+constexpr double kModeZeroBase = 2.52;
+constexpr double kModeOneTop = 29.0;  // in quality steps above 1
+// How far from the exact inverse the way back looks for a level that reads back.
+constexpr int kQualityNeighbours = 64;
+
+// ---- Profile and level ----
+
+struct LevelChoicesRow {
+  int32_t profile;
+  std::array<int32_t, 4> levels;
+  std::size_t count;
+};
+
+constexpr LevelChoicesRow kLevelChoicesByProfile[] = {
+    {kProfileHigh, {kLevelHigh, kLevelHigh1440, kLevelMain}, 3},
+    {kProfileMain, {kLevelHigh, kLevelHigh1440, kLevelMain, kLevelLow}, 4},
+    {kProfileMainAlias, {kLevelHigh, kLevelHigh1440, kLevelMain, kLevelLow}, 4},
+    {kProfileSimple, {kLevelMain}, 1},
+    {kProfile422, {kLevelHigh, kLevelMain}, 2},
+};
+
+// The level a new profile moves the current level to. A profile without a row, or a
+// level outside `from`, keeps the level.
+struct ProfileLevelRule {
+  int32_t profile;
+  int32_t from[2];  // 0 marks an unused slot
+  bool anyLevel;
+  int32_t to;
+};
+constexpr ProfileLevelRule kProfileLevelRules[] = {
+    {kProfileHigh, {kLevelLow, 0}, false, kLevelHigh},
+    {kProfileSimple, {0, 0}, true, kLevelMain},
+    {kProfile422, {kLevelLow, kLevelHigh1440}, false, kLevelHigh},
+};
+
+// ---- VBV ----
+
+// Above this rate the buffer must hold at least kVBVLowerBoundAtHighRate units.
+constexpr double kHighRateThreshold = 15000000.0;
+constexpr uint32_t kVBVLowerBoundAtHighRate = 224;
+
+bool RunsAtHighRate(const MPEG2VideoSettings& s) {
+  if (s.constantBitRate == 1) return s.bitRate > kHighRateThreshold;
+  if (s.constantBitRate == 0) return s.avgBitRate > kHighRateThreshold;
+  return false;
+}
+
+// ---- Frame rate ----
+
+bool IsHighLevel(int32_t level) { return level == kLevelHigh || level == kLevelHigh1440; }
+
+// Luminance samples of one coded frame, in macroblocks (progressive) or macroblock
+// pairs (interlaced). Unsigned 32-bit on purpose: out-of-range sizes wrap, defined.
+uint32_t CodedFrameSamples(const MPEG2VideoSettings& s) {
+  const uint32_t width = static_cast<uint32_t>(s.horizontalSize);
+  const uint32_t height = static_cast<uint32_t>(s.verticalSize);
+  const uint32_t columns = (width + 15u) / 16u;
+  if (s.progressiveSequence != 0) return (height + 15u) / 16u * columns * 256u;
+  return (height + 31u) / 32u * columns * 512u;
+}
+
+const FrameRateChoice* FrameRateChoiceOf(int32_t code) {
+  const auto* choice = std::find_if(std::begin(kFrameRateChoices), std::end(kFrameRateChoices),
+                                    [code](const FrameRateChoice& c) { return c.code == code; });
+  return choice != std::end(kFrameRateChoices) ? choice : nullptr;
+}
+
+bool CurrentRateFits(const MPEG2VideoSettings& s) {
+  const FrameRateChoice* choice = FrameRateChoiceOf(s.frameRateCode);
+  return choice == nullptr || FrameRateOffered(s, *choice);
+}
+
+// The largest value of `field`, at most `levelMaximum`, in steps of `unit`, at which
+// the record's frame rate still fits; kMinFrameDimension when none does.
+int32_t MaxDimensionAtRate(const MPEG2VideoSettings& s, RecordField<int32_t> field, int32_t unit,
+                           int32_t levelMaximum) {
+  MPEG2VideoSettings probe = s;
+  field.Write(probe, levelMaximum);
+  if (CurrentRateFits(probe)) return levelMaximum;
+  for (int32_t v = levelMaximum / unit * unit; v >= unit; v -= unit) {
+    field.Write(probe, v);
+    if (CurrentRateFits(probe)) return std::max(v, kMinFrameDimension);
+  }
+  return kMinFrameDimension;
+}
 
 constexpr uint8_t kOption461Bit = 0x01;
 constexpr uint32_t kOption460Mask = 0x7f;  // seven bits, above bit 0
@@ -63,6 +162,123 @@ uint32_t NoiseControlChoice(uint32_t controlFlags) {
 uint32_t WithNoiseControl(uint32_t controlFlags, uint32_t choice) {
   const uint32_t others = controlFlags & ~kControlFlagNoiseReduction;
   return others | (choice == kNoiseReduction ? kControlFlagNoiseReduction : 0u);
+}
+
+double QualityFor(uint32_t qualityMode, double qualityLevel) {
+  return std::fma(qualityLevel, kQualityPerLevel, qualityMode == 1 ? kModeOneBase : kModeZeroBase);
+}
+
+void LevelForQuality(double quality, uint32_t& qualityMode, double& qualityLevel) {
+  if (quality < 1.0) quality = 1.0;
+  const double steps = (quality - 1.0) * kLevelsPerQualityStep;
+  const uint32_t mode = steps > kModeOneTop ? 0u : 1u;
+  const double exact = steps - (mode == 1 ? kModeOneOffset : kModeZeroOffset);
+  qualityMode = mode;
+  qualityLevel = exact;
+  if (!std::isfinite(exact) || QualityFor(mode, exact) == quality) return;
+  double up = exact;
+  double down = exact;
+  for (int i = 0; i < kQualityNeighbours; ++i) {
+    up = std::nextafter(up, HUGE_VAL);
+    down = std::nextafter(down, -HUGE_VAL);
+    if (QualityFor(mode, up) == quality) {
+      qualityLevel = up;
+      return;
+    }
+    if (QualityFor(mode, down) == quality) {
+      qualityLevel = down;
+      return;
+    }
+  }
+}
+
+std::span<const int32_t> LevelsFor(int32_t profile) {
+  const auto* row =
+      std::find_if(std::begin(kLevelChoicesByProfile), std::end(kLevelChoicesByProfile),
+                   [profile](const LevelChoicesRow& r) { return r.profile == profile; });
+  if (row == std::end(kLevelChoicesByProfile)) return {};
+  return std::span<const int32_t>(row->levels.data(), row->count);
+}
+
+int32_t ChromaFormatFor(int32_t profile) {
+  return profile == kProfile422 ? kChroma422 : kChroma420;
+}
+
+int32_t MaxIntraDCPrecisionFor(int32_t profile) {
+  return profile == kProfileHigh ? kIntraDC11Bits : kIntraDC10Bits;
+}
+
+void AdjustToProfile(MPEG2VideoSettings& s) {
+  const int32_t profile = s.profile;
+  const auto* rule =
+      std::find_if(std::begin(kProfileLevelRules), std::end(kProfileLevelRules),
+                   [profile](const ProfileLevelRule& r) { return r.profile == profile; });
+  if (rule != std::end(kProfileLevelRules)) {
+    const int32_t level = s.level;
+    if (rule->anyLevel ||
+        std::find(std::begin(rule->from), std::end(rule->from), level) != std::end(rule->from)) {
+      s.level = rule->to;
+    }
+  }
+  s.chromaFormat = ChromaFormatFor(profile);
+}
+
+int32_t MaxMFramesFor(int32_t profile) { return profile == kProfileSimple ? 1 : kMaxMFrames; }
+
+void FitNFramesToM(MPEG2VideoSettings& s) {
+  const int32_t m = s.mFrames;
+  if (m <= 0 || s.nFrames % m == 0) return;
+  constexpr int32_t kPreferredN[] = {15, 12};
+  const auto* n = std::find_if(std::begin(kPreferredN), std::end(kPreferredN),
+                               [m](int32_t candidate) { return candidate % m == 0; });
+  s.nFrames = n != std::end(kPreferredN) ? *n : m;
+}
+
+int32_t PulldownFor(int32_t frameRateCode) {
+  return frameRateCode == kFrameRate23976 ? kPulldown32 : kPulldownNone;
+}
+
+int32_t StandardFrameRateFor(uint32_t tvStandard) {
+  return tvStandard != kTVStandardNTSC ? kFrameRate25 : kFrameRate2997;
+}
+
+int OfferedFrameRateCount(int32_t level) {
+  return IsHighLevel(level) ? static_cast<int>(std::size(kFrameRateChoices))
+                            : kFrameRatesAtEveryLevel;
+}
+
+bool FrameRateOffered(const MPEG2VideoSettings& s, const FrameRateChoice& choice) {
+  const auto index = &choice - std::begin(kFrameRateChoices);
+  if (index < 0 || index >= OfferedFrameRateCount(s.level)) return false;
+  const uint32_t samplesPerFrame = CodedFrameSamples(s);
+  // An empty frame has no rate limit: every rate of the level is allowed, and the
+  // infinite quotient never reaches the host's tick conversion.
+  if (samplesPerFrame == 0) return true;
+  const lumomediatypes::FrameRate maximum(
+      static_cast<double>(LuminanceRateFor(s.profile, s.level)) /
+      static_cast<double>(samplesPerFrame));
+  return maximum >= choice.rate;
+}
+
+int32_t MaxWidthAtRate(const MPEG2VideoSettings& s, const FrameSizeLimit& limit) {
+  MPEG2VideoSettings probe = s;
+  probe.verticalSize = std::min<int32_t>(probe.verticalSize, limit.maxHeight);
+  return MaxDimensionAtRate(probe, MPEG2_I32_FIELD(horizontalSize), 16, limit.maxWidth);
+}
+
+int32_t MaxHeightAtRate(const MPEG2VideoSettings& s, const FrameSizeLimit& limit) {
+  MPEG2VideoSettings probe = s;
+  probe.horizontalSize = std::min<int32_t>(probe.horizontalSize, limit.maxWidth);
+  return MaxDimensionAtRate(probe, MPEG2_I32_FIELD(verticalSize),
+                            s.progressiveSequence != 0 ? 16 : 32, limit.maxHeight);
+}
+
+VBVRange VBVRangeAt(const MPEG2VideoSettings& s, VBVRange kept) {
+  VBVRange range = VBVRangeFor(s.profile, s.level).value_or(kept);
+  if (RunsAtHighRate(s) && range.upper > kVBVLowerBoundAtHighRate) {
+    range.lower = kVBVLowerBoundAtHighRate;
+  }
+  return range;
 }
 
 uint8_t WithOption460(uint8_t packed, uint32_t value) {

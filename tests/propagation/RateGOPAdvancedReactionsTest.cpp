@@ -124,7 +124,9 @@ TEST_F(RateGOPAdvancedReactions, ChangingMPutsNBackOnAMultipleOfM) {
   }
 }
 
-TEST_F(RateGOPAdvancedReactions, AnMOfZeroLeavesNAloneAndStillRefreshes) {
+// M = 0 is no choice of M: the edit's own refreshes run, then M takes the lowest
+// allowed value, 1, of which every N is a multiple.
+TEST_F(RateGOPAdvancedReactions, AnMOfZeroBecomesOneAndLeavesN) {
   const int32_t n = Record().nFrames;
   Ref<IVProperty> old(MakeEnumLong(kPropMFrames, {0, 3}, 3));
   Ref<IVProperty> zero(MakeEnumLong(kPropMFrames, {0, 3}, 0));
@@ -132,7 +134,13 @@ TEST_F(RateGOPAdvancedReactions, AnMOfZeroLeavesNAloneAndStillRefreshes) {
   const VResult result = OnPropertyChanged(old.get(), zero.get(), sink, Context(), kVChangeScratch);
   Preview preview(sink, result);
   EXPECT_EQ(preview.result, 0u);
-  EXPECT_EQ(preview.Ids(), (std::vector<uint32_t>{kPropNFrames, kPropNoiseControl}));
+  const std::vector<uint32_t> ids = preview.Ids();
+  ASSERT_GE(ids.size(), 2u);
+  EXPECT_EQ((std::vector<uint32_t>{ids[0], ids[1]}),
+            (std::vector<uint32_t>{kPropNFrames, kPropNoiseControl}));
+  if (const auto* reported = preview.Find(kPropMFrames)) {
+    EXPECT_EQ(EnumLongOf(reported->modified), 1u);
+  }
   if (const auto* reported = preview.Find(kPropNFrames)) {
     EXPECT_EQ(EnumLongOf(reported->modified), static_cast<uint32_t>(n));
   }

@@ -110,6 +110,8 @@ TEST_F(BasicVideoSync, FrameWidthTakesTheLevelMaximumAndLowersTheRecord) {
 TEST_F(BasicVideoSync, FrameHeightOf422MainLevelDependsOnTheTVStandard) {
   for (const auto& [standard, expected] : {std::pair{1u, 608u}, std::pair{0u, 512u}}) {
     env->tvStandard = standard;
+    // At the standard's own rate, so that the sample rate leaves the level's maximum.
+    record().frameRateCode = standard == 1 ? 3 : 4;
     record().profile = 7;
     record().level = 8;
     record().verticalSize = 1088;

@@ -1,0 +1,218 @@
+// The consistency pass that both an edit and a preset import end with.
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <span>
+
+#include "sync/Rules.h"
+#include "sync/SyncFrame.h"
+
+namespace mpeg2codec {
+
+using namespace mpeg2;
+
+namespace {
+
+bool IsChoice(std::span<const ChoiceText> choices, int32_t value) {
+  return value >= 0 && std::any_of(choices.begin(), choices.end(), [value](const ChoiceText& c) {
+           return c.id == static_cast<uint32_t>(value);
+         });
+}
+
+// A field whose property offers the same choices whatever the rest of the record.
+struct ChoiceField {
+  RecordField<int32_t> field;
+  std::span<const ChoiceText> choices;
+};
+
+constexpr ChoiceField kChoiceFields[] = {
+    {MPEG2_I32_FIELD(aspectRatio), kPixelAspectChoices},
+    {MPEG2_I32_FIELD(pulldown), kPulldownChoices},
+    {MPEG2_I32_FIELD(dropFrame), kDisplayFormatChoices},
+    {MPEG2_I32_FIELD(videoFormat), kVideoFormatChoices},
+    {MPEG2_I32_FIELD(colorPrimaries), kColorPrimariesChoices},
+    {MPEG2_I32_FIELD(transferCharacteristics), kTransferCharacteristicsChoices},
+    {MPEG2_I32_FIELD(matrixCoefficients), kMatrixCoefficientsChoices},
+    {MPEG2_I32_FIELD(writeSDE), kWriteSDEChoices},
+    {MPEG2_I32_FIELD(writeSeqEndCode), kWriteSeqEndCodeChoices},
+    {MPEG2_I32_FIELD(embedSVCDUserBlocks), kEmbedSVCDUserBlocksChoices},
+};
+
+// The fallback's value of `field` when `allowed` accepts it, else `otherwise`.
+template <typename Allowed>
+int32_t FallbackOr(const MPEG2VideoSettings* fallback, RecordField<int32_t> field,
+                   Allowed&& allowed, int32_t otherwise) {
+  if (fallback != nullptr && allowed(field.Read(*fallback))) return field.Read(*fallback);
+  return otherwise;
+}
+
+void ConformChoiceFields(MPEG2VideoSettings& s, const MPEG2VideoSettings* fallback) {
+  for (const ChoiceField& row : kChoiceFields) {
+    if (IsChoice(row.choices, row.field.Read(s))) continue;
+    const auto allowed = [&row](int32_t v) { return IsChoice(row.choices, v); };
+    row.field.Write(
+        s, FallbackOr(fallback, row.field, allowed, static_cast<int32_t>(row.choices.front().id)));
+  }
+}
+
+void ConformProfileAndLevel(MPEG2VideoSettings& s, const MPEG2VideoSettings* fallback) {
+  if (!IsChoice(kProfileChoices, s.profile)) {
+    const auto allowed = [](int32_t v) { return IsChoice(kProfileChoices, v); };
+    s.profile = FallbackOr(fallback, MPEG2_I32_FIELD(profile), allowed, kProfileMain);
+  }
+  const auto offered = [&s](int32_t level) {
+    const std::span<const int32_t> levels = LevelsFor(s.profile);
+    return std::find(levels.begin(), levels.end(), level) != levels.end();
+  };
+  if (!offered(s.level)) AdjustToProfile(s);
+  if (!offered(s.level)) {
+    s.level = FallbackOr(fallback, MPEG2_I32_FIELD(level), offered,
+                         offered(kLevelMain) ? kLevelMain : LevelsFor(s.profile).front());
+  }
+  s.chromaFormat = ChromaFormatFor(s.profile);
+
+  const int32_t maxPrecision = MaxIntraDCPrecisionFor(s.profile);
+  const int32_t precision = s.intraDCPrecision;
+  if (precision > maxPrecision && precision <= kIntraDC11Bits) {
+    s.intraDCPrecision = maxPrecision;
+  } else if (precision < kIntraDC8Bits || precision > maxPrecision) {
+    const auto allowed = [maxPrecision](int32_t v) {
+      return v >= kIntraDC8Bits && v <= maxPrecision;
+    };
+    s.intraDCPrecision =
+        FallbackOr(fallback, MPEG2_I32_FIELD(intraDCPrecision), allowed, kIntraDC8Bits);
+  }
+}
+
+void ClampFrameSize(MPEG2VideoSettings& s, uint32_t tvStandard) {
+  const auto limit = FrameSizeLimitFor(s.profile, s.level, tvStandard);
+  const int32_t maxWidth = limit ? limit->maxWidth : s.horizontalSize;
+  const int32_t maxHeight = limit ? limit->maxHeight : s.verticalSize;
+  s.horizontalSize = std::clamp<int32_t>(s.horizontalSize, kMinFrameDimension,
+                                         std::max(maxWidth, kMinFrameDimension));
+  s.verticalSize = std::clamp<int32_t>(s.verticalSize, kMinFrameDimension,
+                                       std::max(maxHeight, kMinFrameDimension));
+}
+
+// Pulldown and frame-based pictures go together; pulldown and rates above 30 fps are
+// coded as progressive frames only.
+void ConformPictureStructure(MPEG2VideoSettings& s) {
+  if (s.progressiveSequence != 0) s.progressiveSequence = 1;
+  if (s.progressiveFrame != 0) s.progressiveFrame = 1;
+  if (s.pulldown != kPulldownNone) s.progressiveSequence = 0;
+  if (s.progressiveSequence != 0 || s.pulldown != kPulldownNone) s.progressiveFrame = 1;
+  if (s.frameRateCode > kFrameRate30) s.progressiveFrame = 1;
+  // Field prediction and field DCT need interlaced frames.
+  for (const FramePredDCTField& dct : kFramePredDCTFields) {
+    const int32_t value = dct.field.Read(s);
+    if (s.progressiveFrame != 0 || (value != 0 && value != 1)) dct.field.Write(s, 1);
+  }
+}
+
+const FrameRateChoice* ChoiceOfCode(int32_t code) {
+  const auto* choice = std::find_if(std::begin(kFrameRateChoices), std::end(kFrameRateChoices),
+                                    [code](const FrameRateChoice& c) { return c.code == code; });
+  return choice != std::end(kFrameRateChoices) ? choice : nullptr;
+}
+
+// The frame rate the frame size and level allow: the record's own, else the nearest
+// offered one below, else the standard's rate, else the first offered.
+void ConformFrameRate(MPEG2VideoSettings& s, uint32_t tvStandard,
+                      const MPEG2VideoSettings* fallback) {
+  const int32_t before = s.frameRateCode;
+  const int32_t standard = StandardFrameRateFor(tvStandard);
+  if (ChoiceOfCode(s.frameRateCode) == nullptr) {
+    const auto known = [](int32_t v) { return ChoiceOfCode(v) != nullptr; };
+    s.frameRateCode = FallbackOr(fallback, MPEG2_I32_FIELD(frameRateCode), known, standard);
+  }
+  // Main and Low level stop at 30 frames per second.
+  if (OfferedFrameRateCount(s.level) < static_cast<int>(std::size(kFrameRateChoices)) &&
+      s.frameRateCode > kFrameRate30) {
+    s.frameRateCode = standard;
+  }
+  const FrameRateChoice* current = ChoiceOfCode(s.frameRateCode);
+  if (!FrameRateOffered(s, *current)) {
+    const FrameRateChoice* chosen = nullptr;
+    for (const FrameRateChoice* c = current; c != std::begin(kFrameRateChoices) && !chosen;) {
+      --c;
+      if (FrameRateOffered(s, *c)) chosen = c;
+    }
+    if (chosen == nullptr && FrameRateOffered(s, *ChoiceOfCode(standard))) {
+      chosen = ChoiceOfCode(standard);
+    }
+    for (const FrameRateChoice& c : kFrameRateChoices) {
+      if (chosen == nullptr && FrameRateOffered(s, c)) chosen = &c;
+    }
+    if (chosen != nullptr) s.frameRateCode = chosen->code;
+  }
+  if (s.frameRateCode != before) s.pulldown = PulldownFor(s.frameRateCode);
+  // Drop-frame time code exists only at 29.97 fps.
+  if (s.frameRateCode != kFrameRate2997) s.dropFrame = 0;
+}
+
+void ConformGOP(MPEG2VideoSettings& s, const MPEG2VideoSettings* fallback) {
+  const int32_t maxM = MaxMFramesFor(s.profile);
+  if (s.mFrames > maxM) {
+    s.mFrames = maxM;
+  } else if (s.mFrames < 1) {
+    const auto allowed = [maxM](int32_t v) { return v >= 1 && v <= maxM; };
+    s.mFrames = FallbackOr(fallback, MPEG2_I32_FIELD(mFrames), allowed, 1);
+  }
+  const int32_t m = s.mFrames;
+  if (s.nFrames > kMaxNFrames) s.nFrames = kMaxNFrames / m * m;
+  if (s.nFrames < 1) s.nFrames = 1;
+  FitNFramesToM(s);
+}
+
+void ClampRate(MPEG2VideoSettings& s, RecordField<double> field, double maximum) {
+  // Two comparisons, not a clamp function: a NaN passes through both unchanged.
+  double value = field.Read(s);
+  if (value < kLowestBitrate) value = kLowestBitrate;
+  if (value > maximum) value = maximum;
+  field.Write(s, value);
+}
+
+void ConformRates(MPEG2VideoSettings& s) {
+  if (s.constantBitRate != 0) s.constantBitRate = 1;
+  const double maximum = MaxBitrateFor(s.profile, s.level);
+  for (const RecordField<double> field :
+       {MPEG2_F64_FIELD(bitRate), MPEG2_F64_FIELD(avgBitRate), MPEG2_F64_FIELD(maxBitRate),
+        MPEG2_F64_FIELD(minBitRate)}) {
+    ClampRate(s, field, maximum);
+  }
+  const VBVRange range = VBVRangeAt(s, VBVRange{0, 0});
+  const int64_t size = s.vbvBufferSize;
+  if (size < static_cast<int64_t>(range.lower)) s.vbvBufferSize = static_cast<int32_t>(range.lower);
+  if (static_cast<int64_t>(s.vbvBufferSize) > static_cast<int64_t>(range.upper)) {
+    s.vbvBufferSize = static_cast<int32_t>(range.upper);
+  }
+  // Force VBV Delay offers one choice per rate-control mode.
+  s.forceVBVDelay = s.constantBitRate == 1 ? 0 : 1;
+}
+
+}  // namespace
+
+bool ConformRecord(MPEG2VideoSettings& s, uint32_t& tvStandard,
+                   const MPEG2VideoSettings* fallback) {
+  const MPEG2VideoSettings before = s;
+  const uint32_t standardBefore = tvStandard;
+  if (tvStandard != kTVStandardNTSC && tvStandard != kTVStandardPAL) tvStandard = kTVStandardNTSC;
+
+  ConformChoiceFields(s, fallback);
+  ConformProfileAndLevel(s, fallback);
+  ClampFrameSize(s, tvStandard);
+  ConformPictureStructure(s);
+  ConformFrameRate(s, tvStandard, fallback);
+  ConformPictureStructure(s);
+  // A frame that no offered rate carries (never at the level's own maxima) gives way.
+  const FrameSizeLimit asIs{s.horizontalSize, s.verticalSize};
+  s.verticalSize = MaxHeightAtRate(s, asIs);
+  s.horizontalSize = MaxWidthAtRate(s, FrameSizeLimit{asIs.maxWidth, s.verticalSize});
+  ConformGOP(s, fallback);
+  ConformRates(s);
+
+  return tvStandard != standardBefore || std::memcmp(&before, &s, sizeof s) != 0;
+}
+
+}  // namespace mpeg2codec
