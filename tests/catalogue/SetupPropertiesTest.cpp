@@ -9,6 +9,7 @@
 
 #include "catalogue/ExpectedCatalogue.h"
 #include "codec/CodecObject.h"
+#include "host/Foundation.h"
 #include "mpeg2codec/ResultCodes.h"
 #include "support/HostEnvironment.h"
 
@@ -410,3 +411,229 @@ TEST_F(SetupPropertiesTest, FetchesEachDescriptionBeforeItsNameAndChoicesAfterBo
 }
 
 }  // namespace
+
+namespace limits {
+
+// The MPEG-2 limits the record must meet after any import, checked against the
+// standard's own numbers rather than the plug-in's tables.
+struct PairLimit {
+  int32_t profile, level, width, height, lumaRate;
+};
+constexpr PairLimit kPairs[] = {
+    {1, 4, 1920, 1088, 83558400}, {1, 6, 1440, 1088, 62668800}, {1, 8, 720, 576, 14745600},
+    {4, 4, 1920, 1088, 62668800}, {4, 6, 1440, 1088, 47001600}, {4, 8, 720, 576, 10368000},
+    {4, 10, 352, 288, 3041280},   {5, 8, 720, 576, 10368000},   {7, 4, 1920, 1088, 62668800},
+    {7, 8, 720, 608, 11059200},
+};
+constexpr double kFramesPerSecond[] = {24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 50,
+                                       60000.0 / 1001, 60};
+
+void ExpectWithinLimits(const MPEG2VideoSettings& s) {
+  using testsupport::Copy;
+  const auto* pair = std::find_if(std::begin(kPairs), std::end(kPairs), [&](const PairLimit& p) {
+    return p.profile == Copy(s.profile) && p.level == Copy(s.level);
+  });
+  ASSERT_NE(pair, std::end(kPairs)) << "profile " << Copy(s.profile) << " level " << Copy(s.level);
+  EXPECT_LE(Copy(s.horizontalSize), pair->width);
+  EXPECT_LE(Copy(s.verticalSize), pair->height);
+  ASSERT_GE(Copy(s.frameRateCode), 1);
+  ASSERT_LE(Copy(s.frameRateCode), 8);
+  const double rows = Copy(s.progressiveSequence) != 0 ? (Copy(s.verticalSize) + 15) / 16
+                                                       : (Copy(s.verticalSize) + 31) / 32 * 2;
+  const double samples = (Copy(s.horizontalSize) + 15) / 16 * rows * 256.0;
+  EXPECT_LE(samples * kFramesPerSecond[Copy(s.frameRateCode) - 1], pair->lumaRate * 1.0001);
+  EXPECT_EQ(Copy(s.chromaFormat), Copy(s.profile) == 7 ? 2 : 1);
+  EXPECT_LE(Copy(s.intraDCPrecision), Copy(s.profile) == 1 ? 3 : 2);
+  if (Copy(s.profile) == 5) {
+    EXPECT_EQ(Copy(s.mFrames), 1);
+  }
+  ASSERT_GE(Copy(s.mFrames), 1);
+  EXPECT_EQ(Copy(s.nFrames) % Copy(s.mFrames), 0);
+  // Field-based pictures need an interlaced rate without pulldown.
+  if (Copy(s.pulldown) != 0 || Copy(s.frameRateCode) > 5) {
+    EXPECT_EQ(Copy(s.progressiveFrame), 1);
+  }
+}
+
+// Every choice list of the codec's own tree holds its selection.
+void ExpectSelectionsAmongChoices(CVPropertyVault* vault) {
+  uint32_t count = 0;
+  vault->GetCount(&count);
+  for (uint32_t i = 0; i < count; ++i) {
+    IVProperty* p = nullptr;
+    vault->GetAt(i, &p);
+    if (p == nullptr) continue;
+    uint32_t id = 0;
+    p->GetID(&id);
+    void* typed = nullptr;
+    p->QueryInterface(kIIDEnumProperty, &typed);
+    if (auto* e = static_cast<CVEnumProperty*>(typed)) {
+      uint64_t selected = 0;
+      if (e->GetCurSelId64(&selected) == 0) {
+        const auto& choices = e->GetChoices();
+        EXPECT_TRUE(std::any_of(choices.begin(), choices.end(),
+                                [selected](const auto& c) { return c.id == selected; }))
+            << "property " << id << " selects " << selected;
+      }
+      e->Release();
+    }
+    typed = nullptr;
+    p->QueryInterface(kIIDEnumLongProperty, &typed);
+    if (auto* e = static_cast<CVEnumLongProperty*>(typed)) {
+      uint32_t selected = 0;
+      if (e->GetCurSelLongValue(&selected) == 0) {
+        const auto& values = e->GetValues();
+        EXPECT_NE(std::find(values.begin(), values.end(), selected), values.end())
+            << "property " << id << " selects " << selected;
+      }
+      e->Release();
+    }
+    p->Release();
+  }
+}
+
+}  // namespace limits
+
+const uint64_t k5994 =
+    static_cast<uint64_t>(lumomediatypes::kFrameRate_VideoNTSC_HD.GetTicksPerFrame());
+
+// Each preset brings a combination no edit could reach; the import ends inside the
+// limits and keeps every value the preset carries that is allowed.
+TEST_F(SetupPropertiesTest, ImportAppliesTheLimitsAndKeepsWhatThePresetCarriesThatIsAllowed) {
+  using testsupport::Copy;
+  using testsupport::MakeEnum;
+  using testsupport::MakeEnumLong;
+  using testsupport::MakeLong;
+  struct Row {
+    const char* name;
+    std::vector<IVProperty*> (*preset)();
+    void (*expect)(const MPEG2VideoSettings&);
+  };
+  const Row rows[] = {
+      {"Simple profile without M: no B pictures",
+       [] {
+         return std::vector<IVProperty*>{MakeEnum(kPropProfile, {1, 4, 5, 7}, 5)};
+       },
+       [](const MPEG2VideoSettings& s) {
+         EXPECT_EQ(Copy(s.profile), 5);
+         EXPECT_EQ(Copy(s.mFrames), 1);
+       }},
+      {"High profile at Low level moves to High level",
+       [] {
+         return std::vector<IVProperty*>{MakeEnum(kPropProfile, {1, 4, 5, 7}, 1),
+                                         MakeEnum(kPropLevel, {4, 6, 8, 10}, 10)};
+       },
+       [](const MPEG2VideoSettings& s) {
+         EXPECT_EQ(Copy(s.profile), 1);
+         EXPECT_EQ(Copy(s.level), 4);
+       }},
+      {"N off the multiples of M",
+       [] {
+         return std::vector<IVProperty*>{MakeEnumLong(kPropMFrames, {1, 2, 3, 4}, 4),
+                                         MakeEnumLong(kPropNFrames, {1, 13}, 13)};
+       },
+       [](const MPEG2VideoSettings& s) {
+         EXPECT_EQ(Copy(s.mFrames), 4);
+         EXPECT_EQ(Copy(s.nFrames), 12);
+       }},
+      {"an interlaced field order at 59.94 fps",
+       [] {
+         return std::vector<IVProperty*>{MakeEnum(kPropLevel, {4, 6, 8, 10}, 4),
+                                         MakeEnum(kPropFrameRate, {k5994}, k5994, kVDataTypeInt64),
+                                         MakeEnum(kPropFieldOrder, {0, 1, 2}, 1)};
+       },
+       [](const MPEG2VideoSettings& s) {
+         EXPECT_EQ(Copy(s.frameRateCode), 7);
+         EXPECT_EQ(Copy(s.progressiveFrame), 1);
+       }},
+      {"4:2:2 chroma under Simple",
+       [] {
+         return std::vector<IVProperty*>{MakeEnum(kPropProfile, {1, 4, 5, 7}, 5),
+                                         MakeEnum(kPropIntraDCPrecision, {0, 1, 2, 3}, 3)};
+       },
+       [](const MPEG2VideoSettings& s) {
+         EXPECT_EQ(Copy(s.chromaFormat), 1);
+         EXPECT_EQ(Copy(s.intraDCPrecision), 2);
+       }},
+      {"out-of-choice values take the defaults",
+       [] {
+         return std::vector<IVProperty*>{
+             MakeEnum(kPropTVStandard, {0, 1, 2}, 2), MakeEnum(kPropProfile, {1, 4, 5, 7, 9}, 9),
+             MakeEnum(kPropVideoFormat, {0, 9}, 9), MakeLong(kPropFrameHeight, 576)};
+       },
+       [](const MPEG2VideoSettings& s) {
+         EXPECT_EQ(Copy(s.profile), 4);
+         EXPECT_EQ(Copy(s.videoFormat), 2);
+         // The preset's height is kept; the rate it did not carry gives way.
+         EXPECT_EQ(Copy(s.verticalSize), 576);
+         EXPECT_EQ(Copy(s.frameRateCode), mpeg2::kFrameRate25);
+       }},
+      {"allowed values are kept as they are",
+       [] {
+         return std::vector<IVProperty*>{
+             MakeEnum(kPropTVStandard, {0, 1}, 1),     MakeEnum(kPropProfile, {1, 4, 5, 7}, 7),
+             MakeEnum(kPropLevel, {4, 6, 8, 10}, 8),   MakeLong(kPropFrameHeight, 608),
+             MakeEnumLong(kPropMFrames, {1, 2, 3}, 2), MakeEnumLong(kPropNFrames, {1, 14}, 14),
+             MakeEnum(kPropNoiseControl, {0, 1}, 1)};
+       },
+       [](const MPEG2VideoSettings& s) {
+         EXPECT_EQ(Copy(s.profile), 7);
+         EXPECT_EQ(Copy(s.level), 8);
+         EXPECT_EQ(Copy(s.verticalSize), 608);
+         EXPECT_EQ(Copy(s.chromaFormat), 2);
+         EXPECT_EQ(Copy(s.mFrames), 2);
+         EXPECT_EQ(Copy(s.nFrames), 14);
+         EXPECT_NE(Copy(s.controlFlags) & mpeg2::kControlFlagNoiseReduction, 0u);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    HostEnvironment host;
+    CMPEGVideoCodec* codec = host.CreateSetUpCodec();
+    ASSERT_NE(codec, nullptr);
+    auto* preset = new CVPropertyVault(nullptr);
+    for (IVProperty* p : row.preset()) {
+      preset->Add(p);
+      p->Release();
+    }
+    EXPECT_EQ(codec->SetupProperties(preset), 0u);
+    preset->Release();
+    const MPEG2VideoSettings record = RecordOf(codec);
+    row.expect(record);
+    limits::ExpectWithinLimits(record);
+    CVPropertyVault* vault = VaultOf(codec);
+    limits::ExpectSelectionsAmongChoices(vault);
+    vault->Release();
+    codec->Release();
+  }
+}
+
+// What the import's performance step writes must not override what the preset says.
+TEST_F(SetupPropertiesTest, NoiseControlAndQualitySurviveASaveAndALoad) {
+  for (const uint32_t noise : {0u, 1u}) {
+    for (const double quality : {3.8, 2.744, 4.669, 1.0, 5.0}) {
+      SCOPED_TRACE(testing::Message() << "noise " << noise << ", quality " << quality);
+      HostEnvironment host;
+      CMPEGVideoCodec* codec = host.CreateSetUpCodec();
+      ASSERT_NE(codec, nullptr);
+      ASSERT_EQ(Import(codec, {testsupport::MakeEnum(kPropNoiseControl, {0, 1}, noise),
+                               testsupport::MakeFloat(kPropQuality, quality)}),
+                0u);
+      CVPropertyVault* vault = VaultOf(codec);
+      auto* shown = FindTyped<CVEnumProperty>(vault, kPropNoiseControl, kIIDEnumProperty);
+      ASSERT_NE(shown, nullptr);
+      uint32_t selected = 99;
+      shown->GetCurSelId(&selected);
+      shown->Release();
+      EXPECT_EQ(selected, noise);
+      auto* q = FindTyped<CVFloatProperty>(vault, kPropQuality, kIIDFloatProperty);
+      ASSERT_NE(q, nullptr);
+      double value = 0;
+      q->GetCurValue(&value);
+      q->Release();
+      EXPECT_EQ(value, quality);
+      vault->Release();
+      codec->Release();
+    }
+  }
+}

@@ -240,5 +240,74 @@ TEST_F(BasicVideoReactions, MainLevelBringsAHighFrameRateBackToTheStandardsRate)
   }
 }
 
+// The frame's luminance samples per second against the level's limit.
+double LumaRate(const MPEG2VideoSettings& s) {
+  constexpr double kFramesPerSecond[] = {24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 50,
+                                         60000.0 / 1001, 60};
+  const int32_t rows = Copy(s.progressiveSequence) != 0 ? (Copy(s.verticalSize) + 15) / 16
+                                                        : (Copy(s.verticalSize) + 31) / 32 * 2;
+  return (Copy(s.horizontalSize) + 15) / 16 * rows * 256.0 *
+         kFramesPerSecond[Copy(s.frameRateCode) - 1];
+}
+
+TEST_F(BasicVideoReactions, LeavingAProfilePutsBackWhatItsOwnBranchSet) {
+  Choose(kPropProfile, kProfile422);
+  ASSERT_EQ(Copy(Record().chromaFormat), kChroma422);
+  Choose(kPropProfile, kProfileMain);
+  EXPECT_EQ(Copy(Record().chromaFormat), kChroma420);
+  EXPECT_EQ(Copy(Record().profile), kProfileMain);
+
+  Choose(kPropProfile, kProfileHigh);
+  Choose(kPropIntraDCPrecision, kIntraDC11Bits);
+  Choose(kPropProfile, kProfile422);
+  EXPECT_EQ(Copy(Record().intraDCPrecision), kIntraDC10Bits);
+  EXPECT_EQ(SelectionOf(Find(kPropIntraDCPrecision).get()), 2u);
+  Choose(kPropProfile, kProfileSimple);
+  EXPECT_EQ(Copy(Record().chromaFormat), kChroma420);
+  EXPECT_EQ(Copy(Record().mFrames), 1);
+}
+
+// A size that the frame rate cannot carry at the level's sample rate is not offered:
+// the range ends where the limit does, and the record never passes it.
+TEST_F(BasicVideoReactions, FrameSizeRangesRespectTheSampleRateAtTheFrameRate) {
+  const auto heightAccepts = [this](uint32_t height) {
+    auto* p = testsupport::FindTyped<CVLongProperty>(vault, kPropFrameHeight, kIIDLongProperty);
+    const bool accepted = p->SetCurValue(height) == 0;
+    p->Release();
+    return accepted;
+  };
+  // NTSC at Main level: 720 x 576 at 29.97 is 12.4 M samples/s against 10.4 M.
+  EXPECT_FALSE(heightAccepts(576));
+  EXPECT_EQ(Copy(Record().verticalSize), 480);
+
+  Choose(kPropLevel, kLevelHigh);
+  ChooseFrameRate(kFrameRate5994);
+  Enter(kPropFrameWidth, 1920);
+  EXPECT_FALSE(heightAccepts(1080));
+  const MPEG2VideoSettings s = Record();
+  EXPECT_EQ(Copy(s.frameRateCode), kFrameRate5994);
+  EXPECT_EQ(Copy(s.horizontalSize), 1920);
+  EXPECT_LE(LumaRate(s), 62668800.0);
+  EXPECT_TRUE(heightAccepts(544));
+  EXPECT_LE(LumaRate(Record()), 62668800.0);
+}
+
+// An edit that narrows another property's choices moves that property to an allowed
+// value, and the record follows it.
+TEST_F(BasicVideoReactions, NarrowingEditsMoveTheNarrowedPropertyToAnAllowedValue) {
+  Choose(kPropLevel, kLevelHigh);
+  ChooseFrameRate(kFrameRate5994);
+  Enter(kPropFrameWidth, 1920);
+  Enter(kPropFrameHeight, 544);
+  Choose(kPropLevel, kLevelMain);
+  const MPEG2VideoSettings s = Record();
+  EXPECT_LE(Copy(s.horizontalSize), 720);
+  EXPECT_LE(Copy(s.verticalSize), 576);
+  EXPECT_LE(Copy(s.frameRateCode), kFrameRate30);
+  EXPECT_LE(LumaRate(s), 10368000.0);
+  EXPECT_EQ(Selection64Of(Find(kPropFrameRate).get()), FrameRateTicks(Copy(s.frameRateCode)));
+  EXPECT_EQ(LongOf(Find(kPropFrameHeight).get()), static_cast<uint32_t>(Copy(s.verticalSize)));
+}
+
 }  // namespace
 }  // namespace propagationtest
