@@ -1,6 +1,7 @@
 // The consistency pass that both an edit and a preset import end with.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <span>
@@ -165,21 +166,26 @@ void ConformGOP(MPEG2VideoSettings& s, const MPEG2VideoSettings* fallback) {
   FitNFramesToM(s);
 }
 
-void ClampRate(MPEG2VideoSettings& s, RecordField<double> field, double maximum) {
-  // Two comparisons, not a clamp function: a NaN passes through both unchanged.
+void ClampRate(MPEG2VideoSettings& s, RecordField<double> field, double maximum,
+               const MPEG2VideoSettings* fallback) {
   double value = field.Read(s);
+  // A rate that is no number takes the default, or the lowest rate.
+  if (std::isnan(value)) {
+    const double preset = fallback != nullptr ? field.Read(*fallback) : kLowestBitrate;
+    value = std::isnan(preset) ? kLowestBitrate : preset;
+  }
   if (value < kLowestBitrate) value = kLowestBitrate;
   if (value > maximum) value = maximum;
   field.Write(s, value);
 }
 
-void ConformRates(MPEG2VideoSettings& s) {
+void ConformRates(MPEG2VideoSettings& s, const MPEG2VideoSettings* fallback) {
   if (s.constantBitRate != 0) s.constantBitRate = 1;
   const double maximum = MaxBitrateFor(s.profile, s.level);
   for (const RecordField<double> field :
        {MPEG2_F64_FIELD(bitRate), MPEG2_F64_FIELD(avgBitRate), MPEG2_F64_FIELD(maxBitRate),
         MPEG2_F64_FIELD(minBitRate)}) {
-    ClampRate(s, field, maximum);
+    ClampRate(s, field, maximum, fallback);
   }
   const VBVRange range = VBVRangeAt(s, VBVRange{0, 0});
   const int64_t size = s.vbvBufferSize;
@@ -210,7 +216,7 @@ bool ConformRecord(MPEG2VideoSettings& s, uint32_t& tvStandard,
   s.verticalSize = MaxHeightAtRate(s, asIs);
   s.horizontalSize = MaxWidthAtRate(s, FrameSizeLimit{asIs.maxWidth, s.verticalSize});
   ConformGOP(s, fallback);
-  ConformRates(s);
+  ConformRates(s, fallback);
 
   return tvStandard != standardBefore || std::memcmp(&before, &s, sizeof s) != 0;
 }

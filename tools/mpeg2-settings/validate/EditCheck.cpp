@@ -182,9 +182,6 @@ std::string RefreshesShowRecord(const EditState& s) {
     const PropertySnapshot* now = FindSnapshot(s.afterProps, row.id);
     if (now == nullptr) continue;
     const PropertyValue want = FieldValue(row, s.after);
-    // A list that does not offer the record's value keeps its old selection; that
-    // is a finding about the state, not a broken refresh.
-    if (!Offers(*now, want)) continue;
     if (!SameValue(now->value, want)) {
       return "property " + std::to_string(row.id) + " (" + now->name + ") was refreshed to " +
              FormatValue(*now) + " but the record holds " + FormatValue(*now, want);
@@ -249,13 +246,43 @@ constexpr Guarantee kGuarantees[] = {
     {"opaque bytes change only through the encoder library", OpaqueBytesKept},
 };
 
-// ---- Limits the plug-in leaves alone, one row each -----------------------------
+// ---- The MPEG-2 limits of every state, one row each ------------------------------
 
 struct Limit {
   std::string_view name;
   // Empty when the state keeps the limit, else what breaks it.
   std::string (*broken)(const MPEG2VideoSettings& r, uint32_t tv);
 };
+
+std::string DefinedPair(const MPEG2VideoSettings& r, uint32_t) {
+  if (LimitsOf(r.profile, r.level)) return "";
+  return "profile " + std::to_string(r.profile) + " at level " + std::to_string(r.level) +
+         " is no defined pair";
+}
+
+std::string FrameSize(const MPEG2VideoSettings& r, uint32_t tv) {
+  const auto limits = LimitsOf(r.profile, r.level);
+  if (!limits) return "";
+  const int32_t maxHeight = tv != 0 ? limits->maxHeightPAL : limits->maxHeight;
+  if (r.horizontalSize <= limits->maxWidth && r.verticalSize <= maxHeight) return "";
+  return "frame " + std::to_string(r.horizontalSize) + " x " + std::to_string(r.verticalSize) +
+         " exceeds " + std::to_string(limits->maxWidth) + " x " + std::to_string(maxHeight);
+}
+
+std::string Bitrate(const MPEG2VideoSettings& r, uint32_t) {
+  constexpr double kMaxBitrate[][4] = {// High, High 1440, Main, Low level
+                                       {100e6, 80e6, 20e6, 0},
+                                       {80e6, 60e6, 15e6, 4e6},
+                                       {0, 0, 15e6, 0},
+                                       {300e6, 0, 50e6, 0}};
+  const int row = r.profile == 1 ? 0 : r.profile == 4 ? 1 : r.profile == 5 ? 2 : 3;
+  const int column = r.level == 4 ? 0 : r.level == 6 ? 1 : r.level == 8 ? 2 : 3;
+  if (!LimitsOf(r.profile, r.level)) return "";
+  const double maximum = kMaxBitrate[row][column];
+  const double rate = r.constantBitRate == 1 ? double{r.bitRate} : double{r.maxBitRate};
+  if (rate <= maximum) return "";
+  return "bitrate " + NumberText(rate) + " > " + NumberText(maximum);
+}
 
 std::string LumaRate(const MPEG2VideoSettings& r, uint32_t) {
   const auto limits = LimitsOf(r.profile, r.level);
@@ -277,6 +304,11 @@ std::string FrameRate(const MPEG2VideoSettings& r, uint32_t) {
 std::string SimpleWithB(const MPEG2VideoSettings& r, uint32_t) {
   if (r.profile != mpeg2::kProfileSimple || r.mFrames <= 1) return "";
   return "Simple profile with M = " + std::to_string(r.mFrames) + " (B-pictures)";
+}
+
+std::string Chroma422Profile(const MPEG2VideoSettings& r, uint32_t) {
+  if (r.profile != mpeg2::kProfile422 || r.chromaFormat == mpeg2::kChroma422) return "";
+  return "the 4:2:2 profile with chroma format " + std::to_string(r.chromaFormat);
 }
 
 std::string ChromaProfile(const MPEG2VideoSettings& r, uint32_t) {
@@ -304,6 +336,10 @@ std::string VBVBuffer(const MPEG2VideoSettings& r, uint32_t) {
 }
 
 constexpr Limit kLimits[] = {
+    {"a defined profile-and-level pair", DefinedPair},
+    {"frame size above the level's maximum", FrameSize},
+    {"bitrate above the level's maximum", Bitrate},
+    {"4:2:2 profile without 4:2:2 chroma", Chroma422Profile},
     {"luminance sample rate above the level's maximum", LumaRate},
     {"frame rate above the level's maximum", FrameRate},
     {"B-pictures in the Simple profile", SimpleWithB},
@@ -312,45 +348,45 @@ constexpr Limit kLimits[] = {
     {"VBV buffer above the level's maximum", VBVBuffer},
 };
 
-constexpr size_t kExamplesPerLimit = 2;
+// Empty when `p` shows a value among its choices and inside its range.
+std::string OutsideChoices(const PropertySnapshot& p) {
+  if (!Offers(p, p.value)) return "shows " + FormatValue(p) + ", not among its choices";
+  const auto* value = std::get_if<uint64_t>(&p.value);
+  const auto* low = std::get_if<uint64_t>(&p.minimum);
+  const auto* high = std::get_if<uint64_t>(&p.maximum);
+  if (p.cls == PropertyClass::kLong && value && low && high && (*value < *low || *value > *high)) {
+    return "shows " + FormatValue(p) + ", outside its range " + FormatRange(p);
+  }
+  return "";
+}
 
 }  // namespace
 
-FindingLog::FindingLog() : mKinds(std::size(kLimits)) {}
-
-void FindingLog::StartSequence() {
-  for (auto& k : mKinds) k.active = false;
-}
-
-void FindingLog::Observe(const MPEG2VideoSettings& record,
-                         const std::vector<PropertySnapshot>& properties,
-                         const std::function<std::string()>& where) {
-  const uint32_t tv = TVStandardOf(properties);
-  for (size_t i = 0; i < std::size(kLimits); ++i) {
-    const std::string broken = kLimits[i].broken(record, tv);
-    Kind& k = mKinds[i];
-    if (!broken.empty() && !k.active) {
-      ++k.count;
-      if (k.examples.size() < kExamplesPerLimit) k.examples.push_back(broken + "; " + where());
+void CheckInvariant(const MPEG2VideoSettings& record,
+                    const std::vector<PropertySnapshot>& properties, CategoryReport& report,
+                    const std::function<std::string()>& where) {
+  for (const PropertySnapshot& p : properties) {
+    const std::string broken = OutsideChoices(p);
+    if (broken.empty()) {
+      report.Pass();
+    } else {
+      report.Fail("property " + std::to_string(p.id) + " (" + p.name + ") " + broken + "; " +
+                  where());
     }
-    k.active = !broken.empty();
   }
-}
-
-void FindingLog::Report(CategoryReport& report) const {
-  for (size_t i = 0; i < std::size(kLimits); ++i) {
-    const Kind& k = mKinds[i];
-    if (k.count == 0) continue;
-    report.findings += k.count;
-    std::string text = std::string(kLimits[i].name) + ": " + std::to_string(k.count) + " states";
-    for (const auto& e : k.examples) text += "\n    e.g. " + e;
-    report.findingDetails.push_back(text);
+  const uint32_t tv = TVStandardOf(properties);
+  for (const Limit& limit : kLimits) {
+    const std::string broken = limit.broken(record, tv);
+    if (broken.empty()) {
+      report.Pass();
+    } else {
+      report.Fail(std::string(limit.name) + ": " + broken + "; " + where());
+    }
   }
 }
 
 void CheckedEdit(const Rig& rig, const PanelEdit& edit, std::vector<PropertySnapshot>& properties,
-                 CategoryReport& report, const std::function<std::string()>& where,
-                 FindingLog* findings) {
+                 CategoryReport& report, const std::function<std::string()>& where) {
   EditState s{edit, rig.Record(), {}, {}, std::move(properties), {}, {}, 0, 0};
 
   Quorvel::IVProperty* own = rig.Find(edit.id);
@@ -398,7 +434,7 @@ void CheckedEdit(const Rig& rig, const PanelEdit& edit, std::vector<PropertySnap
       report.Fail(std::string(g.name) + ": " + broken + "; " + where());
     }
   }
-  if (findings != nullptr) findings->Observe(s.after, s.afterProps, where);
+  CheckInvariant(s.after, s.afterProps, report, where);
   properties = std::move(s.afterProps);
 }
 

@@ -1,6 +1,5 @@
 // One user edit applied the way a host panel applies it, with every guarantee the
-// plug-in makes about it checked, and the MPEG-2 limits the plug-in leaves alone
-// noted as findings.
+// plug-in makes about it checked, the MPEG-2 limits among them.
 //
 // Order of one checked edit:
 //   1. snapshot the vault and the record;
@@ -19,32 +18,17 @@
 
 namespace mpeg2settings::validate {
 
-// Counts the states in which the record breaks an MPEG-2 limit that the plug-in
-// does not enforce; a state counts when an edit enters it.
-class FindingLog {
- public:
-  FindingLog();
-  // Checks the state after an edit; `where` describes how it was reached.
-  void Observe(const MPEG2VideoSettings& record, const std::vector<PropertySnapshot>& properties,
-               const std::function<std::string()>& where);
-  void StartSequence();
-  // Adds the counts and the first examples of each limit to the report.
-  void Report(CategoryReport& report) const;
-
- private:
-  struct Kind {
-    uint64_t count = 0;
-    bool active = false;
-    std::vector<std::string> examples;
-  };
-  std::vector<Kind> mKinds;
-};
+// The invariant after every edit and every import: each property's value is among
+// its choices and inside its range, and the record keeps the profile-and-level table.
+// Each broken part is a failure; `where` describes how the state was reached.
+void CheckInvariant(const MPEG2VideoSettings& record,
+                    const std::vector<PropertySnapshot>& properties, CategoryReport& report,
+                    const std::function<std::string()>& where);
 
 // `properties` holds the vault as it is before the edit (a snapshot taken by the
 // caller, who usually picked the edit from it) and as it is after it on return.
 // `where` is called only when something failed, to describe the steps so far.
 void CheckedEdit(const Rig& rig, const PanelEdit& edit, std::vector<PropertySnapshot>& properties,
-                 CategoryReport& report, const std::function<std::string()>& where,
-                 FindingLog* findings);
+                 CategoryReport& report, const std::function<std::string()>& where);
 
 }  // namespace mpeg2settings::validate

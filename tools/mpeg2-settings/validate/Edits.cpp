@@ -19,13 +19,11 @@ void RunEdits(const Config& config, CategoryReport& report) {
   }
   const uint64_t sequences = (config.edits + kEditsPerSequence - 1) / kEditsPerSequence;
   const int64_t liveBefore = ostrahost::LiveObjectCount();
-  FindingLog findings;
   uint64_t edits = 0;
   for (uint64_t seq = 0; seq < sequences; ++seq) {
     Rng rng(StreamSeed(config.seed, kEditsStream, seq));
     Rig rig(module.Create());
     if (!report.Expect(rig.Ok(), "setup failed with " + std::to_string(rig.Result()))) return;
-    findings.StartSequence();
     std::vector<PanelEdit> steps;
     const std::string where = "sequence " + std::to_string(seq);
     const auto describe = [&] { return SequenceText(config.seed, where, steps); };
@@ -38,13 +36,12 @@ void RunEdits(const Config& config, CategoryReport& report) {
         break;
       }
       steps.push_back(edit);
-      CheckedEdit(rig, edit, props, report, describe, &findings);
+      CheckedEdit(rig, edit, props, report, describe);
       ++edits;
     }
   }
   report.Expect(ostrahost::LiveObjectCount() == liveBefore,
                 "host objects left alive after the edit sequences: " + LiveObjectsText());
-  findings.Report(report);
   report.summary =
       std::to_string(edits) + " panel edits in " + std::to_string(sequences) + " sequences";
 }

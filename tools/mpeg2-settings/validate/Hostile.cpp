@@ -409,7 +409,7 @@ void StillWorks(const Rig& rig, uint64_t seed, CategoryReport& report) {
     PanelEdit edit;
     if (!PickPanelEdit(props, rng, &edit)) break;
     steps.push_back(edit);
-    CheckedEdit(rig, edit, props, report, describe, nullptr);
+    CheckedEdit(rig, edit, props, report, describe);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "EditCheck.h"
 #include "Preset.h"
 #include "Rig.h"
 #include "Text.h"
@@ -123,6 +124,7 @@ bool ParseAndImport(PluginHost& host, const std::string& text, const std::string
     ExpectClearRefusal(e, what, report);
     return false;
   }
+  CheckInvariant(host.Settings().record, host.Properties(), report, [&] { return what; });
   return true;
 }
 
@@ -314,7 +316,10 @@ void RandomPresets(const Config& config, PluginHost& host, CategoryReport& repor
         "random preset " + std::to_string(i) + " (seed " + std::to_string(config.seed) + ")";
     ParseAndImport(host, RandomPresetText(rng), what + " as a file", report);
     ExpectWorking(host, what + " as a file", report);
-    ImportRawVault(host, rng);
+    if (ImportRawVault(host, rng) == 0) {
+      CheckInvariant(host.Settings().record, host.Properties(), report,
+                     [&] { return what + " as a raw vault"; });
+    }
     ExpectWorking(host, what + " as a raw vault", report);
   }
 }
