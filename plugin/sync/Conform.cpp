@@ -90,10 +90,13 @@ void ClampFrameSize(MPEG2VideoSettings& s, uint32_t tvStandard) {
   const auto limit = FrameSizeLimitFor(s.profile, s.level, tvStandard);
   const int32_t maxWidth = limit ? limit->maxWidth : s.horizontalSize;
   const int32_t maxHeight = limit ? limit->maxHeight : s.verticalSize;
-  s.horizontalSize = std::clamp<int32_t>(s.horizontalSize, kMinFrameDimension,
-                                         std::max(maxWidth, kMinFrameDimension));
-  s.verticalSize = std::clamp<int32_t>(s.verticalSize, kMinFrameDimension,
-                                       std::max(maxHeight, kMinFrameDimension));
+  // Copies: the record is packed, and std::clamp binds references.
+  const int32_t width = s.horizontalSize;
+  const int32_t height = s.verticalSize;
+  s.horizontalSize =
+      std::clamp<int32_t>(width, kMinFrameDimension, std::max(maxWidth, kMinFrameDimension));
+  s.verticalSize =
+      std::clamp<int32_t>(height, kMinFrameDimension, std::max(maxHeight, kMinFrameDimension));
 }
 
 // Pulldown and frame-based pictures go together; pulldown and rates above 30 fps are

@@ -262,13 +262,15 @@ bool FrameRateOffered(const MPEG2VideoSettings& s, const FrameRateChoice& choice
 
 int32_t MaxWidthAtRate(const MPEG2VideoSettings& s, const FrameSizeLimit& limit) {
   MPEG2VideoSettings probe = s;
-  probe.verticalSize = std::min<int32_t>(probe.verticalSize, limit.maxHeight);
+  const int32_t height = probe.verticalSize;  // a copy: the record is packed
+  probe.verticalSize = std::min<int32_t>(height, limit.maxHeight);
   return MaxDimensionAtRate(probe, MPEG2_I32_FIELD(horizontalSize), 16, limit.maxWidth);
 }
 
 int32_t MaxHeightAtRate(const MPEG2VideoSettings& s, const FrameSizeLimit& limit) {
   MPEG2VideoSettings probe = s;
-  probe.horizontalSize = std::min<int32_t>(probe.horizontalSize, limit.maxWidth);
+  const int32_t width = probe.horizontalSize;  // a copy: the record is packed
+  probe.horizontalSize = std::min<int32_t>(width, limit.maxWidth);
   return MaxDimensionAtRate(probe, MPEG2_I32_FIELD(verticalSize),
                             s.progressiveSequence != 0 ? 16 : 32, limit.maxHeight);
 }
