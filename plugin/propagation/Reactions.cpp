@@ -26,21 +26,9 @@ using namespace mpeg2;
 
 // ---- Recurring sequences ---------------------------------------------------------
 
-// Pulldown and frame-based pictures go together; an interlaced sequence cannot carry
-// a pulldown.
-void ProgressiveRule(Change& c) {
-  MPEG2VideoSettings& s = c.Record();
-  if (s.pulldown != kPulldownNone) s.progressiveSequence = 0;
-  if (s.progressiveSequence != 0 || s.pulldown != kPulldownNone) s.progressiveFrame = 1;
-}
+void ProgressiveRule(Change& c) { ApplyProgressiveRule(c.Record()); }
 
-void FrameDCTRule(Change& c) {
-  MPEG2VideoSettings& s = c.Record();
-  if (s.progressiveFrame != 1) return;
-  s.framePredDCT423 = 1;
-  s.framePredDCT425 = 1;
-  s.framePredDCT424 = 1;
-}
+void FrameDCTRule(Change& c) { ApplyFrameDCTRule(c.Record()); }
 
 // Simple profile has no B-pictures.
 void GOPRule(Change& c) {
@@ -61,12 +49,8 @@ void PulldownForFrameRate(Change& c) {
   c.Refresh({kPropPulldown});
 }
 
-// Main and Low level stop at 30 frames per second.
 void FrameRateForLevel(Change& c) {
-  MPEG2VideoSettings& s = c.Record();
-  if ((s.level == kLevelMain || s.level == kLevelLow) && s.frameRateCode > kFrameRate30) {
-    s.frameRateCode = StandardFrameRateFor(*c.sync.tvStandard);
-  }
+  ApplyFrameRateForLevel(c.Record(), *c.sync.tvStandard);
   c.Refresh({kPropFrameRate, kPropDisplayFormat});
   PulldownForFrameRate(c);
 }
@@ -93,7 +77,7 @@ void AfterFrameRate(Change& c) {
   MPEG2VideoSettings& s = c.Record();
   PulldownForFrameRate(c);
   ProgressiveRule(c);
-  if (s.frameRateCode > kFrameRate30) s.progressiveFrame = 1;
+  if (!IsInterlacedRate(s.frameRateCode)) s.progressiveFrame = 1;
   c.Refresh({kPropFieldOrder});
   FrameDCTRule(c);
   c.Refresh({kPropDisplayFormat});

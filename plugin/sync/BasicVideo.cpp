@@ -270,7 +270,7 @@ uint32_t SyncFieldOrder(IVProperty* property, uint32_t flags, const MPEG2SyncCon
         const MPEG2VideoSettings& s = *c.settings;
         p.RemoveAllEnumStrings();
         // Pulldown and rates above 30 fps are coded as progressive frames only.
-        if (s.pulldown != kPulldownNone || s.frameRateCode > kFrameRate30) {
+        if (s.pulldown != kPulldownNone || !IsInterlacedRate(s.frameRateCode)) {
           AddChoice(p, c, kFieldOrderChoices[0]);
         } else {
           AddChoices(p, c, kFieldOrderChoices);
@@ -288,9 +288,7 @@ uint32_t SyncFieldOrder(IVProperty* property, uint32_t flags, const MPEG2SyncCon
           s.progressiveSequence = row->progressive && s.pulldown == kPulldownNone ? 1 : 0;
           if (row->topFieldFirst) s.topFieldFirst = *row->topFieldFirst;
         }
-        if (s.progressiveFrame != 0) {
-          for (const FramePredDCTField& dct : kFramePredDCTFields) dct.field.Write(s, 1);
-        }
+        ApplyFrameDCTRule(s);
       });
 }
 

@@ -104,13 +104,13 @@ void ClampFrameSize(MPEG2VideoSettings& s, uint32_t tvStandard) {
 void ConformPictureStructure(MPEG2VideoSettings& s) {
   if (s.progressiveSequence != 0) s.progressiveSequence = 1;
   if (s.progressiveFrame != 0) s.progressiveFrame = 1;
-  if (s.pulldown != kPulldownNone) s.progressiveSequence = 0;
-  if (s.progressiveSequence != 0 || s.pulldown != kPulldownNone) s.progressiveFrame = 1;
-  if (s.frameRateCode > kFrameRate30) s.progressiveFrame = 1;
-  // Field prediction and field DCT need interlaced frames.
+  ApplyProgressiveRule(s);
+  if (!IsInterlacedRate(s.frameRateCode)) s.progressiveFrame = 1;
+  ApplyFrameDCTRule(s);
+  // The interlaced choices are 0 (field/frame) and 1 (frame).
   for (const FramePredDCTField& dct : kFramePredDCTFields) {
     const int32_t value = dct.field.Read(s);
-    if (s.progressiveFrame != 0 || (value != 0 && value != 1)) dct.field.Write(s, 1);
+    if (value != 0 && value != 1) dct.field.Write(s, 1);
   }
 }
 
@@ -130,11 +130,7 @@ void ConformFrameRate(MPEG2VideoSettings& s, uint32_t tvStandard,
     const auto known = [](int32_t v) { return ChoiceOfCode(v) != nullptr; };
     s.frameRateCode = FallbackOr(fallback, MPEG2_I32_FIELD(frameRateCode), known, standard);
   }
-  // Main and Low level stop at 30 frames per second.
-  if (OfferedFrameRateCount(s.level) < static_cast<int>(std::size(kFrameRateChoices)) &&
-      s.frameRateCode > kFrameRate30) {
-    s.frameRateCode = standard;
-  }
+  ApplyFrameRateForLevel(s, tvStandard);
   const FrameRateChoice* current = ChoiceOfCode(s.frameRateCode);
   if (!FrameRateOffered(s, *current)) {
     const FrameRateChoice* chosen = nullptr;

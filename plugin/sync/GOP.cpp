@@ -80,7 +80,7 @@ uint32_t SyncProgressiveFrame(IVProperty* property, uint32_t flags,
         p.RemoveAllEnumStrings();
         // Interlaced frames need an interlaced sequence, no pulldown and at most 30 fps.
         if (s.pulldown == kPulldownNone && s.progressiveSequence == 0 &&
-            s.frameRateCode <= kFrameRate30) {
+            IsInterlacedRate(s.frameRateCode)) {
           AddChoice(p, c, kProgressiveFrameChoices[0]);
         }
         AddChoice(p, c, kProgressiveFrameChoices[1]);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "settings/ChoiceTables.h"
+#include "sync/SyncFrame.h"
 #include "sync/Synchronizers.h"
 
 namespace mpeg2codec {
@@ -234,6 +235,18 @@ void FitNFramesToM(MPEG2VideoSettings& s) {
   s.nFrames = n != std::end(kPreferredN) ? *n : m;
 }
 
+void ApplyProgressiveRule(MPEG2VideoSettings& s) {
+  if (s.pulldown != kPulldownNone) s.progressiveSequence = 0;
+  if (s.progressiveSequence != 0 || s.pulldown != kPulldownNone) s.progressiveFrame = 1;
+}
+
+void ApplyFrameDCTRule(MPEG2VideoSettings& s) {
+  if (s.progressiveFrame != 1) return;
+  for (const FramePredDCTField& dct : kFramePredDCTFields) dct.field.Write(s, 1);
+}
+
+bool IsInterlacedRate(int32_t frameRateCode) { return frameRateCode <= kFrameRate30; }
+
 int32_t PulldownFor(int32_t frameRateCode) {
   return frameRateCode == kFrameRate23976 ? kPulldown32 : kPulldownNone;
 }
@@ -245,6 +258,13 @@ int32_t StandardFrameRateFor(uint32_t tvStandard) {
 int OfferedFrameRateCount(int32_t level) {
   return IsHighLevel(level) ? static_cast<int>(std::size(kFrameRateChoices))
                             : kFrameRatesAtEveryLevel;
+}
+
+void ApplyFrameRateForLevel(MPEG2VideoSettings& s, uint32_t tvStandard) {
+  if (OfferedFrameRateCount(s.level) < static_cast<int>(std::size(kFrameRateChoices)) &&
+      s.frameRateCode > kFrameRate30) {
+    s.frameRateCode = StandardFrameRateFor(tvStandard);
+  }
 }
 
 bool FrameRateOffered(const MPEG2VideoSettings& s, const FrameRateChoice& choice) {

@@ -88,6 +88,16 @@ int32_t MaxMFramesFor(int32_t profile);
 // has no multiples, so N stays as it is.
 void FitNFramesToM(MPEG2VideoSettings& s);
 
+// ---- Picture structure -------------------------------------------------------------
+
+// Pulldown and frame-based pictures go together; an interlaced sequence cannot carry
+// a pulldown.
+void ApplyProgressiveRule(MPEG2VideoSettings& s);
+// Progressive frames use frame prediction and frame DCT only.
+void ApplyFrameDCTRule(MPEG2VideoSettings& s);
+// Rates above 30 fps are coded as progressive frames only.
+bool IsInterlacedRate(int32_t frameRateCode);
+
 // ---- Frame rate and frame size -----------------------------------------------------
 
 // The pulldown that a frame rate implies: 3:2 for 23.976, none otherwise.
@@ -96,6 +106,8 @@ int32_t PulldownFor(int32_t frameRateCode);
 int32_t StandardFrameRateFor(uint32_t tvStandard);
 // How many of kFrameRateChoices a level offers (Main and Low stop at 30 fps).
 int OfferedFrameRateCount(int32_t level);
+// A rate above what the level offers becomes the TV standard's own rate.
+void ApplyFrameRateForLevel(MPEG2VideoSettings& s, uint32_t tvStandard);
 // Whether the Frame Rate property offers `choice` for this record: within the level's
 // rates and within the luminance sample rate at the record's frame size.
 bool FrameRateOffered(const MPEG2VideoSettings& s, const FrameRateChoice& choice);
