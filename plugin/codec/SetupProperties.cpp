@@ -35,6 +35,37 @@ uint32_t PresetTVStandard(CVPropertyVault* preset) {
   return standard;
 }
 
+// Holds one reference on a vault for a scope.
+class VaultReference {
+ public:
+  explicit VaultReference(CVPropertyVault* vault) : mVault(vault) {}
+  ~VaultReference() { mVault->Release(); }
+  VaultReference(const VaultReference&) = delete;
+  VaultReference& operator=(const VaultReference&) = delete;
+  CVPropertyVault* get() const { return mVault; }
+
+ private:
+  CVPropertyVault* mVault;
+};
+
+// The preset's properties that a synchronizer knows, in the preset's order: the
+// import reads them twice, and a large preset is mostly identifiers of other codecs.
+CVPropertyVault* KnownProperties(CVPropertyVault* preset, IVServicesManager* services) {
+  auto* known = new CVPropertyVault(services);
+  uint32_t count = 0;
+  preset->GetCount(&count);
+  for (uint32_t index = 0; index < count; ++index) {
+    IVProperty* property = nullptr;
+    preset->GetAt(index, &property);
+    if (property == nullptr) continue;
+    uint32_t id = 0;
+    property->GetID(&id);
+    if (FindSynchronizer(id) != nullptr) known->Add(property);
+    property->Release();
+  }
+  return known;
+}
+
 // Points both contexts at a scratch record for one pass, and back at the object's
 // record when the pass ends, however it ends.
 class ScratchRecordScope {
@@ -98,7 +129,8 @@ VResult CMPEGVideoCodecMPEG2::ImportPreset(CVPropertyVault* preset, MPEG2SyncCon
   // defaults the record starts from.
   const MPEG2VideoSettings defaults = settings;
   settings.dropFrame = 1;
-  const VResult imported = SyncAllProperties(preset, &syncContext, kSyncFromProperty);
+  const VaultReference known(KnownProperties(preset, servicesManager));
+  const VResult imported = SyncAllProperties(known.get(), &syncContext, kSyncFromProperty);
   if (imported != kResultOK) return imported;
 
   // A host that is not standalone offers no two-pass encoding.
@@ -109,7 +141,7 @@ VResult CMPEGVideoCodecMPEG2::ImportPreset(CVPropertyVault* preset, MPEG2SyncCon
   ApplyPerformance(encoderFuncs.setPerformance, &settings, qualityMode, qualityLevel);
   // The performance step writes fields that the preset may carry too (noise control
   // among them); a value the preset carries wins, so the preset is read once more.
-  SyncAllProperties(preset, &syncContext, kSyncFromProperty);
+  SyncAllProperties(known.get(), &syncContext, kSyncFromProperty);
   demoteTwoPass();
   // The same limits as after an edit, in one pass over what the preset gave.
   ConformRecord(settings, tvStandard, &defaults);

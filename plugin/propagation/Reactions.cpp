@@ -535,8 +535,9 @@ constexpr ShownRate kShownRates[] = {
 // moved is refreshed, with the properties whose choices or ranges depend on it.
 void ConformAfterEdit(Change& c) {
   const MPEG2VideoSettings before = c.Record();
-  if (!ConformRecord(c.Record(), *c.sync.tvStandard, nullptr)) return;
+  ConformRecord(c.Record(), *c.sync.tvStandard, nullptr);
   const MPEG2VideoSettings& s = c.Record();
+  if (std::memcmp(&before, &s, sizeof s) == 0) return;
   std::vector<uint32_t> ids;
   const auto add = [&ids](uint32_t id) {
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);

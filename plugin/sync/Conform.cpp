@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <span>
 
@@ -198,10 +197,8 @@ void ConformRates(MPEG2VideoSettings& s, const MPEG2VideoSettings* fallback) {
 
 }  // namespace
 
-bool ConformRecord(MPEG2VideoSettings& s, uint32_t& tvStandard,
+void ConformRecord(MPEG2VideoSettings& s, uint32_t& tvStandard,
                    const MPEG2VideoSettings* fallback) {
-  const MPEG2VideoSettings before = s;
-  const uint32_t standardBefore = tvStandard;
   if (tvStandard != kTVStandardNTSC && tvStandard != kTVStandardPAL) tvStandard = kTVStandardNTSC;
 
   ConformChoiceFields(s, fallback);
@@ -216,8 +213,6 @@ bool ConformRecord(MPEG2VideoSettings& s, uint32_t& tvStandard,
   s.horizontalSize = MaxWidthAtRate(s, FrameSizeLimit{asIs.maxWidth, s.verticalSize});
   ConformGOP(s, fallback);
   ConformRates(s, fallback);
-
-  return tvStandard != standardBefore || std::memcmp(&before, &s, sizeof s) != 0;
 }
 
 }  // namespace mpeg2codec

@@ -95,14 +95,37 @@ bool RunsAtHighRate(const MPEG2VideoSettings& s) {
 
 bool IsHighLevel(int32_t level) { return level == kLevelHigh || level == kLevelHigh1440; }
 
+// What decides whether a frame rate fits: the coded frame and the level's limits.
+struct CodedFrame {
+  uint32_t width;
+  uint32_t height;
+  bool progressive;
+  int32_t profile;
+  int32_t level;
+};
+
+CodedFrame CodedFrameOf(const MPEG2VideoSettings& s) {
+  return {static_cast<uint32_t>(s.horizontalSize), static_cast<uint32_t>(s.verticalSize),
+          s.progressiveSequence != 0, s.profile, s.level};
+}
+
 // Luminance samples of one coded frame, in macroblocks (progressive) or macroblock
 // pairs (interlaced). Unsigned 32-bit on purpose: out-of-range sizes wrap, defined.
-uint32_t CodedFrameSamples(const MPEG2VideoSettings& s) {
-  const uint32_t width = static_cast<uint32_t>(s.horizontalSize);
-  const uint32_t height = static_cast<uint32_t>(s.verticalSize);
-  const uint32_t columns = (width + 15u) / 16u;
-  if (s.progressiveSequence != 0) return (height + 15u) / 16u * columns * 256u;
-  return (height + 31u) / 32u * columns * 512u;
+uint32_t CodedFrameSamples(const CodedFrame& f) {
+  const uint32_t columns = (f.width + 15u) / 16u;
+  if (f.progressive) return (f.height + 15u) / 16u * columns * 256u;
+  return (f.height + 31u) / 32u * columns * 512u;
+}
+
+bool RateFits(const CodedFrame& f, const FrameRateChoice& choice) {
+  const uint32_t samplesPerFrame = CodedFrameSamples(f);
+  // An empty frame has no rate limit: every rate of the level is allowed, and the
+  // infinite quotient never reaches the host's tick conversion.
+  if (samplesPerFrame == 0) return true;
+  const lumomediatypes::FrameRate maximum(
+      static_cast<double>(LuminanceRateFor(f.profile, f.level)) /
+      static_cast<double>(samplesPerFrame));
+  return maximum >= choice.rate;
 }
 
 const FrameRateChoice* FrameRateChoiceOf(int32_t code) {
@@ -111,21 +134,16 @@ const FrameRateChoice* FrameRateChoiceOf(int32_t code) {
   return choice != std::end(kFrameRateChoices) ? choice : nullptr;
 }
 
-bool CurrentRateFits(const MPEG2VideoSettings& s) {
-  const FrameRateChoice* choice = FrameRateChoiceOf(s.frameRateCode);
-  return choice == nullptr || FrameRateOffered(s, *choice);
-}
-
-// The largest value of `field`, at most `levelMaximum`, in steps of `unit`, at which
-// the record's frame rate still fits; kMinFrameDimension when none does.
-int32_t MaxDimensionAtRate(const MPEG2VideoSettings& s, RecordField<int32_t> field, int32_t unit,
-                           int32_t levelMaximum) {
-  MPEG2VideoSettings probe = s;
-  field.Write(probe, levelMaximum);
-  if (CurrentRateFits(probe)) return levelMaximum;
+// The largest value of one dimension (`dimension` of `frame`), at most `levelMaximum`,
+// in steps of `unit`, at which `rate` still fits; kMinFrameDimension when none does.
+int32_t MaxDimensionAtRate(CodedFrame frame, uint32_t CodedFrame::*dimension, int32_t unit,
+                           int32_t levelMaximum, const FrameRateChoice* rate) {
+  if (rate == nullptr) return levelMaximum;
+  frame.*dimension = static_cast<uint32_t>(levelMaximum);
+  if (RateFits(frame, *rate)) return levelMaximum;
   for (int32_t v = levelMaximum / unit * unit; v >= unit; v -= unit) {
-    field.Write(probe, v);
-    if (CurrentRateFits(probe)) return std::max(v, kMinFrameDimension);
+    frame.*dimension = static_cast<uint32_t>(v);
+    if (RateFits(frame, *rate)) return std::max(v, kMinFrameDimension);
   }
   return kMinFrameDimension;
 }
@@ -270,29 +288,21 @@ void ApplyFrameRateForLevel(MPEG2VideoSettings& s, uint32_t tvStandard) {
 bool FrameRateOffered(const MPEG2VideoSettings& s, const FrameRateChoice& choice) {
   const auto index = &choice - std::begin(kFrameRateChoices);
   if (index < 0 || index >= OfferedFrameRateCount(s.level)) return false;
-  const uint32_t samplesPerFrame = CodedFrameSamples(s);
-  // An empty frame has no rate limit: every rate of the level is allowed, and the
-  // infinite quotient never reaches the host's tick conversion.
-  if (samplesPerFrame == 0) return true;
-  const lumomediatypes::FrameRate maximum(
-      static_cast<double>(LuminanceRateFor(s.profile, s.level)) /
-      static_cast<double>(samplesPerFrame));
-  return maximum >= choice.rate;
+  return RateFits(CodedFrameOf(s), choice);
 }
 
 int32_t MaxWidthAtRate(const MPEG2VideoSettings& s, const FrameSizeLimit& limit) {
-  MPEG2VideoSettings probe = s;
-  const int32_t height = probe.verticalSize;  // a copy: the record is packed
-  probe.verticalSize = std::min<int32_t>(height, limit.maxHeight);
-  return MaxDimensionAtRate(probe, MPEG2_I32_FIELD(horizontalSize), 16, limit.maxWidth);
+  CodedFrame frame = CodedFrameOf(s);
+  frame.height = std::min(frame.height, static_cast<uint32_t>(std::max(limit.maxHeight, 0)));
+  return MaxDimensionAtRate(frame, &CodedFrame::width, 16, limit.maxWidth,
+                            FrameRateChoiceOf(s.frameRateCode));
 }
 
 int32_t MaxHeightAtRate(const MPEG2VideoSettings& s, const FrameSizeLimit& limit) {
-  MPEG2VideoSettings probe = s;
-  const int32_t width = probe.horizontalSize;  // a copy: the record is packed
-  probe.horizontalSize = std::min<int32_t>(width, limit.maxWidth);
-  return MaxDimensionAtRate(probe, MPEG2_I32_FIELD(verticalSize),
-                            s.progressiveSequence != 0 ? 16 : 32, limit.maxHeight);
+  CodedFrame frame = CodedFrameOf(s);
+  frame.width = std::min(frame.width, static_cast<uint32_t>(std::max(limit.maxWidth, 0)));
+  return MaxDimensionAtRate(frame, &CodedFrame::height, frame.progressive ? 16 : 32,
+                            limit.maxHeight, FrameRateChoiceOf(s.frameRateCode));
 }
 
 VBVRange VBVRangeAt(const MPEG2VideoSettings& s, VBVRange kept) {

@@ -135,7 +135,6 @@ VBVRange VBVRangeAt(const MPEG2VideoSettings& s, VBVRange kept);
 // value of `fallback` (the record's defaults) when that is allowed, else the first
 // choice. A frame rate that the frame size does not allow is narrowed, and the
 // fields that follow a frame rate (pulldown, progressive frames) follow it.
-// Returns whether anything changed.
-bool ConformRecord(MPEG2VideoSettings& s, uint32_t& tvStandard, const MPEG2VideoSettings* fallback);
+void ConformRecord(MPEG2VideoSettings& s, uint32_t& tvStandard, const MPEG2VideoSettings* fallback);
 
 }  // namespace mpeg2codec
