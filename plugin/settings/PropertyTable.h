@@ -45,6 +45,21 @@ enum class Unit : uint8_t {
   kFramesPerSecond,    // the host's ticks per frame of the record's frame_rate_code
   kMegabitsPerSecond,  // the record holds bits per second
   kTwoKilobytes,       // units of 16 384 bits, as in the record
+  kPercent,            // the record's number, a percentage
+  kFrames,             // the record's number, a count of pictures
+};
+
+// When a property's synchronizer writes a flag word that says it applies: while the
+// switching property holds one of `values` (choice IDs, or numbers), or never. A row
+// without a switch always applies. Hosts read the flag word; this is the reason a
+// host can give for it, and a test holds it to the synchronizers.
+struct AppliesWhen {
+  uint32_t property = 0;  // the switching property; 0: always applies, unless `never`
+  std::span<const uint64_t> values = {};
+  bool never = false;
+  const char* why = nullptr;  // for `never`: what decides the value instead
+
+  constexpr bool Conditional() const { return property != 0 || never; }
 };
 
 struct CatalogueChoice {
@@ -95,6 +110,7 @@ struct PropertyDecl {
   // none.
   mpeg2::RecordFieldInfo field = {};
   Unit unit = Unit::kNone;
+  AppliesWhen appliesWhen = {};
   bool presetOnly = false;   // never created; read when a preset holds it
   bool synchronized = true;  // false: no synchronizer (the import copies it itself)
 
@@ -115,8 +131,14 @@ consteval mpeg2::RecordFieldInfo Field(std::string_view name) {
 
 // A row the module never creates: the class its synchronizer asks for.
 constexpr PropertyDecl PresetOnly(uint32_t id, PropertyClass cls, mpeg2::RecordFieldInfo field,
-                                  std::span<const CatalogueChoice> choices = {}) {
-  return {.id = id, .cls = cls, .choices = choices, .field = field, .presetOnly = true};
+                                  std::span<const CatalogueChoice> choices = {},
+                                  AppliesWhen appliesWhen = {}) {
+  return {.id = id,
+          .cls = cls,
+          .choices = choices,
+          .field = field,
+          .appliesWhen = appliesWhen,
+          .presetOnly = true};
 }
 
 // A preset-only choice without a synchronizer: the import copies it into its field.
@@ -159,6 +181,21 @@ constexpr auto kFrameRate = [] {
   return out;
 }();
 constexpr uint64_t kNTSCTicks = lumomediatypes::kFrameRate_VideoNTSC.GetTicksPerFrame();
+
+// The conditions of the synchronizers' flag words, by the value of the property a
+// user switches.
+constexpr uint64_t kCBR[] = {0};         // Bitrate Encoding: CBR
+constexpr uint64_t kVBR[] = {1, 2};      // Bitrate Encoding: VBR, one or two passes
+constexpr uint64_t kSDEWritten[] = {1};  // Write SDE: Yes
+constexpr uint64_t kFilmRates[] = {
+    static_cast<uint64_t>(lumomediatypes::kFrameRate_23976.GetTicksPerFrame()),
+    static_cast<uint64_t>(lumomediatypes::kFrameRate_Film24.GetTicksPerFrame())};
+constexpr uint64_t kInterlaced[] = {1, 2};  // Field Order: Upper or Lower
+constexpr AppliesWhen kWhenCBR{.property = kPropBitrateEncoding, .values = kCBR};
+constexpr AppliesWhen kWhenVBR{.property = kPropBitrateEncoding, .values = kVBR};
+constexpr AppliesWhen kWhenSDE{.property = kPropWriteSDE, .values = kSDEWritten};
+constexpr AppliesWhen kWhenFilmRate{.property = kPropFrameRate, .values = kFilmRates};
+constexpr AppliesWhen kWhenInterlaced{.property = kPropFieldOrder, .values = kInterlaced};
 
 constexpr auto kBitrateEncoding = [] {
   auto out = Choices(kBitrateEncodingChoices);
@@ -278,7 +315,8 @@ inline constexpr PropertyDecl kRows[] = {
      .setter = Setter::kDirect,
      .select = 1,
      .flags = kFlagsApplicable,
-     .field = Field("dropFrame")},
+     .field = Field("dropFrame"),
+     .appliesWhen = {.never = true, .why = "drop-frame time code follows the frame rate"}},
     {.id = kPropPulldown,
      .parent = kGroupBasicVideo,
      .cls = kEnum,
@@ -291,7 +329,8 @@ inline constexpr PropertyDecl kRows[] = {
      .setter = Setter::kNotify,
      .select = 0,
      .flags = kFlagsNotApplicable,
-     .field = Field("pulldown")},
+     .field = Field("pulldown"),
+     .appliesWhen = kWhenFilmRate},
     {.id = kPropFieldOrder,
      .parent = kGroupBasicVideo,
      .cls = kEnum,
@@ -368,7 +407,8 @@ inline constexpr PropertyDecl kRows[] = {
      .floatOption = 4,
      .attachedSetting = 2,
      .field = Field("bitRate"),
-     .unit = Unit::kMegabitsPerSecond},
+     .unit = Unit::kMegabitsPerSecond,
+     .appliesWhen = kWhenCBR},
     {.id = kPropMinBitrate,
      .parent = kGroupBitrate,
      .cls = kFloat,
@@ -383,7 +423,8 @@ inline constexpr PropertyDecl kRows[] = {
      .floatOption = 4,
      .attachedSetting = 2,
      .field = Field("minBitRate"),
-     .unit = Unit::kMegabitsPerSecond},
+     .unit = Unit::kMegabitsPerSecond,
+     .appliesWhen = kWhenVBR},
     {.id = kPropTargetBitrate,
      .parent = kGroupBitrate,
      .cls = kFloat,
@@ -397,7 +438,8 @@ inline constexpr PropertyDecl kRows[] = {
      .floatOption = 4,
      .attachedSetting = 2,
      .field = Field("avgBitRate"),
-     .unit = Unit::kMegabitsPerSecond},
+     .unit = Unit::kMegabitsPerSecond,
+     .appliesWhen = kWhenVBR},
     {.id = kPropMaxBitrate,
      .parent = kGroupBitrate,
      .cls = kFloat,
@@ -412,7 +454,8 @@ inline constexpr PropertyDecl kRows[] = {
      .floatOption = 4,
      .attachedSetting = 2,
      .field = Field("maxBitRate"),
-     .unit = Unit::kMegabitsPerSecond},
+     .unit = Unit::kMegabitsPerSecond,
+     .appliesWhen = kWhenVBR},
 
     // GOP.
     {.id = kPropMFrames,
@@ -425,7 +468,8 @@ inline constexpr PropertyDecl kRows[] = {
      .values = {1, 8, 1},
      .setter = Setter::kNotify,
      .select = 3,
-     .field = Field("mFrames")},
+     .field = Field("mFrames"),
+     .unit = Unit::kFrames},
     {.id = kPropNFrames,
      .parent = kGroupGOP,
      .cls = kEnumLong,
@@ -436,7 +480,8 @@ inline constexpr PropertyDecl kRows[] = {
      .values = {1, 128, 3},
      .setter = Setter::kNotify,
      .select = 12,
-     .field = Field("nFrames")},
+     .field = Field("nFrames"),
+     .unit = Unit::kFrames},
     {.id = kPropClosedGOPEvery,
      .parent = kGroupGOP,
      .cls = kLong,
@@ -518,7 +563,8 @@ inline constexpr PropertyDecl kRows[] = {
      .choices = kVideoFormat,
      .setter = Setter::kNotify,
      .select = 2,
-     .field = Field("videoFormat")},
+     .field = Field("videoFormat"),
+     .appliesWhen = kWhenSDE},
     {.id = kPropDisplayHorizontal,
      .parent = kGroupAdvanced,
      .cls = kLong,
@@ -531,7 +577,8 @@ inline constexpr PropertyDecl kRows[] = {
      .minimum = 2,
      .maximum = 16383,
      .field = Field("displayHorizontalSize"),
-     .unit = Unit::kPixels},
+     .unit = Unit::kPixels,
+     .appliesWhen = kWhenSDE},
     {.id = kPropDisplayVertical,
      .parent = kGroupAdvanced,
      .cls = kLong,
@@ -543,7 +590,8 @@ inline constexpr PropertyDecl kRows[] = {
      .minimum = 2,
      .maximum = 16383,
      .field = Field("displayVerticalSize"),
-     .unit = Unit::kPixels},
+     .unit = Unit::kPixels,
+     .appliesWhen = kWhenSDE},
     {.id = kPropColorPrimaries,
      .parent = kGroupAdvanced,
      .cls = kEnum,
@@ -555,7 +603,8 @@ inline constexpr PropertyDecl kRows[] = {
      .choices = kColorPrimaries,
      .setter = Setter::kNotify,
      .select = 4,
-     .field = Field("colorPrimaries")},
+     .field = Field("colorPrimaries"),
+     .appliesWhen = kWhenSDE},
     {.id = kPropTransferCharacteristics,
      .parent = kGroupAdvanced,
      .cls = kEnum,
@@ -567,7 +616,8 @@ inline constexpr PropertyDecl kRows[] = {
      .choices = kTransferCharacteristics,
      .setter = Setter::kNotify,
      .select = 4,
-     .field = Field("transferCharacteristics")},
+     .field = Field("transferCharacteristics"),
+     .appliesWhen = kWhenSDE},
     {.id = kPropMatrixCoefficients,
      .parent = kGroupAdvanced,
      .cls = kEnum,
@@ -579,7 +629,8 @@ inline constexpr PropertyDecl kRows[] = {
      .choices = kMatrixCoefficients,
      .setter = Setter::kNotify,
      .select = 5,
-     .field = Field("matrixCoefficients")},
+     .field = Field("matrixCoefficients"),
+     .appliesWhen = kWhenSDE},
     {.id = kPropForceVBVDelay,
      .parent = kGroupAdvanced,
      .cls = kEnum,
@@ -640,7 +691,8 @@ inline constexpr PropertyDecl kRows[] = {
      .initial = 0,
      .minimum = 0,
      .maximum = 4095,
-     .field = Field("ignoreFrameInterval")},
+     .field = Field("ignoreFrameInterval"),
+     .unit = Unit::kFrames},
     {.id = kPropMinFramePercent,
      .parent = kGroupAdvanced,
      .cls = kLong,
@@ -652,7 +704,9 @@ inline constexpr PropertyDecl kRows[] = {
      .initial = 25,
      .minimum = 0,
      .maximum = 100,
-     .field = Field("minFramePercent")},
+     .field = Field("minFramePercent"),
+     .unit = Unit::kPercent,
+     .appliesWhen = kWhenCBR},
     {.id = kPropPadFramePercent,
      .parent = kGroupAdvanced,
      .cls = kLong,
@@ -664,17 +718,19 @@ inline constexpr PropertyDecl kRows[] = {
      .initial = 0,
      .minimum = 0,
      .maximum = 100,
-     .field = Field("padFramePercent")},
+     .field = Field("padFramePercent"),
+     .unit = Unit::kPercent,
+     .appliesWhen = kWhenCBR},
 
     // Read from presets only.
-    PresetOnly(kPropEncodingPasses, kEnum, {}, kEncodingPasses),
+    PresetOnly(kPropEncodingPasses, kEnum, {}, kEncodingPasses, kWhenVBR),
     PresetOnly(kPropBitrateMode, kEnum, Field("constantBitRate")),
     PresetOnly(kPropQualityMode, kEnum, {}),
     PresetOnly(kPropQualityLevel, kFloat, {}),
-    PresetOnly(kPropTopFieldFirst, kEnum, Field("topFieldFirst")),
+    PresetOnly(kPropTopFieldFirst, kEnum, Field("topFieldFirst"), {}, kWhenInterlaced),
     PresetOnly(kPropProgressiveSequence, kEnum, Field("progressiveSequence"), kProgressiveSequence),
     PresetOnly(kPropProgressiveFrame, kEnum, Field("progressiveFrame"), kProgressiveFrame),
-    PresetOnly(kPropOption413, kEnum, Field("option413")),
+    PresetOnly(kPropOption413, kEnum, Field("option413"), {}, kWhenCBR),
     PresetOnly(kPropOption414, kLong, Field("option414")),
     PresetOnly(kPropFramePredDCT423, kEnum, Field("framePredDCT423"), kFramePredDCT),
     PresetOnly(kPropFramePredDCT424, kEnum, Field("framePredDCT424"), kFramePredDCT),
@@ -734,7 +790,8 @@ constexpr std::string_view KeyOf(uint32_t id) {
 
 // What is wrong with a table of rows, or empty when nothing is: two rows with one
 // identifier, a record field outside the record, a parent that is not a group
-// declared before the row, a created row after a preset-only one.
+// declared before the row, a created row after a preset-only one, a condition whose
+// switch is not a created choice list or number.
 constexpr std::string_view DeclarationFault(std::span<const PropertyDecl> rows) {
   bool presetOnlySeen = false;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -757,6 +814,16 @@ constexpr std::string_view DeclarationFault(std::span<const PropertyDecl> rows) 
       if (!declared) return "a parent that is not a group declared before the row";
     }
     if (presetOnlySeen && !row.presetOnly) return "a created row after a preset-only one";
+    if (row.appliesWhen.property != 0) {
+      bool switchable = false;
+      for (const PropertyDecl& other : rows) {
+        switchable = switchable || (other.id == row.appliesWhen.property && !other.presetOnly &&
+                                    other.cls != PropertyClass::kGroup);
+      }
+      if (!switchable || row.appliesWhen.values.empty()) {
+        return "a condition without a created property and values to switch it";
+      }
+    }
     presetOnlySeen = presetOnlySeen || row.presetOnly;
   }
   return {};

@@ -30,6 +30,13 @@ constexpr PropertyDecl Number(uint32_t id, uint32_t parent, mpeg2::RecordFieldIn
 constexpr PropertyDecl PresetOnly(uint32_t id) {
   return {.id = id, .cls = PropertyClass::kLong, .presetOnly = true};
 }
+constexpr uint64_t kOne[] = {1};
+constexpr PropertyDecl SwitchedBy(uint32_t id, uint32_t parent, uint32_t switching) {
+  return {.id = id,
+          .parent = parent,
+          .cls = PropertyClass::kLong,
+          .appliesWhen = {.property = switching, .values = kOne}};
+}
 
 struct FaultCase {
   const char* name;
@@ -68,7 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "a group with a parent, or a property without one"},
         FaultCase{"CreatedRowAfterAPresetOnlyOne",
                   {Group(kGroup), PresetOnly(kOther), Number(kNumber, kGroup)},
-                  "a created row after a preset-only one"}),
+                  "a created row after a preset-only one"},
+        FaultCase{"SwitchedByANumber",
+                  {Group(kGroup), Number(kNumber, kGroup), SwitchedBy(kOther, kGroup, kNumber)},
+                  {}},
+        FaultCase{"SwitchedByAGroup",
+                  {Group(kGroup), SwitchedBy(kOther, kGroup, kGroup)},
+                  "a condition without a created property and values to switch it"},
+        FaultCase{"SwitchedByAPresetOnlyRow",
+                  {Group(kGroup), SwitchedBy(kNumber, kGroup, kOther), PresetOnly(kOther)},
+                  "a condition without a created property and values to switch it"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST(PropertyDeclaration, TheModulesTableIsSound) {
