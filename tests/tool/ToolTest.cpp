@@ -25,9 +25,9 @@ using nlohmann::json;
 using tooltest::ToolRun;
 
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
-#define kCommandNames "show, record, set, preview, save, validate, export"
+#define kCommandNames "show, record, set, preview, save, describe, validate, export"
 #else
-#define kCommandNames "show, record, set, preview, save, validate"
+#define kCommandNames "show, record, set, preview, save, describe, validate"
 #endif
 
 // Creation order of the catalogue: four groups, then the properties group by group.
@@ -157,9 +157,18 @@ TEST_F(ToolTest, ShowReadsLikeTheSettingsPanel) {
   EXPECT_NE(run.out.find("  TV Standard [32]: NTSC (0)\n      choices: *NTSC (0), PAL (1)\n"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("Frame Width [pixels] [1]: 720  (16 to 720)"), std::string::npos);
-  // Pulldown is created not applying (flag word 8) and the panel says so.
-  EXPECT_NE(run.out.find("Pulldown [325]: None (0)  [does not apply now]"), std::string::npos);
+  EXPECT_NE(run.out.find("Frame Width [pixels] [1]: 720 pixels  (16 to 720 pixels)"),
+            std::string::npos);
+  EXPECT_NE(run.out.find("Frame Rate [fps] [3]: 29.97 fps (8475667200)"), std::string::npos);
+  EXPECT_NE(run.out.find("VBV Buffer Size [x 2Kbytes] [408]: 112 × 2 KB  (10 to 112 × 2 KB)"),
+            std::string::npos);
+  // Pulldown is created not applying (flag word 8) and the panel says why.
+  EXPECT_NE(run.out.find("Pulldown [325]: None (0)  [does not apply now: only when Frame Rate is "
+                         "23.976 or 24]"),
+            std::string::npos);
+  EXPECT_NE(run.out.find("Bitrate [Mbps] [30]: 6 Mbit/s  (0.192 to 15 Mbit/s)  [does not apply "
+                         "now: only when Bitrate Encoding is CBR]"),
+            std::string::npos);
   EXPECT_NE(run.out.find("USA and Japan use NTSC"), std::string::npos);  // --verbose
 }
 
@@ -293,7 +302,8 @@ TEST_F(ToolTest, SetReportsWhatEachEditMoved) {
   const ToolRun text = Run({"set", "TV Standard=PAL"});
   ASSERT_EQ(text.exitCode, 0) << text.err;
   EXPECT_NE(text.out.find("TV Standard [32] = PAL (1)  result 0x00000000"), std::string::npos);
-  EXPECT_NE(text.out.find("  Frame Height [pixels] [2]: value 480 -> 576"), std::string::npos);
+  EXPECT_NE(text.out.find("  Frame Height [pixels] [2]: value 480 pixels -> 576 pixels"),
+            std::string::npos);
   EXPECT_NE(text.out.find("  record verticalSize: 480 -> 576"), std::string::npos) << text.out;
 }
 
@@ -377,28 +387,32 @@ TEST_F(ToolTest, PresetMayHoldPropertiesThePluginDoesNotCreate) {
 struct TypedNumber {
   const char* key;
   const char* typed;
+  const char* unit;  // after the number in text
 };
 
 // What a user typed comes back as typed, in every place the tool prints it, and a
 // preset holding it saves again byte for byte.
 TEST_F(ToolTest, TypedNumbersComeBackAsTyped) {
   const TypedNumber cases[] = {
-      {"Quality", "2.2"},          {"Quality", "4.35"},
-      {"Target Bitrate", "6.1"},   {"Minimum Bitrate", "0.30000000000000004"},
-      {"Maximum Bitrate", "9.75"},
+      {"Quality", "2.2", ""},
+      {"Quality", "4.35", ""},
+      {"Target Bitrate", "6.1", " Mbit/s"},
+      {"Minimum Bitrate", "0.30000000000000004", " Mbit/s"},
+      {"Maximum Bitrate", "9.75", " Mbit/s"},
   };
   for (const auto& c : cases) {
     const std::string edit = std::string(c.key) + "=" + c.typed;
     const std::string typed = c.typed;
+    const std::string shown = typed + c.unit;
     const ToolRun show = Run({"--set", edit, "show"});
-    EXPECT_NE(show.out.find("]: " + typed + "  ("), std::string::npos) << edit << show.out;
+    EXPECT_NE(show.out.find("]: " + shown + "  ("), std::string::npos) << edit << show.out;
     const ToolRun json = Run({"--json", "--set", edit, "show"});
     EXPECT_NE(json.out.find("\"value\": " + typed + ",\n"), std::string::npos) << edit;
     const ToolRun set = Run({"set", edit});
-    EXPECT_NE(set.out.find("= " + typed + "  result"), std::string::npos) << edit << set.out;
-    EXPECT_NE(set.out.find("-> " + typed + "\n"), std::string::npos) << edit << set.out;
+    EXPECT_NE(set.out.find("= " + shown + "  result"), std::string::npos) << edit << set.out;
+    EXPECT_NE(set.out.find("-> " + shown + "\n"), std::string::npos) << edit << set.out;
     const ToolRun preview = Run({"preview", edit});
-    EXPECT_NE(preview.out.find("= " + typed + "  result"), std::string::npos) << edit;
+    EXPECT_NE(preview.out.find("= " + shown + "  result"), std::string::npos) << edit;
 
     ASSERT_EQ(Run({"--set", edit, "save", "first.json"}).exitCode, 0) << edit;
     ASSERT_EQ(Run({"--preset", "first.json", "save", "second.json"}).exitCode, 0) << edit;
@@ -749,7 +763,7 @@ TEST_F(ToolTest, EachBadInputGetsOneLineAndItsExitCode) {
        "property 315 (Profile): value 3 is not one of 1 (High), 4 (Main), 5 (Simple), 7 (4:2:2)"},
       {{"--set", "Frame Width=900"},
        2,
-       "property 1 (Frame Width [pixels]): value 900 is out of range 16 to 720"},
+       "property 1 (Frame Width [pixels]): value 900 is out of range 16 to 720 pixels"},
       {{"--set", "Quality=high"},
        2,
        "property 5 (Quality): value high is not a number (expected 1 to 5)"},

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <iostream>
 
+#include "Describe.h"
 #include "Files.h"
+#include "Model.h"
 #include "Output.h"
 #include "Preset.h"
 #include "Record.h"
@@ -99,8 +101,8 @@ void RunShow(Session& s, const CommandArgs&) {
   const auto props = s.host.Properties();
   if (s.json) {
     auto list = OrderedJson::array();
-    for (const auto& p : props) list.push_back(PropertyJson(p));
-    s.out << JsonText(OrderedJson{{"properties", list}}) << "\n";
+    for (const auto& p : props) list.push_back(DescribedJson(p, props, s.host.FreshProperties()));
+    s.out << JsonText(OrderedJson{{"schema", kShowSchemaVersion}, {"properties", list}}) << "\n";
     return;
   }
   PrintTree(s.out, props, s.verbose);
@@ -357,6 +359,13 @@ constexpr CommandRow kCommands[] = {
      RunPreview},
     {"save", "FILE", 1, 1, kSaveOptions,
      "write every property as a preset file (- for standard output)", RunSave},
+    {"describe",
+     "KEY",
+     1,
+     1,
+     {},
+     "everything about one property: value, default, range, unit, when it applies and why",
+     RunDescribe},
     {"validate", "", 0, 0, validate::kValidateOptions,
      "load and hammer the plug-in, check its guarantees, print one line per category",
      validate::RunValidateInSession},

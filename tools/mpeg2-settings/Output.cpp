@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Model.h"
 #include "Text.h"
 #include "Values.h"
 
@@ -103,6 +104,11 @@ OrderedJson PropertyJson(const PropertySnapshot& p) {
   return j;
 }
 
+std::string ShortReason(const std::string& reason) {
+  constexpr std::string_view kApplies = "applies ";
+  return reason.rfind(kApplies, 0) == 0 ? reason.substr(kApplies.size()) : reason;
+}
+
 std::string ShownName(const PropertySnapshot& p) {
   return (p.name.empty() ? std::string(ConstantName(p.id)) : p.name) + " [" + std::to_string(p.id) +
          "]";
@@ -122,10 +128,12 @@ std::string MarkedChoices(const PropertySnapshot& p) {
   return list;
 }
 
-void PrintProperty(std::ostream& out, const PropertySnapshot& p, bool verbose) {
+void PrintProperty(std::ostream& out, const PropertySnapshot& p,
+                   const std::vector<PropertySnapshot>& all, bool verbose) {
   out << "  " << ShownName(p) << ": " << FormatValue(p);
   if (const auto range = FormatRange(p); !range.empty()) out << "  (" << range << ")";
-  if (!p.AppliesNow()) out << "  [does not apply now]";
+  if (const auto why = WhyNotNow(p, all))
+    out << "  [does not apply now: " << ShortReason(*why) << "]";
   out << "\n";
   if (const auto choices = MarkedChoices(p); !choices.empty()) {
     out << "      choices: " << choices << "\n";
@@ -144,7 +152,7 @@ void PrintTree(std::ostream& out, const std::vector<PropertySnapshot>& propertie
     for (size_t i = 0; i < properties.size(); ++i) {
       if (properties[i].cls != PropertyClass::kGroup && properties[i].parent == group.id &&
           !printed[i]) {
-        PrintProperty(out, properties[i], verbose);
+        PrintProperty(out, properties[i], properties, verbose);
         printed[i] = true;
       }
     }
@@ -154,7 +162,7 @@ void PrintTree(std::ostream& out, const std::vector<PropertySnapshot>& propertie
     if (properties[i].cls == PropertyClass::kGroup || printed[i]) continue;
     if (!headed) out << "Outside any group\n";
     headed = true;
-    PrintProperty(out, properties[i], verbose);
+    PrintProperty(out, properties[i], properties, verbose);
   }
 }
 

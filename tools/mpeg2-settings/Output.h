@@ -25,6 +25,10 @@ OrderedJson PropertyJson(const PropertySnapshot& property);
 // order, then any property whose parent is not a group of the vault.
 void PrintTree(std::ostream& out, const std::vector<PropertySnapshot>& properties, bool verbose);
 
+// "only when Bitrate Encoding is CBR": a reason as `show` gives it beside "does not
+// apply now".
+std::string ShortReason(const std::string& reason);
+
 // "TV Standard [32]": how text output names a property.
 std::string ShownName(const PropertySnapshot& property);
 

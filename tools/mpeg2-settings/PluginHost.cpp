@@ -47,8 +47,9 @@ PluginHost::PluginHost(const HostOptions& options) {
   mSession = std::make_unique<mpeg2session::CodecSession>(*mModule, std::move(services));
   if (!mSession->Ok()) throw PluginFailure(mSession->ErrorText());
 
+  mFresh = Properties();
   if (options.translationsPath.empty()) {
-    mEnglishNames = NamesOf(Properties());
+    mEnglishNames = NamesOf(mFresh);
   } else {
     // Keys may name a property in English even when the panel shows another language.
     const mpeg2session::CodecSession untranslated(*mModule);

@@ -60,6 +60,9 @@ class PluginHost {
   const std::map<uint32_t, std::string>& EnglishNames() const { return mEnglishNames; }
 
   std::vector<PropertySnapshot> Properties() const;
+  // The properties as the first setup left them, before any preset or edit: each
+  // one's default.
+  const std::vector<PropertySnapshot>& FreshProperties() const { return mFresh; }
   // Throws a plug-in failure when GetEncoderSettings fails.
   EncoderSettings Settings() const;
 
@@ -74,6 +77,7 @@ class PluginHost {
   std::unique_ptr<mpeg2session::PluginModule> mModule;
   std::unique_ptr<mpeg2session::CodecSession> mSession;
   std::map<uint32_t, std::string> mEnglishNames;
+  std::vector<PropertySnapshot> mFresh;
 };
 
 // The plug-in built beside the running program: <exe folder>/../lib/libmpeg2videocodec.so.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Model.h"
 #include "Text.h"
 #include "ToolError.h"
 #include "settings/PropertyTable.h"
@@ -167,12 +168,16 @@ std::string FormatValue(const PropertySnapshot& p, const PropertyValue& value) {
   if (p.cls == PropertyClass::kEnum) {
     if (const auto* id = std::get_if<uint64_t>(&value)) {
       for (const auto& c : p.choices) {
-        if (c.id == *id) return c.label + " (" + std::to_string(*id) + ")";
+        // A frame rate's label is its number: "29.97 fps (8475667200)".
+        if (c.id == *id) return WithUnit(p.id, c.label) + " (" + std::to_string(*id) + ")";
       }
       return std::to_string(*id) + " (not among the choices)";
     }
   }
-  return NumberOrValue(value);
+  if (std::holds_alternative<std::monostate>(value) || std::holds_alternative<bool>(value)) {
+    return NumberOrValue(value);
+  }
+  return WithUnit(p.id, NumberOrValue(value));
 }
 
 std::string FormatValue(const PropertySnapshot& p) { return FormatValue(p, p.value); }
@@ -192,7 +197,7 @@ std::string FormatChoices(const PropertySnapshot& p) {
 
 std::string FormatRange(const PropertySnapshot& p) {
   if (std::holds_alternative<std::monostate>(p.minimum)) return {};
-  return NumberOrValue(p.minimum) + " to " + NumberOrValue(p.maximum);
+  return NumberOrValue(p.minimum) + " to " + WithUnit(p.id, NumberOrValue(p.maximum));
 }
 
 }  // namespace mpeg2settings

@@ -1,0 +1,154 @@
+#include "Model.h"
+
+#include <algorithm>
+
+#include "Values.h"
+#include "settings/PropertyTable.h"
+
+namespace mpeg2settings {
+
+namespace {
+
+using mpeg2codec::Unit;
+
+struct UnitRow {
+  Unit unit;
+  std::string_view text;
+  std::string_view joiner;  // between the number and the unit
+};
+constexpr UnitRow kUnits[] = {
+    {Unit::kPixels, "pixels", " "},
+    {Unit::kFramesPerSecond, "fps", " "},
+    {Unit::kMegabitsPerSecond, "Mbit/s", " "},
+    {Unit::kTwoKilobytes, "× 2 KB", " "},
+    {Unit::kPercent, "%", ""},
+    {Unit::kFrames, "frames", " "},
+};
+
+const UnitRow* UnitOf(uint32_t id) {
+  const mpeg2codec::PropertyDecl* row = mpeg2codec::FindDeclaration(id);
+  if (row == nullptr) return nullptr;
+  for (const auto& u : kUnits) {
+    if (u.unit == row->unit) return &u;
+  }
+  return nullptr;
+}
+
+// The English text of a lookup string ("$$$/...=English").
+std::string_view EnglishOf(const char* key) {
+  if (key == nullptr) return {};
+  const std::string_view text(key);
+  const size_t eq = text.find('=');
+  return eq == std::string_view::npos ? text : text.substr(eq + 1);
+}
+
+// "Frame Rate [fps]" is "Frame Rate" in a sentence.
+std::string PlainName(std::string name) {
+  const size_t bracket = name.rfind(" [");
+  if (bracket != std::string::npos && !name.empty() && name.back() == ']') name.erase(bracket);
+  return name;
+}
+
+std::string SwitchName(uint32_t id, const std::vector<PropertySnapshot>& all) {
+  if (const PropertySnapshot* p = FindSnapshot(all, id); p != nullptr && !p->name.empty()) {
+    return PlainName(p->name);
+  }
+  const mpeg2codec::PropertyDecl* row = mpeg2codec::FindDeclaration(id);
+  return PlainName(std::string(row != nullptr ? EnglishOf(row->nameKey) : ConstantName(id)));
+}
+
+// The label the panel shows for one value of the switch; the declared English one
+// when the panel does not offer it now.
+std::string SwitchValue(uint32_t id, uint64_t value, const std::vector<PropertySnapshot>& all) {
+  if (const PropertySnapshot* p = FindSnapshot(all, id); p != nullptr) {
+    for (const auto& c : p->choices) {
+      if (c.id == value) return c.label;
+    }
+  }
+  if (const mpeg2codec::PropertyDecl* row = mpeg2codec::FindDeclaration(id); row != nullptr) {
+    for (const auto& c : row->choices) {
+      if (c.id == value) return std::string(EnglishOf(c.key));
+    }
+  }
+  return std::to_string(value);
+}
+
+OrderedJson IdList(const std::vector<uint32_t>& ids) {
+  auto list = OrderedJson::array();
+  for (uint32_t id : ids) list.push_back(id);
+  return list;
+}
+
+}  // namespace
+
+std::string_view UnitText(uint32_t id) {
+  const UnitRow* u = UnitOf(id);
+  return u == nullptr ? std::string_view() : u->text;
+}
+
+std::string WithUnit(uint32_t id, const std::string& number) {
+  const UnitRow* u = UnitOf(id);
+  return u == nullptr ? number : number + std::string(u->joiner) + std::string(u->text);
+}
+
+std::string_view TypeName(PropertyClass cls) {
+  switch (cls) {
+    case PropertyClass::kEnum:
+    case PropertyClass::kEnumLong:
+      return "choice";
+    case PropertyClass::kLong:
+      return "integer";
+    case PropertyClass::kFloat:
+      return "number";
+    case PropertyClass::kBool:
+      return "boolean";
+    case PropertyClass::kGroup:
+      break;
+  }
+  return {};
+}
+
+std::string Condition(uint32_t id, const std::vector<PropertySnapshot>& all) {
+  const mpeg2codec::PropertyDecl* row = mpeg2codec::FindDeclaration(id);
+  if (row == nullptr || !row->appliesWhen.Conditional()) return {};
+  const mpeg2codec::AppliesWhen& when = row->appliesWhen;
+  if (when.never) return "never applies: " + std::string(when.why);
+  std::string values;
+  for (size_t i = 0; i < when.values.size(); ++i) {
+    if (i > 0) values += i + 1 == when.values.size() ? " or " : ", ";
+    values += SwitchValue(when.property, when.values[i], all);
+  }
+  return "applies only when " + SwitchName(when.property, all) + " is " + values;
+}
+
+std::optional<std::string> WhyNotNow(const PropertySnapshot& p,
+                                     const std::vector<PropertySnapshot>& all) {
+  if (p.AppliesNow()) return std::nullopt;
+  const std::string condition = Condition(p.id, all);
+  if (!condition.empty()) return condition;
+  return "the plug-in marks it so (flags " + std::to_string(p.flags) + ")";
+}
+
+std::vector<uint32_t> Refreshes(uint32_t) { return {}; }
+
+std::vector<uint32_t> DependsOn(uint32_t) { return {}; }
+
+OrderedJson DescribedJson(const PropertySnapshot& p, const std::vector<PropertySnapshot>& all,
+                          const std::vector<PropertySnapshot>& fresh) {
+  OrderedJson j = PropertyJson(p);
+  const std::optional<std::string> why = WhyNotNow(p, all);
+  j["applies"] = p.AppliesNow();
+  j["reason"] = why ? OrderedJson(*why) : OrderedJson(nullptr);
+  const PropertySnapshot* first = FindSnapshot(fresh, p.id);
+  j["default"] = first != nullptr && p.cls != PropertyClass::kGroup ? ValueJson(first->value)
+                                                                    : OrderedJson(nullptr);
+  const std::string_view unit = UnitText(p.id);
+  j["unit"] = unit.empty() ? OrderedJson(nullptr) : OrderedJson(unit);
+  const std::string_view type = TypeName(p.cls);
+  j["type"] = type.empty() ? OrderedJson(nullptr) : OrderedJson(type);
+  j["depends"] = IdList(DependsOn(p.id));
+  j["refreshes"] = IdList(Refreshes(p.id));
+  return j;
+}
+
+}  // namespace mpeg2settings
