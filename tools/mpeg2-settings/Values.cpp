@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Model.h"
+#include "Spellings.h"
 #include "Text.h"
 #include "ToolError.h"
 #include "settings/PropertyTable.h"
@@ -42,8 +43,8 @@ struct SwitchWord {
 constexpr SwitchWord kSwitchWords[] = {{"on", true},     {"off", false}, {"true", true},
                                        {"false", false}, {"1", true},    {"0", false}};
 
-PropertyValue ParseChoice(const PropertySnapshot& p, std::string_view text,
-                          const std::string& who) {
+PropertyValue ParseChoice(const PropertySnapshot& p, std::string_view text, const std::string& who,
+                          std::string_view shown) {
   for (const auto& c : p.choices) {
     if (EqualsIgnoringCase(text, c.label)) return c.id;
   }
@@ -56,48 +57,51 @@ PropertyValue ParseChoice(const PropertySnapshot& p, std::string_view text,
       if (c.id == id) return id;
     }
   }
-  throw InputError(who + ": value " + std::string(text) + " is not one of " + FormatChoices(p));
+  throw InputError(who + ": value " + std::string(shown) + " is not one of " + FormatChoices(p));
 }
 
 PropertyValue ParseListedNumber(const PropertySnapshot& p, std::string_view text,
-                                const std::string& who) {
+                                const std::string& who, std::string_view shown) {
   uint64_t v = 0;
   if (ParseUnsigned(text, &v) &&
       std::find(p.numbers.begin(), p.numbers.end(), v) != p.numbers.end()) {
     return v;
   }
-  throw InputError(who + ": value " + std::string(text) + " is not one of " + FormatChoices(p));
+  throw InputError(who + ": value " + std::string(shown) + " is not one of " + FormatChoices(p));
 }
 
-PropertyValue ParseLong(const PropertySnapshot& p, std::string_view text, const std::string& who) {
+PropertyValue ParseLong(const PropertySnapshot& p, std::string_view text, const std::string& who,
+                        std::string_view shown) {
   uint64_t v = 0;
   if (!ParseUnsigned(text, &v)) {
-    throw InputError(who + ": value " + std::string(text) + " is not a whole number (expected " +
+    throw InputError(who + ": value " + std::string(shown) + " is not a whole number (expected " +
                      FormatRange(p) + ")");
   }
   if (v < std::get<uint64_t>(p.minimum) || v > std::get<uint64_t>(p.maximum)) {
-    throw InputError(who + ": value " + std::string(text) + " is out of range " + FormatRange(p));
+    throw InputError(who + ": value " + std::string(shown) + " is out of range " + FormatRange(p));
   }
   return v;
 }
 
-PropertyValue ParseFloat(const PropertySnapshot& p, std::string_view text, const std::string& who) {
+PropertyValue ParseFloat(const PropertySnapshot& p, std::string_view text, const std::string& who,
+                         std::string_view shown) {
   double v = 0.0;
   if (!ParseReal(text, &v)) {
-    throw InputError(who + ": value " + std::string(text) + " is not a number (expected " +
+    throw InputError(who + ": value " + std::string(shown) + " is not a number (expected " +
                      FormatRange(p) + ")");
   }
   if (v < std::get<double>(p.minimum) || v > std::get<double>(p.maximum)) {
-    throw InputError(who + ": value " + std::string(text) + " is out of range " + FormatRange(p));
+    throw InputError(who + ": value " + std::string(shown) + " is out of range " + FormatRange(p));
   }
   return v;
 }
 
-PropertyValue ParseSwitch(const PropertySnapshot&, std::string_view text, const std::string& who) {
+PropertyValue ParseSwitch(const PropertySnapshot&, std::string_view text, const std::string& who,
+                          std::string_view shown) {
   for (const auto& w : kSwitchWords) {
     if (EqualsIgnoringCase(text, w.word)) return w.on;
   }
-  throw InputError(who + ": value " + std::string(text) +
+  throw InputError(who + ": value " + std::string(shown) +
                    " is not a switch (expected on, off, true, false, 1 or 0)");
 }
 
@@ -147,17 +151,21 @@ uint32_t ResolveKey(std::string_view key, const std::vector<PropertySnapshot>& p
 
 PropertyValue ParseValue(const PropertySnapshot& p, std::string_view text) {
   const std::string who = PropertyLabel(p.id, p.name);
+  // Messages quote what the user wrote; the parsers read its plain spelling.
+  const std::string_view shown = text;
+  const std::optional<std::string> plain = PlainSpelling(p, text);
+  if (plain) text = *plain;
   switch (p.cls) {
     case PropertyClass::kEnum:
-      return ParseChoice(p, text, who);
+      return ParseChoice(p, text, who, shown);
     case PropertyClass::kEnumLong:
-      return ParseListedNumber(p, text, who);
+      return ParseListedNumber(p, text, who, shown);
     case PropertyClass::kLong:
-      return ParseLong(p, text, who);
+      return ParseLong(p, text, who, shown);
     case PropertyClass::kFloat:
-      return ParseFloat(p, text, who);
+      return ParseFloat(p, text, who, shown);
     case PropertyClass::kBool:
-      return ParseSwitch(p, text, who);
+      return ParseSwitch(p, text, who, shown);
     case PropertyClass::kGroup:
       break;
   }
