@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "Describe.h"
+#include "Effect.h"
 #include "Files.h"
 #include "Model.h"
 #include "Output.h"
@@ -150,6 +151,7 @@ void RunSet(Session& s, const CommandArgs& args) {
     const auto beforeProps = s.host.Properties();
     const auto beforeRecord = s.host.Settings().record;
     const EditResult done = ApplyEdit(s.host, edit);
+    const auto warning = CheckEffect(s.host, done, {s.strict, s.json}, std::cerr);
     const auto afterProps = s.host.Properties();
     const auto afterRecord = s.host.Settings().record;
 
@@ -182,7 +184,8 @@ void RunSet(Session& s, const CommandArgs& args) {
                      {"value", ValueJson(done.value)},
                      {"result", ResultText(done.result)},
                      {"changed", changed},
-                     {"recordChanged", fields}});
+                     {"recordChanged", fields},
+                     {"warning", warning ? OrderedJson(*warning) : OrderedJson(nullptr)}});
   }
   if (s.json) s.out << JsonText(OrderedJson{{"edits", edits}}) << "\n";
 }

@@ -20,6 +20,7 @@ struct Session {
   std::ostream& out;
   bool json = false;
   bool verbose = false;
+  bool strict = false;  // an edit without effect is an error
 };
 
 struct CommandOption {

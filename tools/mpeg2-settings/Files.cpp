@@ -212,7 +212,7 @@ std::string EndOfDanglingLinks(const std::string& path) {
     const std::string to(link.data(), static_cast<size_t>(n));
     p = !to.empty() && to.front() == '/' ? to : FolderOf(p) + to;
   }
-  throw InputError(path + ": cannot write: " + SystemReason(ELOOP));
+  throw BadFile(path + ": cannot write: " + SystemReason(ELOOP));
 }
 
 // The file a link leads to; `path` itself when it is no link.
@@ -220,7 +220,7 @@ std::string EndOfLinks(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) throw InputError(path + ": cannot write: " + SystemReason(errno));
+  if (resolved == nullptr) throw BadFile(path + ": cannot write: " + SystemReason(errno));
   std::string target = resolved;
   std::free(resolved);
   return target;
@@ -232,7 +232,7 @@ std::string EndOfLinks(const std::string& path) {
 
 std::string ReadWholeFile(const std::string& path, const ReadLimit& limit) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) throw InputError(path + ": cannot read: " + SystemReason(errno));
+  if (fd < 0) throw BadFile(path + ": cannot read: " + SystemReason(errno));
   std::string text;
   std::vector<char> chunk(size_t{1} << 16);
   for (;;) {
@@ -241,13 +241,13 @@ std::string ReadWholeFile(const std::string& path, const ReadLimit& limit) {
     if (n < 0) {
       const int error = errno;
       ::close(fd);
-      throw InputError(path + ": cannot read: " + SystemReason(error));
+      throw BadFile(path + ": cannot read: " + SystemReason(error));
     }
     if (n == 0) break;
     if (text.size() + static_cast<size_t>(n) > limit.maxBytes) {
       ::close(fd);
-      throw InputError(path + ": larger than " + SizeText(limit.maxBytes) + ", the limit for " +
-                       std::string(limit.kind));
+      throw BadFile(path + ": larger than " + SizeText(limit.maxBytes) + ", the limit for " +
+                    std::string(limit.kind));
     }
     text.append(chunk.data(), static_cast<size_t>(n));
   }
@@ -260,14 +260,14 @@ std::string ReadWholeFile(const std::string& path, const ReadLimit& limit) {
 OutputFile::OutputFile(const std::string& path, bool force) : mPath(path) {
   struct stat st {};
   if (path != "-") {
-    if (path.empty()) throw InputError("'' is not a file name");
+    if (path.empty()) throw BadFile("'' is not a file name");
     if (::stat(path.c_str(), &st) != 0) {
       if (errno != ENOENT) Fail(SystemReason(errno));
-      if (path.back() == '/') throw InputError("'" + path + "' is not a file name");
+      if (path.back() == '/') throw BadFile("'" + path + "' is not a file name");
       OpenReplacement(EndOfDanglingLinks(path), force);
       return;
     }
-    if (S_ISDIR(st.st_mode)) throw InputError(path + ": is a folder; expected a file name");
+    if (S_ISDIR(st.st_mode)) throw BadFile(path + ": is a folder; expected a file name");
     if (!SameAsStandardOutput(st)) {
       if (S_ISREG(st.st_mode)) {
         OpenReplacement(EndOfLinks(path), force);
@@ -293,15 +293,15 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Fail(const std::string& reason) const {
-  throw InputError(mPath + ": cannot write: " + reason);
+  throw BadFile(mPath + ": cannot write: " + reason);
 }
 
 void OutputFile::OpenInPlace(const std::string& target, bool force) {
   mTarget = target;
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0 && !force && !ModeLetsWrite(st)) {
-    throw InputError(mPath + ": read-only (mode " + ModeText(st.st_mode) +
-                     "); --force writes it anyway");
+    throw BadFile(mPath + ": read-only (mode " + ModeText(st.st_mode) +
+                  "); --force writes it anyway");
   }
   mFd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (mFd < 0) Fail(SystemReason(errno));
@@ -313,13 +313,13 @@ void OutputFile::OpenReplacement(const std::string& target, bool force) {
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && !force && !ModeLetsWrite(old)) {
-    throw InputError(mPath + ": read-only file (mode " + ModeText(old.st_mode) +
-                     "); --force replaces it anyway");
+    throw BadFile(mPath + ": read-only file (mode " + ModeText(old.st_mode) +
+                  "); --force replaces it anyway");
   }
   struct stat dir {};
   if (::stat(FolderForSystem(folder).c_str(), &dir) == 0 && !force && !ModeLetsWrite(dir)) {
-    throw InputError(mPath + ": the folder " + FolderShown(folder) + " is read-only (mode " +
-                     ModeText(dir.st_mode) + "); --force writes into it anyway");
+    throw BadFile(mPath + ": the folder " + FolderShown(folder) + " is read-only (mode " +
+                  ModeText(dir.st_mode) + "); --force writes into it anyway");
   }
   if (exists) {
     mKeepOwner = true;

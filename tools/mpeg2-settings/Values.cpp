@@ -57,7 +57,7 @@ PropertyValue ParseChoice(const PropertySnapshot& p, std::string_view text, cons
       if (c.id == id) return id;
     }
   }
-  throw InputError(who + ": value " + std::string(shown) + " is not one of " + FormatChoices(p));
+  throw BadValue(who + ": value " + std::string(shown) + " is not one of " + FormatChoices(p));
 }
 
 PropertyValue ParseListedNumber(const PropertySnapshot& p, std::string_view text,
@@ -67,18 +67,18 @@ PropertyValue ParseListedNumber(const PropertySnapshot& p, std::string_view text
       std::find(p.numbers.begin(), p.numbers.end(), v) != p.numbers.end()) {
     return v;
   }
-  throw InputError(who + ": value " + std::string(shown) + " is not one of " + FormatChoices(p));
+  throw BadValue(who + ": value " + std::string(shown) + " is not one of " + FormatChoices(p));
 }
 
 PropertyValue ParseLong(const PropertySnapshot& p, std::string_view text, const std::string& who,
                         std::string_view shown) {
   uint64_t v = 0;
   if (!ParseUnsigned(text, &v)) {
-    throw InputError(who + ": value " + std::string(shown) + " is not a whole number (expected " +
-                     FormatRange(p) + ")");
+    throw BadValue(who + ": value " + std::string(shown) + " is not a whole number (expected " +
+                   FormatRange(p) + ")");
   }
   if (v < std::get<uint64_t>(p.minimum) || v > std::get<uint64_t>(p.maximum)) {
-    throw InputError(who + ": value " + std::string(shown) + " is out of range " + FormatRange(p));
+    throw BadValue(who + ": value " + std::string(shown) + " is out of range " + FormatRange(p));
   }
   return v;
 }
@@ -87,11 +87,11 @@ PropertyValue ParseFloat(const PropertySnapshot& p, std::string_view text, const
                          std::string_view shown) {
   double v = 0.0;
   if (!ParseReal(text, &v)) {
-    throw InputError(who + ": value " + std::string(shown) + " is not a number (expected " +
-                     FormatRange(p) + ")");
+    throw BadValue(who + ": value " + std::string(shown) + " is not a number (expected " +
+                   FormatRange(p) + ")");
   }
   if (v < std::get<double>(p.minimum) || v > std::get<double>(p.maximum)) {
-    throw InputError(who + ": value " + std::string(shown) + " is out of range " + FormatRange(p));
+    throw BadValue(who + ": value " + std::string(shown) + " is out of range " + FormatRange(p));
   }
   return v;
 }
@@ -101,8 +101,8 @@ PropertyValue ParseSwitch(const PropertySnapshot&, std::string_view text, const 
   for (const auto& w : kSwitchWords) {
     if (EqualsIgnoringCase(text, w.word)) return w.on;
   }
-  throw InputError(who + ": value " + std::string(shown) +
-                   " is not a switch (expected on, off, true, false, 1 or 0)");
+  throw BadValue(who + ": value " + std::string(shown) +
+                 " is not a switch (expected on, off, true, false, 1 or 0)");
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ uint32_t ResolveKey(std::string_view key, const std::vector<PropertySnapshot>& p
     if (number <= UINT32_MAX && published(static_cast<uint32_t>(number))) {
       return static_cast<uint32_t>(number);
     }
-    throw InputError("unknown property " + std::string(key) +
+    throw UnknownKey("unknown property " + std::string(key) +
                      ": the plug-in publishes no property with that identifier");
   }
   for (const auto& n : mpeg2codec::kPropertyNames) {
@@ -144,7 +144,7 @@ uint32_t ResolveKey(std::string_view key, const std::vector<PropertySnapshot>& p
   for (const auto& p : properties) {
     if (NameMatches(key, p.name)) return p.id;
   }
-  throw InputError("unknown property '" + std::string(key) +
+  throw UnknownKey("unknown property '" + std::string(key) +
                    "': expected an identifier (32), a constant name (kPropTVStandard) or a "
                    "property name (TV Standard)");
 }
@@ -169,7 +169,7 @@ PropertyValue ParseValue(const PropertySnapshot& p, std::string_view text) {
     case PropertyClass::kGroup:
       break;
   }
-  throw InputError(who + ": a group carries no value");
+  throw BadValue(who + ": a group carries no value");
 }
 
 std::string FormatValue(const PropertySnapshot& p, const PropertyValue& value) {

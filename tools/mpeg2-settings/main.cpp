@@ -3,11 +3,14 @@
 // one command (show, record, set, preview, save, and export where built with it).
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
+#include "Effect.h"
 #include "Files.h"
+#include "Output.h"
 #include "PluginHost.h"
 #include "Preset.h"
 #include "Text.h"
@@ -36,6 +39,7 @@ struct Invocation {
   std::string presetPath;
   std::vector<std::string> edits;
   bool json = false;
+  bool strict = false;
   bool verbose = false;
   bool checkLeaks = false;
   bool help = false;
@@ -65,6 +69,8 @@ const GlobalOption kGlobalOptions[] = {
      [](Invocation& inv, const std::string& v) { inv.edits.push_back(v); }},
     {"--json", "", "output for scripts",
      [](Invocation& inv, const std::string&) { inv.json = true; }},
+    {"--strict", "", "an edit that has no effect is an error (exit 2), not a warning",
+     [](Invocation& inv, const std::string&) { inv.strict = true; }},
     {"--verbose", "", "show descriptions",
      [](Invocation& inv, const std::string&) { inv.verbose = true; }},
     {"--check-leaks", "", "fail if any host object is still alive at exit",
@@ -176,6 +182,34 @@ void CheckNoLiveObjects() {
                       " host object(s) still alive at exit: " + mpeg2session::LiveObjectsText());
 }
 
+// A file's faults (a preset, a translation table, the module) are "bad-file" under
+// --json, whichever layer found them; a plug-in failure stays one.
+template <typename F>
+void AsFileError(F&& f) {
+  try {
+    f();
+  } catch (const ToolError& e) {
+    if (e.HasCode() || e.ExitCode() != kExitInputError) throw;
+    throw BadFile(e.what());
+  }
+}
+
+// Under --json every failure is one object on standard error.
+bool WantsJson(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--json") return true;
+  }
+  return false;
+}
+
+void Report(bool json, const std::string& code, const std::string& message) {
+  if (json) {
+    std::cerr << OrderedJson{{"error", code}, {"message", message}}.dump() << "\n";
+  } else {
+    std::cerr << message << "\n";
+  }
+}
+
 int Run(int argc, char** argv) {
   const Invocation inv = ParseArguments(argc, argv);
   if (inv.help) {
@@ -211,14 +245,21 @@ int Run(int argc, char** argv) {
   // A bad preset is refused before the plug-in is even loaded.
   std::vector<PresetEntry> preset;
   if (!inv.presetPath.empty()) {
-    preset = ParsePreset(inv.presetPath, ReadWholeFile(inv.presetPath, kPresetRead));
+    AsFileError(
+        [&] { preset = ParsePreset(inv.presetPath, ReadWholeFile(inv.presetPath, kPresetRead)); });
   }
 
   {
-    PluginHost host(options);
-    if (!inv.presetPath.empty()) host.ImportPreset(inv.presetPath, preset);
-    for (const auto& e : inv.edits) ApplyEdit(host, ParseEdit(e, "--set"));
-    Session session{host, std::cout, inv.json, inv.verbose};
+    std::optional<PluginHost> session_host;
+    AsFileError([&] { session_host.emplace(options); });
+    PluginHost& host = *session_host;
+    if (!inv.presetPath.empty()) {
+      AsFileError([&] { host.ImportPreset(inv.presetPath, preset); });
+    }
+    for (const auto& e : inv.edits) {
+      CheckEffect(host, ApplyEdit(host, ParseEdit(e, "--set")), {inv.strict, inv.json}, std::cerr);
+    }
+    Session session{host, std::cout, inv.json, inv.verbose, inv.strict};
     inv.command->run(session, inv.args);
   }
   std::cout.flush();
@@ -230,22 +271,24 @@ int Run(int argc, char** argv) {
 }  // namespace mpeg2settings
 
 int main(int argc, char** argv) {
+  using mpeg2settings::Report;
+  const bool json = mpeg2settings::WantsJson(argc, argv);
   try {
     return mpeg2settings::Run(argc, argv);
   } catch (const mpeg2settings::ToolError& e) {
     std::cout.flush();
     // Messages cut the values they quote; this catches any that echoes a whole
     // argument (one may be 128 KiB).
-    std::cerr << mpeg2settings::Abridged(e.what(), mpeg2settings::kLongestMessage) << "\n";
+    Report(json, e.Code(), mpeg2settings::Abridged(e.what(), mpeg2settings::kLongestMessage));
     return e.ExitCode();
   } catch (const std::exception& e) {
     std::cout.flush();
-    std::cerr << "internal error: " << e.what() << "\n";
+    Report(json, "internal", std::string("internal error: ") + e.what());
     return mpeg2settings::kExitPluginFailure;
   } catch (...) {
     // Caught so that the stack unwinds and an output's temporary file is removed.
     std::cout.flush();
-    std::cerr << "internal error: an exception of unknown type\n";
+    Report(json, "internal", "internal error: an exception of unknown type");
     return mpeg2settings::kExitPluginFailure;
   }
 }

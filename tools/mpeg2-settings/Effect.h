@@ -1,0 +1,27 @@
+// Edits that have no effect say so: an edit of a property that does not apply now,
+// or one whose value the plug-in moved (clamped into its range or replaced), gets one
+// warning line on standard error; under --strict it is an error instead.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "Commands.h"
+
+namespace mpeg2settings {
+
+struct EffectPolicy {
+  bool strict = false;
+  bool json = false;  // the warning as one JSON object
+};
+
+// What happened to the edit, or nothing when it took effect as asked.
+std::optional<std::string> EditWithoutEffect(PluginHost& host, const EditResult& done);
+
+// Prints the warning to `warnings`, or throws a no-effect error under --strict;
+// gives back the warning (nothing when there is none).
+std::optional<std::string> CheckEffect(PluginHost& host, const EditResult& done,
+                                       const EffectPolicy& policy, std::ostream& warnings);
+
+}  // namespace mpeg2settings
