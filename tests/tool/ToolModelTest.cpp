@@ -1,0 +1,284 @@
+// What mpeg2-settings says about a property besides its value: units, why it does
+// not apply, defaults, values as people write them, edits without effect, and the
+// JSON of show against its schema file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "JsonSchema.h"
+#include "ToolProcess.h"
+#include "settings/PropertyTable.h"
+
+namespace {
+
+using nlohmann::json;
+using tooltest::ToolRun;
+
+class ToolModelTest : public ::testing::Test {
+ protected:
+  ToolRun Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "--check-leaks");
+    return tooltest::RunProgram(MPEG2_SETTINGS_PROGRAM, args,
+                                std::filesystem::temp_directory_path().string());
+  }
+
+  json Show(const std::vector<std::string>& edits) {
+    std::vector<std::string> args = {"--json"};
+    for (const auto& e : edits) {
+      args.push_back("--set");
+      args.push_back(e);
+    }
+    args.push_back("show");
+    const ToolRun run = Run(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return json::parse(run.out, nullptr, false);
+  }
+};
+
+const json* FindProperty(const json& show, uint32_t id) {
+  for (const auto& p : show["properties"]) {
+    if (p["id"] == id) return &p;
+  }
+  return nullptr;
+}
+
+// ---- values as people write them ------------------------------------------------
+
+struct Spelling {
+  const char* key;
+  const char* typed;
+  json becomes;  // the property's value in show --json
+};
+
+TEST_F(ToolModelTest, ValuesAsPeopleWriteThem) {
+  const Spelling cases[] = {
+      {"Target Bitrate", "6M", 6},
+      {"Target Bitrate", "6000k", 6},
+      {"Target Bitrate", "6 Mbps", 6},
+      {"Target Bitrate", "6Mbit/s", 6},
+      {"Target Bitrate", "192 kbit/s", 0.192},
+      {"Target Bitrate", "4500000 bps", 4.5},
+      {"Maximum Bitrate", "9.8mb/s", 9.8},
+      {"Frame Rate", "30000/1001", 8475667200},
+      {"Frame Rate", "29.97", 8475667200},
+      {"Frame Rate", "ntsc-film", 10594584000},
+      {"Frame Rate", "23.976 fps", 10594584000},
+      {"Frame Rate", "24000/1001", 10594584000},
+      {"Frame Rate", "PAL", 10160640000},
+      {"Frame Rate", "ntsc", 8475667200},
+      {"Frame Rate", "film", 10584000000},
+      {"Pixel Aspect Ratio", "16:9", 3},
+      {"Pixel Aspect Ratio", "4:3", 2},
+      {"Pixel Aspect Ratio", "Square", 1},
+      {"Pixel Aspect Ratio", "2.21:1", 4},
+      {"Pixel Aspect Ratio", "widescreen 16:9", 3},
+      {"TV Standard", "pal", 1},
+      {"TV Standard", "NTSC", 0},
+      {"Frame Width", "704 pixels", 704},
+      {"Frame Width", "352px", 352},
+      {"Profile", "main", 4},
+      {"Level", "HIGH 1440", 6},
+      {"Bitrate Encoding", "cbr", 0},
+  };
+  for (const auto& c : cases) {
+    const json show = Show({std::string(c.key) + "=" + c.typed});
+    const auto& props = show["properties"];
+    const auto p = std::find_if(props.begin(), props.end(), [&](const json& q) {
+      return q["name"].get<std::string>().rfind(c.key, 0) == 0;
+    });
+    ASSERT_NE(p, props.end()) << c.key;
+    EXPECT_EQ((*p)["value"], c.becomes) << c.key << "=" << c.typed;
+  }
+}
+
+TEST_F(ToolModelTest, AValueNotAllowedListsWhatIs) {
+  const struct {
+    const char* edit;
+    const char* message;
+  } cases[] = {
+      {"Target Bitrate=6G",
+       "property 10 (Target Bitrate [Mbps]): value 6G is not a number (expected 0.192 to 15 "
+       "Mbit/s)"},
+      {"Target Bitrate=60M",
+       "property 10 (Target Bitrate [Mbps]): value 60M is out of range 0.192 to 15 Mbit/s"},
+      // Main level stops at 30 frames per second.
+      {"Frame Rate=pal-hd",
+       "property 3 (Frame Rate [fps]): value pal-hd is not one of 10594584000 (23.976), "
+       "10584000000 (24), 10160640000 (25), 8475667200 (29.97), 8467200000 (30)"},
+      {"Pixel Aspect Ratio=3:2",
+       "property 8 (Pixel Aspect Ratio): value 3:2 is not one of 1 (Square Pixels (1.000)), 2 "
+       "(Standard 4:3 (0.909)), 3 (Widescreen 16:9 (1.212)), 4 (Widescreen 2.21:1 (1.473))"},
+      {"Frame Width=0.5px",
+       "property 1 (Frame Width [pixels]): value 0.5px is not a whole number (expected 16 to 720 "
+       "pixels)"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Run({"--set", c.edit});
+    EXPECT_EQ(run.exitCode, 2) << c.edit;
+    EXPECT_EQ(run.err, std::string(c.message) + "\n") << c.edit;
+  }
+}
+
+// ---- describe and the reason -----------------------------------------------------
+
+TEST_F(ToolModelTest, DescribeSaysWhenAPropertyAppliesAndWhyNot) {
+  const ToolRun bitrate = Run({"describe", "Bitrate"});
+  ASSERT_EQ(bitrate.exitCode, 0) << bitrate.err;
+  for (const char* line :
+       {"Bitrate [Mbps] [30]\n", "  key          kPropBitrate\n", "  identifier   30\n",
+        "  class        float (number)\n", "  value        6 Mbit/s\n", "  default      6 Mbit/s\n",
+        "  range        0.192 to 15 Mbit/s\n", "  unit         Mbit/s\n",
+        "  applies now  no: applies only when Bitrate Encoding is CBR\n",
+        "  description  The data rate for video in megabits per second.\n"}) {
+    EXPECT_NE(bitrate.out.find(line), std::string::npos) << line << bitrate.out;
+  }
+
+  // After edits the default is still the fresh setup's value.
+  const ToolRun target = Run({"--set", "Target Bitrate=7M", "describe", "kPropTargetBitrate"});
+  ASSERT_EQ(target.exitCode, 0) << target.err;
+  EXPECT_NE(target.out.find("  value        7 Mbit/s\n  default      6 Mbit/s\n"),
+            std::string::npos)
+      << target.out;
+  EXPECT_NE(target.out.find("  applies now  yes (applies only when Bitrate Encoding is VBR, 1 "
+                            "Pass or VBR, 2 Pass)\n"),
+            std::string::npos)
+      << target.out;
+
+  const ToolRun json = Run({"--json", "--set", "Write SDE=No", "describe", "318"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const auto described = json::parse(json.out)["property"];
+  EXPECT_EQ(described["applies"], false);
+  EXPECT_EQ(described["reason"], "applies only when Write SDE is Yes");
+  EXPECT_EQ(described["type"], "choice");
+  EXPECT_EQ(described["unit"], nullptr);
+}
+
+// The declared conditions are the synchronizers' own: for each value of each
+// switching property, every property it switches applies exactly when the value is
+// among those its row names.
+TEST_F(ToolModelTest, DeclaredConditionsFollowTheFlagWords) {
+  std::map<uint32_t, std::vector<const mpeg2codec::PropertyDecl*>> bySwitch;
+  for (const auto& row : mpeg2codec::kProperties) {
+    if (!row.presetOnly && row.appliesWhen.property != 0) {
+      bySwitch[row.appliesWhen.property].push_back(&row);
+    }
+  }
+  ASSERT_FALSE(bySwitch.empty());
+  const json fresh = Show({});
+  for (const auto& [switchId, rows] : bySwitch) {
+    const json* switching = FindProperty(fresh, switchId);
+    ASSERT_NE(switching, nullptr) << switchId;
+    for (const auto& choice : (*switching)["choices"]) {
+      const uint64_t value = choice["id"];
+      const json show = Show({std::to_string(switchId) + "=" + std::to_string(value)});
+      for (const auto* row : rows) {
+        const auto& values = row->appliesWhen.values;
+        const bool expected = std::find(values.begin(), values.end(), value) != values.end();
+        const json* p = FindProperty(show, row->id);
+        ASSERT_NE(p, nullptr) << row->id;
+        EXPECT_EQ((*p)["applies"], expected)
+            << "property " << row->id << " with " << switchId << "=" << value;
+        EXPECT_EQ((*p)["reason"].is_null(), expected) << row->id;
+      }
+    }
+  }
+  for (const auto& row : mpeg2codec::kProperties) {
+    if (!row.presetOnly && row.appliesWhen.never) {
+      EXPECT_EQ((*FindProperty(fresh, row.id))["applies"], false) << row.id;
+    }
+  }
+}
+
+// ---- edits without effect --------------------------------------------------------
+
+TEST_F(ToolModelTest, AnEditWithoutEffectIsWarnedOrRefusedUnderStrict) {
+  const std::string warning =
+      "Bitrate [Mbps] [30] does not apply now (applies only when Bitrate Encoding is CBR): the "
+      "edit has no effect";
+  const ToolRun warned = Run({"--set", "Bitrate=4", "record"});
+  EXPECT_EQ(warned.exitCode, 0);
+  EXPECT_EQ(warned.err, "warning: " + warning + "\n");
+
+  const ToolRun strict = Run({"--strict", "set", "Bitrate=4"});
+  EXPECT_EQ(strict.exitCode, 2);
+  EXPECT_EQ(strict.err, warning + " (--strict)\n");
+
+  const ToolRun jsonStrict = Run({"--json", "--strict", "--set", "Bitrate=4"});
+  EXPECT_EQ(jsonStrict.exitCode, 2);
+  const json error = json::parse(jsonStrict.err);
+  EXPECT_EQ(error["error"], "no-effect");
+
+  const ToolRun set = Run({"--json", "set", "Bitrate=4", "Bitrate Encoding=CBR", "Bitrate=4"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  const json edits = json::parse(set.out)["edits"];
+  EXPECT_EQ(edits[0]["warning"], warning);
+  EXPECT_EQ(edits[2]["warning"], nullptr);
+  EXPECT_EQ(json::parse(set.err.substr(0, set.err.find('\n')))["warning"], "no-effect");
+
+  // Once CBR is chosen the same edit takes effect, and --strict has nothing to refuse.
+  const ToolRun applies = Run({"--strict", "--set", "Bitrate Encoding=CBR", "--set", "Bitrate=4"});
+  EXPECT_EQ(applies.exitCode, 0) << applies.err;
+  EXPECT_EQ(applies.err, "");
+}
+
+// ---- JSON -----------------------------------------------------------------------
+
+TEST_F(ToolModelTest, ShowJsonConformsToItsSchemaFile) {
+  std::ifstream file(MPEG2_SHOW_SCHEMA);
+  ASSERT_TRUE(file) << MPEG2_SHOW_SCHEMA;
+  const json schema = json::parse(file);
+  for (const auto& edits : std::vector<std::vector<std::string>>{
+           {}, {"Bitrate Encoding=CBR", "Write SDE=No"}, {"TV Standard=PAL"}}) {
+    const json show = Show(edits);
+    EXPECT_EQ(tooltest::SchemaFaults(schema, show), std::vector<std::string>());
+    const json* bitrate = FindProperty(show, 30);
+    ASSERT_NE(bitrate, nullptr);
+    EXPECT_EQ((*bitrate)["unit"], "Mbit/s");
+    EXPECT_EQ((*bitrate)["type"], "number");
+    EXPECT_EQ((*bitrate)["default"], 6);
+  }
+  // The checker finds what is wrong.
+  json broken = Show({});
+  broken["schema"] = 1;
+  broken["properties"][4]["unit"] = 3;
+  broken["properties"][4].erase("applies");
+  broken["properties"][5]["colour"] = "red";
+  std::vector<std::string> faults = tooltest::SchemaFaults(schema, broken);
+  std::sort(faults.begin(), faults.end());
+  EXPECT_EQ(faults, (std::vector<std::string>{
+                        "/properties/4/unit: 3 is not of type [\"string\",\"null\"]",
+                        "/properties/4: missing \"applies\"",
+                        "/properties/5: unexpected field \"colour\"", "/schema: 1 is not 2"}));
+}
+
+TEST_F(ToolModelTest, ErrorsUnderJsonAreOneObjectWithAStableCode) {
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* code;
+  } cases[] = {
+      {{"frobnicate"}, 2, "usage"},
+      {{"--set", "Colour=1"}, 2, "unknown-key"},
+      {{"--set", "Profile=Extreme"}, 2, "bad-value"},
+      {{"--preset", "no-such-preset.json"}, 2, "bad-file"},
+      {{"--module", "/no/such/module.so"}, 2, "bad-file"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "--json");
+    const ToolRun run = Run(args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0];
+    ASSERT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    const json error = json::parse(run.err, nullptr, false);
+    EXPECT_EQ(error["error"], c.code) << run.err;
+    EXPECT_TRUE(error["message"].is_string()) << run.err;
+  }
+}
+
+}  // namespace
