@@ -8,6 +8,7 @@
 #include "host/Properties.h"
 #include "mpeg2codec/PropertyIds.h"
 #include "mpeg2codec/ResultCodes.h"
+#include "settings/Refreshes.h"
 #include "sync/Rules.h"
 #include "sync/Synchronizer.h"
 #include "sync/Synchronizers.h"
@@ -17,7 +18,13 @@ namespace mpeg2codec {
 using namespace Quorvel;
 
 void Change::Refresh(std::initializer_list<uint32_t> ids) const {
-  for (uint32_t id : ids) RefreshProperty(id, vault, list, &sync);
+  for (uint32_t id : ids) {
+    if (declared != nullptr &&
+        std::find(declared->begin(), declared->end(), id) == declared->end()) {
+      continue;
+    }
+    RefreshProperty(id, vault, list, &sync);
+  }
 }
 
 namespace {
@@ -581,7 +588,12 @@ std::optional<uint32_t> React(uint32_t id, IVProperty* property, Change& change)
   }
 
   const bool stop = result != kResultOK && row->onFailure == OnFailure::kStop;
-  if (!stop && row->then != nullptr) row->then(change);
+  if (!stop && row->then != nullptr) {
+    const std::span<const uint32_t> declared = RefreshesOf(id);
+    change.declared = &declared;
+    row->then(change);
+    change.declared = nullptr;
+  }
   ConformAfterEdit(change);
   return result;
 }

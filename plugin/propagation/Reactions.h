@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 
 #include "host/EncoderFuncs.h"
 #include "host/IVProperty.h"
@@ -23,6 +24,9 @@ struct Change {
   Quorvel::CVModifiedPropIterator* list;
   MPEG2SetDefaultsFunc setDefaults;
   MPEG2SetPerformanceFunc setPerformance;
+  // While the edited property's rules run: what its row of settings/Refreshes.h says
+  // they refresh. A refresh outside it does not happen, so the row is the truth.
+  const std::span<const uint32_t>* declared = nullptr;
 
   MPEG2VideoSettings& Record() const { return *sync.settings; }
   // Rebuilds each property from the working record, in order. A failing refresh does
