@@ -195,6 +195,48 @@ TEST_F(ToolModelTest, DeclaredConditionsFollowTheFlagWords) {
   }
 }
 
+// What describe and show --json say an edit refreshes is what the plug-in reports for
+// it: an edit that moves everything its rules can move reports the whole list, and
+// one that moves less reports part of it.
+TEST_F(ToolModelTest, RefreshesAreWhatAnEditReports) {
+  const struct {
+    const char* edit;
+    bool whole;
+  } cases[] = {
+      {"Bitrate Encoding=CBR", true}, {"Write SDE=No", true},      {"M Frames=2", true},
+      {"TV Standard=PAL", true},      {"Level=High", true},        {"Frame Height=400", true},
+      {"Target Bitrate=7", false},    {"Target Bitrate=9", false},
+  };
+  const json fresh = Show({});
+  for (const auto& c : cases) {
+    const std::string edit = c.edit;
+    const ToolRun preview = Run({"--json", "preview", edit});
+    ASSERT_EQ(preview.exitCode, 0) << preview.err;
+    std::set<uint32_t> reported;
+    const json modified = json::parse(preview.out)["modified"];
+    for (const auto& m : modified) reported.insert(m["id"].get<uint32_t>());
+    const ToolRun described = Run({"--json", "describe", edit.substr(0, edit.find('='))});
+    ASSERT_EQ(described.exitCode, 0) << described.err;
+    const json property = json::parse(described.out)["property"];
+    const auto list = property["refreshes"].get<std::vector<uint32_t>>();
+    const std::set<uint32_t> declared(list.begin(), list.end());
+    ASSERT_FALSE(declared.empty()) << edit;
+    if (c.whole) {
+      EXPECT_EQ(reported, declared) << edit;
+    } else {
+      EXPECT_TRUE(std::includes(declared.begin(), declared.end(), reported.begin(), reported.end()))
+          << edit;
+    }
+    // Each refreshed property lists the edited one among what it depends on.
+    for (uint32_t id : declared) {
+      const auto depends = (*FindProperty(fresh, id))["depends"].get<std::vector<uint32_t>>();
+      EXPECT_NE(std::find(depends.begin(), depends.end(), property["id"].get<uint32_t>()),
+                depends.end())
+          << id << " after " << edit;
+    }
+  }
+}
+
 // ---- edits without effect --------------------------------------------------------
 
 TEST_F(ToolModelTest, AnEditWithoutEffectIsWarnedOrRefusedUnderStrict) {

@@ -4,6 +4,7 @@
 
 #include "Values.h"
 #include "settings/PropertyTable.h"
+#include "settings/Refreshes.h"
 
 namespace mpeg2settings {
 
@@ -129,9 +130,20 @@ std::optional<std::string> WhyNotNow(const PropertySnapshot& p,
   return "the plug-in marks it so (flags " + std::to_string(p.flags) + ")";
 }
 
-std::vector<uint32_t> Refreshes(uint32_t) { return {}; }
+std::vector<uint32_t> Refreshes(uint32_t id) {
+  const auto list = mpeg2codec::RefreshesOf(id);
+  return {list.begin(), list.end()};
+}
 
-std::vector<uint32_t> DependsOn(uint32_t) { return {}; }
+std::vector<uint32_t> DependsOn(uint32_t id) {
+  std::vector<uint32_t> ids;
+  for (const auto& row : mpeg2codec::kRefreshRows) {
+    if (std::find(row.refreshes.begin(), row.refreshes.end(), id) != row.refreshes.end()) {
+      ids.push_back(row.id);
+    }
+  }
+  return ids;
+}
 
 OrderedJson DescribedJson(const PropertySnapshot& p, const std::vector<PropertySnapshot>& all,
                           const std::vector<PropertySnapshot>& fresh) {

@@ -34,7 +34,8 @@ std::string Condition(uint32_t id, const std::vector<PropertySnapshot>& all);
 std::optional<std::string> WhyNotNow(const PropertySnapshot& p,
                                      const std::vector<PropertySnapshot>& all);
 
-// The properties an edit of `id` refreshes, and those whose edit refreshes `id`.
+// The properties an edit of `id` refreshes, and those whose edit refreshes `id`, from
+// the plug-in's reaction table (settings/Refreshes.h).
 std::vector<uint32_t> Refreshes(uint32_t id);
 std::vector<uint32_t> DependsOn(uint32_t id);
 
