@@ -20,13 +20,6 @@ std::string Names(const std::vector<uint32_t>& ids, const std::vector<PropertySn
   return list;
 }
 
-std::string_view EnglishOf(const char* key) {
-  if (key == nullptr) return {};
-  const std::string_view text(key);
-  const size_t eq = text.find('=');
-  return eq == std::string_view::npos ? text : text.substr(eq + 1);
-}
-
 }  // namespace
 
 void RunDescribe(Session& s, const CommandArgs& args) {
@@ -80,7 +73,7 @@ void RunDescribe(Session& s, const CommandArgs& args) {
   const mpeg2codec::PropertyDecl* row = mpeg2codec::FindDeclaration(id);
   line("description", !p.description.empty()
                           ? p.description
-                          : std::string(row != nullptr ? EnglishOf(row->descriptionKey) : ""));
+                          : std::string(row != nullptr ? EnglishText(row->descriptionKey) : ""));
 }
 
 }  // namespace mpeg2settings

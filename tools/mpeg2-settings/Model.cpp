@@ -35,14 +35,6 @@ const UnitRow* UnitOf(uint32_t id) {
   return nullptr;
 }
 
-// The English text of a lookup string ("$$$/...=English").
-std::string_view EnglishOf(const char* key) {
-  if (key == nullptr) return {};
-  const std::string_view text(key);
-  const size_t eq = text.find('=');
-  return eq == std::string_view::npos ? text : text.substr(eq + 1);
-}
-
 // "Frame Rate [fps]" is "Frame Rate" in a sentence.
 std::string PlainName(std::string name) {
   const size_t bracket = name.rfind(" [");
@@ -55,7 +47,7 @@ std::string SwitchName(uint32_t id, const std::vector<PropertySnapshot>& all) {
     return PlainName(p->name);
   }
   const mpeg2codec::PropertyDecl* row = mpeg2codec::FindDeclaration(id);
-  return PlainName(std::string(row != nullptr ? EnglishOf(row->nameKey) : ConstantName(id)));
+  return PlainName(std::string(row != nullptr ? EnglishText(row->nameKey) : ConstantName(id)));
 }
 
 // The label the panel shows for one value of the switch; the declared English one
@@ -68,7 +60,7 @@ std::string SwitchValue(uint32_t id, uint64_t value, const std::vector<PropertyS
   }
   if (const mpeg2codec::PropertyDecl* row = mpeg2codec::FindDeclaration(id); row != nullptr) {
     for (const auto& c : row->choices) {
-      if (c.id == value) return std::string(EnglishOf(c.key));
+      if (c.id == value) return std::string(EnglishText(c.key));
     }
   }
   return std::to_string(value);
@@ -81,6 +73,13 @@ OrderedJson IdList(const std::vector<uint32_t>& ids) {
 }
 
 }  // namespace
+
+std::string_view EnglishText(const char* key) {
+  if (key == nullptr) return {};
+  const std::string_view text(key);
+  const size_t eq = text.find('=');
+  return eq == std::string_view::npos ? text : text.substr(eq + 1);
+}
 
 std::string_view UnitText(uint32_t id) {
   const UnitRow* u = UnitOf(id);

@@ -19,6 +19,9 @@ namespace mpeg2settings {
 // describes). Raised when a field changes meaning or goes; new fields keep it.
 constexpr int kShowSchemaVersion = 2;
 
+// The English text of a lookup string ("$$$/...=English").
+std::string_view EnglishText(const char* key);
+
 // "Mbit/s", "fps", "pixels", "× 2 KB", "%", "frames"; empty without a unit.
 std::string_view UnitText(uint32_t id);
 // "6" -> "6 Mbit/s"; the number alone without a unit.
