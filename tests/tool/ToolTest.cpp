@@ -382,6 +382,55 @@ TEST_F(ToolTest, PresetMayHoldPropertiesThePluginDoesNotCreate) {
   EXPECT_EQ(f["progressiveSequence"], 1);
 }
 
+// Whatever the edits before it, save -> load -> save gives the same file, the same
+// property states and the same record, each step in a process of its own.
+TEST_F(ToolTest, SaveLoadSaveKeepsFilePropertiesAndRecord) {
+  const std::vector<std::vector<std::string>> sequences = {
+      {"Noise Control=Reduction"},
+      {"Quality=4.35"},
+      {"Bitrate Encoding=CBR", "Bitrate=7.5"},
+      {"Minimum Bitrate=1", "VBV Buffer Size=50"},
+      {"Profile=4:2:2"},
+      {"Profile=4:2:2", "Profile=Main"},
+      {"TV Standard=PAL", "Pixel Aspect Ratio=16:9"},
+      {"Level=High", "Frame Rate=59.94", "Frame Width=1920"},
+      {"M Frames=1", "N Frames=7", "Closed GOP Every=2"},
+  };
+  const auto withEdits = [](const std::vector<std::string>& edits, std::vector<std::string> tail) {
+    std::vector<std::string> args;
+    for (const auto& e : edits) args.insert(args.end(), {"--set", e});
+    args.insert(args.end(), tail.begin(), tail.end());
+    return args;
+  };
+  for (const auto& edits : sequences) {
+    const std::string label = edits.front() + (edits.size() > 1 ? " ..." : "");
+    ASSERT_EQ(Run(withEdits(edits, {"save", "first.json"})).exitCode, 0) << label;
+    ASSERT_EQ(Run({"--preset", "first.json", "save", "second.json"}).exitCode, 0) << label;
+    EXPECT_EQ(Slurp(dir / "first.json"), Slurp(dir / "second.json")) << label;
+
+    const json edited = RunJson(withEdits(edits, {"show"}));
+    const json loaded = RunJson({"--preset", "first.json", "show"});
+    ASSERT_EQ(edited["properties"].size(), loaded["properties"].size()) << label;
+    for (size_t i = 0; i < edited["properties"].size(); ++i) {
+      json a = edited["properties"][i];
+      json b = loaded["properties"][i];
+      EXPECT_EQ(a, b) << label << ": property " << a["id"];
+    }
+    EXPECT_EQ(RunJson(withEdits(edits, {"record"}))["bytes"],
+              RunJson({"--preset", "first.json", "record"})["bytes"])
+        << label;
+  }
+  // Identifiers the plug-in does not create are read, not written back: the second
+  // save is the first one's state.
+  Write("foreign.json", R"({"format": "mpeg2-settings-preset", "version": 1, "properties": [
+      {"id": 32, "class": "enum", "value": 1},
+      {"id": 409, "class": "enum", "value": 1},
+      {"id": 99999, "class": "long", "value": 7}]})");
+  ASSERT_EQ(Run({"--preset", "foreign.json", "save", "first.json"}).exitCode, 0);
+  ASSERT_EQ(Run({"--preset", "first.json", "save", "second.json"}).exitCode, 0);
+  EXPECT_EQ(Slurp(dir / "first.json"), Slurp(dir / "second.json"));
+}
+
 // ---- numbers ------------------------------------------------------------------
 
 struct TypedNumber {
