@@ -10,6 +10,7 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev ffmpeg
   g++-mingw-w64-x86-64-posix wine wine64
   valgrind
+  libcpp-httplib-dev chromium
 )
 
 sudo_if_needed() {
@@ -25,3 +26,11 @@ if [ "${#missing[@]}" -gt 0 ]; then
   sudo_if_needed apt-get update
   sudo_if_needed apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+# The panel's browser tests: Node's playwright-core (pinned by the lock file) drives
+# the chromium installed above, so no browser is downloaded.
+if ! command -v npm >/dev/null; then
+  export DEBIAN_FRONTEND=noninteractive
+  sudo_if_needed apt-get install -y --no-install-recommends nodejs npm
+fi
+(cd "$(dirname "$0")/../tests/panel" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)

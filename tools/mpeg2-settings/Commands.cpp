@@ -20,6 +20,9 @@
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
 #include "mpeg2export/Export.h"
 #endif
+#if defined(MPEG2_SETTINGS_WITH_PANEL)
+#include "panel/Panel.h"
+#endif
 
 namespace mpeg2settings {
 
@@ -375,6 +378,10 @@ constexpr CommandRow kCommands[] = {
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
     {"export", "OUT", 1, 1, kExportOptions, "encode a test stream from the record (.m2v or .mpg)",
      RunExport},
+#endif
+#if defined(MPEG2_SETTINGS_WITH_PANEL)
+    {"panel", "", 0, 0, panel::kPanelOptions,
+     "serve the settings panel to a browser on this machine until interrupted", panel::RunPanel},
 #endif
 };
 

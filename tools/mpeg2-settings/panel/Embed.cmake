@@ -1,0 +1,18 @@
+# Writes OUT, a C++ source holding every file of the page folder WEB as bytes, with
+# its path under the folder. Run at build time: cmake -DWEB=... -DOUT=... -P Embed.cmake
+file(GLOB_RECURSE files RELATIVE "${WEB}" "${WEB}/*")
+list(SORT files)
+set(arrays "")
+set(rows "")
+set(n 0)
+foreach(f IN LISTS files)
+  file(READ "${WEB}/${f}" hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR size "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND arrays "const char kFile${n}[] = {${bytes}'\\0'};\n")
+  string(APPEND rows "    {\"/${f}\", {kFile${n}, ${size}}},\n")
+  math(EXPR n "${n} + 1")
+endforeach()
+file(WRITE "${OUT}.tmp" "// Generated from the panel's web folder; do not edit.\n#include \"WebFiles.h\"\n\nnamespace mpeg2settings::panel {\nnamespace {\n${arrays}const WebFile kFiles[] = {\n${rows}};\n}  // namespace\n\nstd::span<const WebFile> WebFiles() { return kFiles; }\n\n}  // namespace mpeg2settings::panel\n")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)

@@ -1,0 +1,55 @@
+// What the panel's page sees and does, built from the tool's own commands: the page
+// gets exactly the JSON of show, record, set and preview, so whatever those print
+// reaches the panel too. One lock serializes every call into the plug-in.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Output.h"
+#include "PluginHost.h"
+
+namespace mpeg2settings::panel {
+
+class Model {
+ public:
+  explicit Model(PluginHost& host);
+
+  // {"version", "properties", "record", "canUndo", "canRedo", "last"}.
+  OrderedJson State();
+  // Grows by one with every change of the settings, so other tabs know to reload.
+  uint64_t Version();
+
+  // A user edit (the set command's JSON for it); `key` and `value` as set takes them.
+  OrderedJson Set(const std::string& key, const std::string& value);
+  // What the edit would change (the preview command's JSON), the record untouched.
+  OrderedJson Preview(const std::string& key, const std::string& value);
+  // The current settings as preset text, and a preset's text imported.
+  std::string PresetText();
+  OrderedJson Import(const std::string& text);
+  // Back to the state before the last edit or import, and forward again. False when
+  // there is nothing to undo or redo.
+  bool Undo();
+  bool Redo();
+
+ private:
+  struct Saved {
+    std::string preset;
+    std::string recordHex;
+  };
+  Saved Save() const;
+  void Restore(const Saved& saved);
+  OrderedJson Run(std::string_view command, std::vector<std::string> operands) const;
+  void Changed(OrderedJson last);
+
+  PluginHost& mHost;
+  std::mutex mLock;
+  uint64_t mVersion = 1;
+  std::vector<Saved> mUndo;
+  std::vector<Saved> mRedo;
+  OrderedJson mLast;  // what the last change moved: {"kind", "edit", "recordChanged"}
+};
+
+}  // namespace mpeg2settings::panel

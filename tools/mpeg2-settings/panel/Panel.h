@@ -1,0 +1,17 @@
+// mpeg2-settings panel: the settings panel in a browser, served on 127.0.0.1 by the
+// tool's own session with the plug-in.
+#pragma once
+
+#include "Commands.h"
+
+namespace mpeg2settings::panel {
+
+inline constexpr CommandOption kPanelOptions[] = {
+    {"--port", "N", "the port to listen on at 127.0.0.1 (default 0: a free one)"},
+    {"--open", "", "open the panel in the desktop's browser"},
+};
+
+// Prints "panel: http://127.0.0.1:PORT/#token=TOKEN" and serves until SIGINT or SIGTERM.
+void RunPanel(Session& session, const CommandArgs& args);
+
+}  // namespace mpeg2settings::panel

@@ -1,0 +1,291 @@
+// The panel's HTTP server. It listens on the loopback address only and treats every
+// request as possibly hostile: a page of another site can make the browser send
+// requests here, and a name that resolves to 127.0.0.1 can make them look local.
+//   - Host must name this server (127.0.0.1:PORT or localhost:PORT), against DNS
+//     rebinding;
+//   - every /api/ request carries the token printed at start-up, in a header, so
+//     it never lands in a log of URLs; the page and its scripts hold no settings
+//     and are served without it;
+//   - a state-changing request from a page of another origin is refused;
+//   - bodies over 1 MB are refused before they are read;
+//   - a bad request gets a JSON error and changes nothing.
+#include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/random.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "Model.h"
+#include "Panel.h"
+#include "Text.h"
+#include "ToolError.h"
+#include "WebFiles.h"
+
+extern char** environ;
+
+namespace mpeg2settings::panel {
+
+namespace {
+
+constexpr size_t kMaxBody = 1 << 20;
+constexpr std::string_view kTokenHeader = "X-Panel-Token";
+constexpr const char* kPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; "
+    "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+// 128 bits from the kernel's CSPRNG, as 32 hex digits.
+std::string NewToken() {
+  unsigned char bytes[16];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw PluginFailure("panel: no random bytes for the token");
+    }
+    got += static_cast<size_t>(n);
+  }
+  std::string hex;
+  for (unsigned char b : bytes) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 15];
+  }
+  return hex;
+}
+
+// Takes as long whatever the first difference, so the token cannot be guessed a
+// digit at a time.
+bool SameSecret(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+std::string_view ContentType(std::string_view path) {
+  struct Kind {
+    std::string_view suffix, type;
+  };
+  constexpr Kind kKinds[] = {{".html", "text/html; charset=utf-8"},
+                             {".css", "text/css; charset=utf-8"},
+                             {".js", "text/javascript; charset=utf-8"},
+                             {".svg", "image/svg+xml"}};
+  for (const auto& k : kKinds) {
+    if (path.size() >= k.suffix.size() && path.substr(path.size() - k.suffix.size()) == k.suffix)
+      return k.type;
+  }
+  return "application/octet-stream";
+}
+
+void SendJson(httplib::Response& res, int status, const OrderedJson& body) {
+  res.status = status;
+  res.set_content(body.dump(), "application/json");
+}
+
+void SendError(httplib::Response& res, int status, const std::string& message) {
+  SendJson(res, status, {{"error", message}});
+}
+
+bool ChangesState(const std::string& method) { return method != "GET" && method != "HEAD"; }
+
+// A JSON object with the string members `names`; numbers and switches are taken as
+// the text set accepts ("720", "on").
+std::vector<std::string> Members(const std::string& body,
+                                 std::initializer_list<const char*> names) {
+  OrderedJson j;
+  try {
+    j = OrderedJson::parse(body);
+  } catch (const OrderedJson::exception& e) {
+    throw InputError(std::string("malformed JSON: ") + e.what());
+  }
+  if (!j.is_object()) throw InputError("expected a JSON object");
+  std::vector<std::string> values;
+  for (const char* name : names) {
+    if (!j.contains(name)) throw InputError(std::string("missing member \"") + name + "\"");
+    const auto& v = j[name];
+    if (v.is_string()) {
+      values.push_back(v.get<std::string>());
+    } else if (v.is_boolean()) {
+      values.push_back(v.get<bool>() ? "on" : "off");
+    } else if (v.is_number()) {
+      values.push_back(v.dump());
+    } else {
+      throw InputError(std::string("member \"") + name + "\" must be a string, number or switch");
+    }
+  }
+  return values;
+}
+
+// Runs a handler, turning the tool's errors into JSON answers: bad input 400, a
+// plug-in failure 422.
+template <typename F>
+httplib::Server::Handler Guarded(F f) {
+  return [f](const httplib::Request& req, httplib::Response& res) {
+    try {
+      f(req, res);
+    } catch (const ToolError& e) {
+      SendError(res, e.ExitCode() == kExitInputError ? 400 : 422, e.what());
+    } catch (const std::exception& e) {
+      SendError(res, 500, std::string("internal error: ") + e.what());
+    }
+  };
+}
+
+void Route(httplib::Server& server, Model& model) {
+  for (const auto& file : WebFiles()) {
+    const std::string path = file.path == "/index.html" ? "/" : std::string(file.path);
+    server.Get(path, [&file](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(file.content), std::string(ContentType(file.path)).c_str());
+    });
+  }
+  server.Get("/api/state", Guarded([&](const httplib::Request&, httplib::Response& res) {
+               SendJson(res, 200, model.State());
+             }));
+  server.Get("/api/version", Guarded([&](const httplib::Request&, httplib::Response& res) {
+               SendJson(res, 200, {{"version", model.Version()}});
+             }));
+  server.Post("/api/set", Guarded([&](const httplib::Request& req, httplib::Response& res) {
+                const auto m = Members(req.body, {"key", "value"});
+                SendJson(res, 200, model.Set(m[0], m[1]));
+              }));
+  server.Post("/api/preview", Guarded([&](const httplib::Request& req, httplib::Response& res) {
+                const auto m = Members(req.body, {"key", "value"});
+                SendJson(res, 200, model.Preview(m[0], m[1]));
+              }));
+  server.Post("/api/undo", Guarded([&](const httplib::Request&, httplib::Response& res) {
+                SendJson(res, 200, {{"done", model.Undo()}});
+              }));
+  server.Post("/api/redo", Guarded([&](const httplib::Request&, httplib::Response& res) {
+                SendJson(res, 200, {{"done", model.Redo()}});
+              }));
+  server.Get("/api/preset", Guarded([&](const httplib::Request&, httplib::Response& res) {
+               res.set_content(model.PresetText(), "application/json");
+             }));
+  // The preset's text itself: the browser never names a file on this machine.
+  server.Post("/api/preset", Guarded([&](const httplib::Request& req, httplib::Response& res) {
+                SendJson(res, 200, model.Import(req.body));
+              }));
+}
+
+void Secure(httplib::Server& server, int port, const std::string& token) {
+  const std::string ownHosts[] = {"127.0.0.1:" + std::to_string(port),
+                                  "localhost:" + std::to_string(port)};
+  server.set_payload_max_length(kMaxBody);
+  server.set_pre_routing_handler([=](const httplib::Request& req, httplib::Response& res) {
+    using R = httplib::Server::HandlerResponse;
+    const std::string host = req.get_header_value("Host");
+    if (host != ownHosts[0] && host != ownHosts[1]) {
+      SendError(res, 403, "refused: Host \"" + host + "\" is not this panel");
+      return R::Handled;
+    }
+    if (ChangesState(req.method)) {
+      const std::string origin = req.get_header_value("Origin");
+      if (!origin.empty() && origin != "http://" + ownHosts[0] &&
+          origin != "http://" + ownHosts[1]) {
+        SendError(res, 403, "refused: a request from " + origin);
+        return R::Handled;
+      }
+      if (req.get_header_value("Sec-Fetch-Site") == "cross-site") {
+        SendError(res, 403, "refused: a request from another site");
+        return R::Handled;
+      }
+    }
+    if (req.path.rfind("/api/", 0) == 0) {
+      if (!req.has_header(std::string(kTokenHeader).c_str())) {
+        SendError(res, 401, "the panel's token is missing (header X-Panel-Token)");
+        return R::Handled;
+      }
+      if (!SameSecret(req.get_header_value(std::string(kTokenHeader).c_str()), token)) {
+        SendError(res, 403, "wrong token");
+        return R::Handled;
+      }
+    }
+    if (req.get_header_value_count("Content-Length") > 0 &&
+        std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > kMaxBody) {
+      SendError(res, 413, "the body is over 1 MB");
+      return R::Handled;
+    }
+    return R::Unhandled;
+  });
+  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return;
+    const std::string message = res.status == 404   ? "no such page"
+                                : res.status == 413 ? "the body is over 1 MB"
+                                                    : "bad request";
+    SendError(res, res.status, message);
+  });
+  server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Content-Security-Policy", kPolicy);
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_header("Cache-Control", "no-store");
+  });
+}
+
+void OpenBrowser(const std::string& url) {
+  pid_t pid = 0;
+  char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+    std::cerr << "panel: no desktop browser to open (xdg-open not found); open the address above\n";
+    return;
+  }
+  // xdg-open hands the address over and exits; reap it so it leaves no zombie.
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+}
+
+}  // namespace
+
+void RunPanel(Session& s, const CommandArgs& args) {
+  uint64_t port = 0;
+  if (const auto p = args.options.find("--port"); p != args.options.end()) {
+    if (!ParseUnsigned(p->second, &port) || port > 65535) {
+      throw InputError("panel: --port " + p->second + " is not a port (0 to 65535)");
+    }
+  }
+  const std::string token = NewToken();
+
+  // SIGINT and SIGTERM are taken by one thread that stops the server; every other
+  // thread, the server's included, keeps them blocked.
+  sigset_t stopSignals, previous;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+
+  Model model(s.host);
+  httplib::Server server;
+  const int bound =
+      port == 0 ? server.bind_to_any_port("127.0.0.1")
+                : (server.bind_to_port("127.0.0.1", static_cast<int>(port)) ? static_cast<int>(port)
+                                                                            : -1);
+  if (bound < 0) {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    throw InputError("panel: cannot listen on 127.0.0.1:" + std::to_string(port));
+  }
+  Secure(server, bound, token);
+  Route(server, model);
+
+  const std::string url = "http://127.0.0.1:" + std::to_string(bound) + "/#token=" + token;
+  s.out << "panel: " << url << std::endl;
+  if (args.Has("--open")) OpenBrowser(url);
+
+  std::thread stopper([&server, stopSignals] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.stop();
+  });
+  server.listen_after_bind();
+  // Wakes the stopper if the server ended on its own (a signal already taken is
+  // not taken twice: the thread has left sigwait and ignores this one).
+  pthread_kill(stopper.native_handle(), SIGTERM);
+  stopper.join();
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+}  // namespace mpeg2settings::panel
