@@ -7,7 +7,8 @@
 //     it never lands in a log of URLs; the page and its scripts hold no settings
 //     and are served without it;
 //   - a state-changing request from a page of another origin is refused;
-//   - bodies over 1 MB are refused before they are read;
+//   - bodies over 1 MB are refused before they are read, and so are bodies without a
+//     length;
 //   - a bad request gets a JSON error and changes nothing.
 #include <httplib.h>
 #include <pthread.h>
@@ -179,6 +180,8 @@ void Secure(httplib::Server& server, int port, const std::string& token) {
   server.set_payload_max_length(kMaxBody);
   server.set_pre_routing_handler([=](const httplib::Request& req, httplib::Response& res) {
     using R = httplib::Server::HandlerResponse;
+    // A refusal leaves the body unread, so the connection cannot carry another request.
+    res.set_header("Connection", "close");
     const std::string host = req.get_header_value("Host");
     if (host != ownHosts[0] && host != ownHosts[1]) {
       SendError(res, 403, "refused: Host \"" + host + "\" is not this panel");
@@ -206,11 +209,18 @@ void Secure(httplib::Server& server, int port, const std::string& token) {
         return R::Handled;
       }
     }
+    // httplib bounds a body by its Content-Length only, so a chunked one, which
+    // would be read whole, is refused; browsers send a length.
+    if (req.has_header("Transfer-Encoding")) {
+      SendError(res, 411, "send the body with a Content-Length");
+      return R::Handled;
+    }
     if (req.get_header_value_count("Content-Length") > 0 &&
         std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > kMaxBody) {
       SendError(res, 413, "the body is over 1 MB");
       return R::Handled;
     }
+    res.headers.erase("Connection");
     return R::Unhandled;
   });
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {

@@ -24,3 +24,4 @@ target_sources(mpeg2-settings PRIVATE
 target_include_directories(mpeg2-settings PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(mpeg2-settings PRIVATE PkgConfig::CPP_HTTPLIB)
 target_compile_definitions(mpeg2-settings PRIVATE MPEG2_SETTINGS_WITH_PANEL)
+set(MPEG2_SETTINGS_WITH_PANEL ON CACHE INTERNAL "mpeg2-settings is built with the panel")

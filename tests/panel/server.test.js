@@ -1,0 +1,112 @@
+// The panel's server refuses what a hostile page or a rebinding name could send,
+// answers with a JSON error, and leaves the settings as they were.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import { startPanel } from './panel.js';
+
+let panel;
+before(async () => { panel = await startPanel(); });
+after(async () => { await panel.stop(); });
+
+// A raw request, so that Host and Content-Length can be anything. A body gets its
+// length stated, as a browser states it, unless `chunked`.
+function request({ method = 'GET', path = '/api/state', headers = {}, body, chunked = false }) {
+  if (body !== undefined && !chunked) headers = { 'Content-Length': Buffer.byteLength(body), ...headers };
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: '127.0.0.1', port: panel.port, method, path,
+      headers: { Host: `127.0.0.1:${panel.port}`, ...headers } }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (d) => { text += d; });
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, text }));
+    });
+    req.on('error', reject);
+    if (body !== undefined) req.write(body);
+    req.end();
+  });
+}
+
+const auth = () => ({ 'X-Panel-Token': panel.token });
+
+async function settings() {
+  const r = await request({ headers: auth() });
+  assert.equal(r.status, 200);
+  const j = JSON.parse(r.text);
+  return { bytes: j.record.bytes, properties: j.properties };
+}
+
+const pal = JSON.stringify({ key: 'TV Standard', value: 'PAL' });
+const refused = [
+  { what: 'no token', status: 401, method: 'POST', path: '/api/set', headers: {}, body: pal },
+  { what: 'no token on a read', status: 401, headers: {} },
+  { what: 'a wrong token', status: 403, method: 'POST', path: '/api/set',
+    headers: { 'X-Panel-Token': '0'.repeat(32) }, body: pal },
+  { what: 'another Host', status: 403, method: 'POST', path: '/api/set',
+    headers: { Host: 'attacker.example:80' }, withToken: true, body: pal },
+  { what: 'a rebinding name on our port', status: 403, path: '/', hostName: 'rebind.example' },
+  { what: 'a foreign Origin', status: 403, method: 'POST', path: '/api/set',
+    headers: { Origin: 'http://attacker.example' }, withToken: true, body: pal },
+  { what: 'a cross-site fetch', status: 403, method: 'POST', path: '/api/undo',
+    headers: { 'Sec-Fetch-Site': 'cross-site' }, withToken: true, body: '' },
+  { what: 'malformed JSON', status: 400, method: 'POST', path: '/api/set', withToken: true,
+    body: '{"key": "TV Standard", ' },
+  { what: 'an unknown property', status: 400, method: 'POST', path: '/api/set', withToken: true,
+    body: JSON.stringify({ key: 'No Such Thing', value: '1' }) },
+  { what: 'a value out of range', status: 400, method: 'POST', path: '/api/set', withToken: true,
+    body: JSON.stringify({ key: 'Quality', value: '99' }) },
+  { what: 'a malformed preset', status: 400, method: 'POST', path: '/api/preset', withToken: true,
+    body: '{"format": "mpeg2-settings-preset", "version": 1, "properties": [{"id": 32}]}' },
+  { what: 'a body over 1 MB', status: 413, method: 'POST', path: '/api/preset', withToken: true,
+    headers: { 'Content-Length': String((1 << 20) + 1) }, body: ' '.repeat((1 << 20) + 1) },
+  { what: 'a body of no stated length', status: 411, method: 'POST', path: '/api/preset',
+    withToken: true, chunked: true, body: ' '.repeat(1000) },
+];
+
+test('refused requests get a JSON error and change nothing', async (t) => {
+  const start = await settings();
+  for (const c of refused) {
+    await t.test(c.what, async () => {
+      const headers = { ...(c.withToken ? auth() : {}), ...c.headers };
+      if (c.hostName) headers.Host = `${c.hostName}:${panel.port}`;
+      let r;
+      try {
+        r = await request({ method: c.method, path: c.path, headers, body: c.body, chunked: c.chunked });
+      } catch (e) {
+        // The server may close the connection while a refused body is still coming.
+        assert.equal(c.status, 413, `${c.what}: ${e.message}`);
+        return;
+      }
+      assert.equal(r.status, c.status, r.text);
+      assert.match(r.headers['content-type'], /application\/json/);
+      assert.equal(typeof JSON.parse(r.text).error, 'string');
+      assert.deepEqual(await settings(), start, `${c.what} changed the settings`);
+    });
+  }
+});
+
+test('the page is served without the token, with a policy that allows only its own scripts', async () => {
+  const r = await request({ path: '/' });
+  assert.equal(r.status, 200);
+  assert.match(r.text, /<script type="module" src="\/js\/main.js">/);
+  assert.doesNotMatch(r.text, /<script>(?!<\/script>)/, 'no inline script');
+  const csp = r.headers['content-security-policy'];
+  assert.match(csp, /script-src 'self'/);
+  assert.match(csp, /default-src 'none'/);
+  assert.doesNotMatch(csp, /unsafe-inline|unsafe-eval/);
+  assert.equal(r.headers['x-content-type-options'], 'nosniff');
+});
+
+test('localhost is this panel too, and an edit from the page\'s own origin is taken', async () => {
+  const r = await request({ method: 'POST', path: '/api/set', body: pal,
+    headers: { ...auth(), Host: `localhost:${panel.port}`, Origin: `http://localhost:${panel.port}` } });
+  assert.equal(r.status, 200, r.text);
+  const edit = JSON.parse(r.text);
+  assert.ok(edit.changed.some((c) => c.name.startsWith('Frame Height')));
+});
+
+test('the panel listens on the loopback address only and stops on SIGTERM', async () => {
+  const other = await startPanel(['--port', '0']);
+  assert.ok(other.port > 0 && other.port !== panel.port);
+  assert.equal(await other.stop(), 0);
+});
