@@ -1,0 +1,23 @@
+// Requests to the panel's server. The token comes from the address's fragment,
+// which the browser never sends, and travels in a header, never in a URL.
+const token = new URLSearchParams(location.hash.slice(1)).get('token') ?? '';
+
+export class RequestError extends Error {}
+
+export async function call(method, path, body) {
+  const headers = { 'X-Panel-Token': token };
+  if (body !== undefined) headers['Content-Type'] = 'application/json';
+  const res = await fetch(path, {
+    method,
+    headers,
+    body: body === undefined ? undefined : typeof body === 'string' ? body : JSON.stringify(body),
+  });
+  const text = await res.text();
+  if (!res.ok) {
+    let message = text;
+    try { message = JSON.parse(text).error ?? text; } catch { /* plain text */ }
+    throw new RequestError(message);
+  }
+  return res.headers.get('Content-Type')?.startsWith('application/json') && path !== '/api/preset'
+    ? JSON.parse(text) : text;
+}

@@ -1,0 +1,243 @@
+// The panel: the plug-in's properties as controls, live edits, previews, undo,
+// presets, and the pictures. Every state comes from the server; the page keeps none
+// of its own beyond what is on screen.
+import { call } from './api.js';
+import { makeRow, updateRow, groupSection, valueText, shownValue } from './controls.js';
+import { drawGop, drawRates, drawRecord } from './pictures.js';
+
+const $ = (id) => document.getElementById(id);
+const rows = new Map();  // property id -> row
+let state = null;
+let pending = null;  // the previewed edit: {p, text}
+let busy = false;
+
+function status(text, isError = false) {
+  $('status').textContent = text;
+  $('status').classList.toggle('error', isError);
+}
+
+function build(props) {
+  const groups = props.filter((p) => p.class === 'group');
+  const main = $('properties');
+  main.replaceChildren();
+  $('groups').replaceChildren();
+  rows.clear();
+  const sections = new Map();
+  for (const g of groups) {
+    const s = groupSection(g);
+    sections.set(g.id, s);
+    main.append(s);
+    const a = document.createElement('a');
+    a.href = `#group-${g.id}`;
+    a.textContent = g.name;
+    a.addEventListener('click', (e) => {
+      e.preventDefault();
+      $(`group-${g.id}`).scrollIntoView();
+      history.replaceState(null, '', location.href);
+    });
+    $('groups').append(a);
+  }
+  let loose = null;
+  for (const p of props.filter((p) => p.class !== 'group')) {
+    const row = makeRow(p, edit);
+    rows.set(p.id, row);
+    let section = sections.get(p.parent);
+    if (!section) {
+      loose ??= groupSection({ id: 0, name: 'Other' });
+      section = loose;
+    }
+    section.append(row.element);
+  }
+  if (loose) main.append(loose);
+}
+
+function flash(element) {
+  element.classList.remove('flash');
+  void element.offsetWidth;  // restarts the animation
+  element.classList.add('flash', 'moved');
+}
+
+// The note beside the edited control: what the tool says of the edit, or whether
+// the plug-in kept the value asked for.
+function editNote(edit, p) {
+  for (const key of ['warning', 'warnings', 'note', 'notes', 'effect']) {
+    const v = edit[key];
+    if (typeof v === 'string' && v) return v;
+    if (Array.isArray(v) && v.length) return v.map((x) => (typeof x === 'string' ? x : x.message ?? JSON.stringify(x))).join('; ');
+  }
+  if (edit.value !== undefined && p.value !== edit.value) {
+    return `moved by the plug-in to ${shownValue(p, p.value)}`;
+  }
+  if (!edit.changed?.length) return 'no effect';
+  return '';
+}
+
+function render(next) {
+  const props = next.properties;
+  const ids = props.map((p) => p.id).join();
+  if (!state || state.properties.map((p) => p.id).join() !== ids) build(props);
+  const last = next.last;
+  const fresh = state !== null && last && next.version !== state.version;
+  const moved = fresh ? last.moved ?? [] : [];
+  const editedId = fresh && last.kind === 'edit' ? last.edit.id : null;
+  if (fresh) {
+    for (const row of rows.values()) { row.element.classList.remove('moved'); row.note.textContent = ''; }
+  }
+  for (const p of props) {
+    const row = rows.get(p.id);
+    if (!row) continue;
+    updateRow(row, p);
+    if (moved.includes(p.id) && p.id !== editedId) {
+      flash(row.element);
+      row.note.textContent = 'moved';
+    }
+  }
+  if (editedId !== null && rows.has(editedId)) {
+    rows.get(editedId).note.textContent = editNote(last.edit, props.find((p) => p.id === editedId));
+  }
+  drawGop($('gop'), $('gop-text'), props);
+  drawRates($('rates'), $('rate-text'), props);
+  drawRecord($('record').tBodies[0], $('record-summary'), next.record, last?.recordChanged ?? []);
+  $('undo').disabled = !next.canUndo;
+  $('redo').disabled = !next.canRedo;
+  state = next;
+}
+
+async function reload() {
+  render(await call('GET', '/api/state'));
+}
+
+async function act(work) {
+  if (busy) return;
+  busy = true;
+  try {
+    await work();
+  } catch (e) {
+    status(e.message, true);
+    await reload().catch(() => {});
+  } finally {
+    busy = false;
+  }
+}
+
+function closePreview() {
+  pending = null;
+  $('preview').hidden = true;
+}
+
+// Lists and numbers are previewed first; switches apply at once.
+function edit(p, control) {
+  const text = valueText(p, control);
+  if (p.class === 'bool') {
+    act(async () => { closePreview(); await apply(p, text); });
+    return;
+  }
+  act(async () => {
+    const preview = await call('POST', '/api/preview', { key: String(p.id), value: text });
+    pending = { p, text };
+    $('preview-title').textContent = `Preview of “${p.name} = ${text}”`;
+    // The plug-in reports every property it would refresh; those whose value or
+    // applicability would move are listed.
+    const moving = preview.modified.filter((m) => {
+      const q = state.properties.find((x) => x.id === m.id);
+      return !q || q.value !== m.value || m.change !== 'refreshed' || m.id === p.id;
+    });
+    const body = $('preview-list').tBodies[0];
+    body.replaceChildren(...moving.map((m) => {
+      const q = state.properties.find((x) => x.id === m.id) ?? { id: m.id, name: String(m.id), class: '' };
+      const tr = document.createElement('tr');
+      tr.dataset.id = m.id;
+      for (const t of [q.name, m.change, `${shownValue(q, q.value)} → ${shownValue(q, m.value)}`]) {
+        const td = document.createElement('td');
+        td.textContent = t;
+        tr.append(td);
+      }
+      return tr;
+    }));
+    const still = preview.modified.length - moving.length;
+    $('preview-record').textContent = `${moving.length} would move` +
+      (still ? `, ${still} more refreshed unchanged` : '') + '. Nothing changes until Apply (Enter); Escape drops it.';
+    $('preview').hidden = false;
+    status('');
+  });
+}
+
+async function apply(p, text) {
+  await call('POST', '/api/set', { key: String(p.id), value: text });
+  status(`${p.name} = ${text}`);
+  await reload();
+}
+
+function applyPending() {
+  if (!pending) return;
+  const { p, text } = pending;
+  closePreview();
+  act(() => apply(p, text));
+}
+
+function cancelPending() {
+  if (!pending) return;
+  const row = rows.get(pending.p.id);
+  closePreview();
+  if (row) updateRow(row, row.property);
+  status('preview dropped');
+}
+
+const undo = () => act(async () => { closePreview(); await call('POST', '/api/undo'); status('undone'); await reload(); });
+const redo = () => act(async () => { closePreview(); await call('POST', '/api/redo'); status('redone'); await reload(); });
+
+async function savePreset() {
+  const text = await call('GET', '/api/preset');
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
+  a.download = 'mpeg2-settings-preset.json';
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+  status('preset saved');
+}
+
+function openPreset(file) {
+  act(async () => {
+    closePreview();
+    await call('POST', '/api/preset', await file.text());
+    status(`opened ${file.name}`);
+    await reload();
+  });
+}
+
+function wire() {
+  $('preview-apply').addEventListener('click', applyPending);
+  $('preview-cancel').addEventListener('click', cancelPending);
+  $('undo').addEventListener('click', undo);
+  $('redo').addEventListener('click', redo);
+  $('save-preset').addEventListener('click', () => act(savePreset));
+  $('open-preset').addEventListener('click', () => $('preset-file').click());
+  $('preset-file').addEventListener('change', (e) => {
+    const [file] = e.target.files;
+    if (file) openPreset(file);
+    e.target.value = '';
+  });
+  document.addEventListener('keydown', (e) => {
+    const ctrl = e.ctrlKey || e.metaKey;
+    if (pending && e.key === 'Enter' && !e.target.closest?.('button')) { e.preventDefault(); applyPending(); }
+    else if (pending && e.key === 'Escape') { e.preventDefault(); cancelPending(); }
+    else if (ctrl && (e.key === 'z' || e.key === 'Z') && !e.shiftKey) { e.preventDefault(); undo(); }
+    else if (ctrl && ((e.key === 'z' || e.key === 'Z') && e.shiftKey || e.key === 'y')) { e.preventDefault(); redo(); }
+    else if (ctrl && e.key === 's') { e.preventDefault(); act(savePreset); }
+  });
+}
+
+// Another tab's edits show here too: the server counts changes, and the page
+// reloads when the count moves.
+async function poll() {
+  try {
+    const { version } = await call('GET', '/api/version');
+    if (!busy && state && version !== state.version) await reload();
+  } catch { /* the server is gone; keep what is on screen */ }
+  setTimeout(poll, 1000);
+}
+
+wire();
+reload().then(() => { document.body.dataset.ready = 'true'; poll(); }, (e) => status(e.message, true));
