@@ -178,6 +178,8 @@ void Secure(httplib::Server& server, int port, const std::string& token) {
   const std::string ownHosts[] = {"127.0.0.1:" + std::to_string(port),
                                   "localhost:" + std::to_string(port)};
   server.set_payload_max_length(kMaxBody);
+  // An idle browser connection holds a server thread, and stopping waits for it.
+  server.set_keep_alive_timeout(2);
   server.set_pre_routing_handler([=](const httplib::Request& req, httplib::Response& res) {
     using R = httplib::Server::HandlerResponse;
     // A refusal leaves the body unread, so the connection cannot carry another request.

@@ -9,7 +9,10 @@ const $ = (id) => document.getElementById(id);
 const rows = new Map();  // property id -> row
 let state = null;
 let pending = null;  // the previewed edit: {p, text}
-let busy = false;
+let busy = 0;  // actions queued or running
+// Controls holding a value the user chose that the plug-in has not had yet: a
+// refresh leaves them alone.
+const holding = new Set();
 
 function status(text, isError = false) {
   $('status').textContent = text;
@@ -85,7 +88,7 @@ function render(next) {
   }
   for (const p of props) {
     const row = rows.get(p.id);
-    if (!row) continue;
+    if (!row || holding.has(p.id)) continue;
     updateRow(row, p);
     if (moved.includes(p.id) && p.id !== editedId) {
       flash(row.element);
@@ -107,20 +110,19 @@ async function reload() {
   render(await call('GET', '/api/state'));
 }
 
-async function act(work) {
-  if (busy) return;
-  busy = true;
-  try {
-    await work();
-  } catch (e) {
+// Actions run one after another, in the order the user made them.
+let queue = Promise.resolve();
+function act(work) {
+  ++busy;
+  queue = queue.then(work).catch(async (e) => {
     status(e.message, true);
     await reload().catch(() => {});
-  } finally {
-    busy = false;
-  }
+  }).finally(() => { --busy; });
+  return queue;
 }
 
 function closePreview() {
+  if (pending) holding.delete(pending.p.id);
   pending = null;
   $('preview').hidden = true;
 }
@@ -128,12 +130,20 @@ function closePreview() {
 // Lists and numbers are previewed first; switches apply at once.
 function edit(p, control) {
   const text = valueText(p, control);
+  holding.add(p.id);
   if (p.class === 'bool') {
     act(async () => { closePreview(); await apply(p, text); });
     return;
   }
   act(async () => {
-    const preview = await call('POST', '/api/preview', { key: String(p.id), value: text });
+    if (pending && pending.p.id !== p.id) closePreview();
+    let preview;
+    try {
+      preview = await call('POST', '/api/preview', { key: String(p.id), value: text });
+    } catch (e) {
+      holding.delete(p.id);
+      throw e;
+    }
     pending = { p, text };
     $('preview-title').textContent = `Preview of “${p.name} = ${text}”`;
     // The plug-in reports every property it would refresh; those whose value or
@@ -163,7 +173,12 @@ function edit(p, control) {
 }
 
 async function apply(p, text) {
-  await call('POST', '/api/set', { key: String(p.id), value: text });
+  holding.add(p.id);
+  try {
+    await call('POST', '/api/set', { key: String(p.id), value: text });
+  } finally {
+    holding.delete(p.id);
+  }
   status(`${p.name} = ${text}`);
   await reload();
 }
@@ -179,7 +194,7 @@ function cancelPending() {
   if (!pending) return;
   const row = rows.get(pending.p.id);
   closePreview();
-  if (row) updateRow(row, row.property);
+  if (row) updateRow(row, state.properties.find((p) => p.id === row.property.id) ?? row.property);
   status('preview dropped');
 }
 

@@ -1,0 +1,197 @@
+// The panel in a real browser: Debian's chromium, headless, driven by playwright-core.
+import { test, before, after, beforeEach, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+import { startPanel } from './panel.js';
+
+let browser;
+let panel;
+let page;
+before(async () => {
+  // As root (in CI) chromium's sandbox cannot start.
+  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+});
+after(async () => { await browser.close(); });
+
+async function open(p) {
+  const tab = await browser.newPage({ colorScheme: 'light' });
+  const errors = [];
+  tab.on('pageerror', (e) => errors.push(e.message));
+  tab.errors = errors;
+  await tab.goto(p.url);
+  await tab.waitForSelector('body[data-ready=true]');
+  return tab;
+}
+
+beforeEach(async () => {
+  panel = await startPanel();
+  page = await open(panel);
+});
+afterEach(async () => {
+  assert.deepEqual(page.errors, [], 'the page threw');
+  await page.close();
+  assert.equal(await panel.stop(), 0);
+});
+
+async function state(p = panel) {
+  const res = await fetch(`${p.base}api/state`, { headers: { 'X-Panel-Token': p.token } });
+  assert.equal(res.status, 200);
+  return res.json();
+}
+
+const control = (name) => page.getByLabel(name, { exact: true });
+const row = (id) => page.locator(`#row-${id}`);
+
+// Chooses a value in a list and applies the preview that follows.
+async function choose(name, label, how = 'button') {
+  await control(name).selectOption({ label });
+  await page.locator('#preview').waitFor({ state: 'visible' });
+  if (how === 'enter') await page.keyboard.press('Enter');
+  else await page.getByRole('button', { name: 'Apply' }).click();
+  await page.locator('#preview').waitFor({ state: 'hidden' });
+}
+
+test('switching TV Standard to PAL shows 576 in Frame Height and highlights it', async () => {
+  assert.equal(await control('Frame Height [pixels]').inputValue(), '480');
+  await choose('TV Standard', 'PAL');
+  await assertEventually(async () => (await control('Frame Height [pixels]').inputValue()) === '576');
+  assert.match(await row(2).getAttribute('class'), /\bmoved\b/);
+  assert.match(await row(2).locator('.note').textContent(), /moved/);
+  // The record's fields that the edit moved are marked.
+  assert.equal(await page.locator('#record tr.moved[data-field="nFrames"]').count(), 1);
+});
+
+test('Bitrate is greyed with its reason under VBR and live after choosing CBR', async () => {
+  const bitrate = page.getByLabel(/^Bitrate( \[Mbps\])?$/);
+  assert.equal(await bitrate.isDisabled(), true);
+  assert.match(await row(30).getAttribute('class'), /\binactive\b/);
+  assert.match(await row(30).locator('.reason').textContent(), /does not apply/);
+  await choose('Bitrate Encoding', 'CBR', 'enter');
+  await assertEventually(async () => !(await bitrate.isDisabled()));
+  assert.doesNotMatch(await row(30).getAttribute('class'), /\binactive\b/);
+  assert.equal(await row(30).locator('.reason').textContent(), '');
+});
+
+test('a preview lists the changes and leaves the record unchanged until Apply', async () => {
+  const start = await state();
+  await control('TV Standard').selectOption({ label: 'PAL' });
+  const preview = page.locator('#preview');
+  await preview.waitFor({ state: 'visible' });
+  const listed = await preview.locator('tbody tr').allTextContents();
+  assert.ok(listed.some((t) => /Frame Height.*480 → 576/.test(t)), listed.join('\n'));
+  assert.equal((await state()).record.bytes, start.record.bytes);
+  assert.equal(await control('Frame Height [pixels]').inputValue(), '480');
+
+  // Escape drops it: the list shows the value the plug-in still has.
+  await page.keyboard.press('Escape');
+  await preview.waitFor({ state: 'hidden' });
+  assert.equal(await control('TV Standard').inputValue(), '0');
+  assert.equal((await state()).record.bytes, start.record.bytes);
+
+  await choose('TV Standard', 'PAL');
+  assert.notEqual((await state()).record.bytes, start.record.bytes);
+});
+
+test('a number field is previewed too, and a switch applies at once', async () => {
+  const quality = control('Quality');
+  await quality.fill('2.5');
+  await quality.press('Enter');
+  await page.locator('#preview').waitFor({ state: 'visible' });
+  assert.notEqual((await state()).properties.find((p) => p.id === 5).value, 2.5);
+  await page.getByRole('button', { name: 'Apply' }).click();
+  await assertEventually(async () => (await state()).properties.find((p) => p.id === 5).value === 2.5);
+
+  await control('Automatic GOP placement').check();
+  await assertEventually(async () => (await state()).properties.find((p) => p.id === 476).value === true);
+  assert.equal(await page.locator('#preview').isVisible(), false);
+});
+
+test('undo and redo restore the exact earlier states', async () => {
+  const s0 = await state();
+  await choose('TV Standard', 'PAL');
+  await assertEventually(async () => (await control('Frame Height [pixels]').inputValue()) === '576');
+  await choose('Profile', '4:2:2');
+  const s2 = await state();
+
+  await page.getByRole('button', { name: 'Undo' }).click();
+  await page.getByRole('button', { name: 'Undo' }).click();
+  await assertEventually(async () => (await control('Frame Height [pixels]').inputValue()) === '480');
+  let now = await state();
+  assert.equal(now.record.bytes, s0.record.bytes);
+  assert.deepEqual(now.properties, s0.properties);
+  assert.equal(await page.getByRole('button', { name: 'Undo' }).isDisabled(), true);
+
+  await page.locator('body').press('Control+Shift+Z');
+  await page.locator('body').press('Control+Shift+Z');
+  await assertEventually(async () => (await state()).record.bytes === s2.record.bytes);
+  now = await state();
+  assert.deepEqual(now.properties, s2.properties);
+  await assertEventually(async () => (await control('Profile').inputValue()) === '7');
+
+  await page.locator('body').press('Control+Z');
+  await assertEventually(async () => (await control('Profile').inputValue()) === '4');
+});
+
+test('a preset downloaded and opened in a fresh panel gives the same state', async () => {
+  await choose('TV Standard', 'PAL');
+  await choose('Bitrate Encoding', 'CBR');
+  await choose('N Frames', '6');
+  const saved = await state();
+  const folder = await mkdtemp(join(tmpdir(), 'panel-preset-'));
+  try {
+    const download = page.waitForEvent('download');
+    await page.getByRole('button', { name: 'Save preset' }).click();
+    const file = join(folder, (await download).suggestedFilename());
+    await (await download).saveAs(file);
+
+    const fresh = await startPanel();
+    const tab = await open(fresh);
+    try {
+      assert.notEqual((await state(fresh)).record.bytes, saved.record.bytes);
+      await tab.locator('#preset-file').setInputFiles(file);
+      await assertEventually(async () => (await state(fresh)).record.bytes === saved.record.bytes);
+      assert.deepEqual((await state(fresh)).properties, saved.properties);
+      await assertEventually(async () => (await tab.getByLabel('TV Standard', { exact: true }).inputValue()) === '1');
+      // The import is undone like an edit.
+      await tab.getByRole('button', { name: 'Undo' }).click();
+      await assertEventually(async () => (await state(fresh)).record.bytes !== saved.record.bytes);
+      assert.deepEqual(tab.errors, []);
+    } finally {
+      await tab.close();
+      await fresh.stop();
+    }
+  } finally {
+    await rm(folder, { recursive: true, force: true });
+  }
+});
+
+test('the GOP picture for N = 12, M = 3', async () => {
+  await choose('N Frames', '12');
+  await assertEventually(async () => (await page.locator('#gop-text').textContent()).startsWith('N 12 · M 3'));
+  const types = await page.locator('#gop svg g[data-type]').evaluateAll((gs) => gs.map((g) => g.dataset.type));
+  assert.deepEqual(types.join(' '), 'I B B P B B P B B P B B');
+  assert.match(await page.locator('#gop svg').getAttribute('aria-label'), /GOP of 12/);
+});
+
+test('two tabs on one panel see the same settings', async () => {
+  const other = await open(panel);
+  try {
+    await choose('TV Standard', 'PAL');
+    await assertEventually(async () => (await other.getByLabel('Frame Height [pixels]', { exact: true }).inputValue()) === '576');
+    assert.equal(await other.getByLabel('TV Standard', { exact: true }).inputValue(), '1');
+  } finally {
+    await other.close();
+  }
+});
+
+async function assertEventually(check, ms = 5000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    if (await check()) return;
+    if (Date.now() > end) assert.fail(`not true within ${ms} ms: ${check}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
