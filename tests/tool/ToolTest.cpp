@@ -25,10 +25,16 @@ using nlohmann::json;
 using tooltest::ToolRun;
 
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
-#define kCommandNames "show, record, set, preview, save, describe, validate, export"
+#define kExportName ", export"
 #else
-#define kCommandNames "show, record, set, preview, save, describe, validate"
+#define kExportName ""
 #endif
+#if defined(MPEG2_SETTINGS_WITH_PANEL)
+#define kPanelName ", panel"
+#else
+#define kPanelName ""
+#endif
+#define kCommandNames "show, record, set, preview, save, describe, validate" kExportName kPanelName
 
 // Creation order of the catalogue: four groups, then the properties group by group.
 const std::vector<uint32_t> kCreationOrder = {37,  53,  54,  38,  5,   32,  1,   2,   3,   92,  325,

@@ -1,4 +1,4 @@
-#include "Model.h"
+#include "PanelModel.h"
 
 #include <sstream>
 

@@ -21,8 +21,8 @@
 #include <iostream>
 #include <thread>
 
-#include "Model.h"
 #include "Panel.h"
+#include "PanelModel.h"
 #include "Text.h"
 #include "ToolError.h"
 #include "WebFiles.h"

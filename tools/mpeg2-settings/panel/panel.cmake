@@ -18,10 +18,9 @@ add_custom_command(
   COMMENT "Embedding the panel's page")
 
 target_sources(mpeg2-settings PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/Model.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PanelModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Server.cpp
   ${panel_web_source})
-target_include_directories(mpeg2-settings PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(mpeg2-settings PRIVATE PkgConfig::CPP_HTTPLIB)
 target_compile_definitions(mpeg2-settings PRIVATE MPEG2_SETTINGS_WITH_PANEL)
 set(MPEG2_SETTINGS_WITH_PANEL ON CACHE INTERNAL "mpeg2-settings is built with the panel")
