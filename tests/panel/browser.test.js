@@ -195,3 +195,25 @@ async function assertEventually(check, ms = 5000) {
     await new Promise((r) => setTimeout(r, 50));
   }
 }
+
+test('export encodes with progress, gives the verify verdict and offers the stream', async (t) => {
+  if (!(await state()).exportAvailable) {
+    t.skip('built without the export');
+    return;
+  }
+  await choose('TV Standard', 'PAL');
+  await page.getByLabel('Frames', { exact: true }).fill('12');
+  await page.getByRole('button', { name: 'Encode test pattern' }).click();
+  await assertEventually(async () => /verify: passed/.test(await page.locator('#export-state').textContent()), 60000);
+  assert.equal(await page.locator('#export-progress').getAttribute('value'), await page.locator('#export-progress').getAttribute('max'));
+  const download = page.waitForEvent('download');
+  await page.getByRole('button', { name: 'Download stream' }).click();
+  const stream = await (await download).createReadStream();
+  const chunks = [];
+  for await (const c of stream) chunks.push(c);
+  const bytes = Buffer.concat(chunks);
+  // An MPEG-2 elementary stream starts with a sequence header of the PAL size.
+  assert.equal(bytes.subarray(0, 4).toString('hex'), '000001b3');
+  assert.equal((bytes[4] << 4) | (bytes[5] >> 4), 720);
+  assert.equal(((bytes[5] & 15) << 8) | bytes[6], 576);
+});

@@ -111,6 +111,11 @@ OrderedJson Model::Preview(const std::string& key, const std::string& value) {
   return Run("preview", {key + "=" + value});
 }
 
+EncoderSettings Model::Settings() {
+  std::lock_guard lock(mLock);
+  return mHost.Settings();
+}
+
 std::string Model::PresetText() {
   std::lock_guard lock(mLock);
   return mpeg2settings::PresetText(mHost.Properties());

@@ -26,6 +26,8 @@ class Model {
   OrderedJson Set(const std::string& key, const std::string& value);
   // What the edit would change (the preview command's JSON), the record untouched.
   OrderedJson Preview(const std::string& key, const std::string& value);
+  // The record and pass count the export encodes from.
+  EncoderSettings Settings();
   // The current settings as preset text, and a preset's text imported.
   std::string PresetText();
   OrderedJson Import(const std::string& text);

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "Panel.h"
+#include "PanelExport.h"
 #include "PanelModel.h"
 #include "Text.h"
 #include "ToolError.h"
@@ -138,7 +139,7 @@ httplib::Server::Handler Guarded(F f) {
   };
 }
 
-void Route(httplib::Server& server, Model& model) {
+void Route(httplib::Server& server, Model& model, Export& exporter) {
   for (const auto& file : WebFiles()) {
     const std::string path = file.path == "/index.html" ? "/" : std::string(file.path);
     server.Get(path, [&file](const httplib::Request&, httplib::Response& res) {
@@ -146,7 +147,9 @@ void Route(httplib::Server& server, Model& model) {
     });
   }
   server.Get("/api/state", Guarded([&](const httplib::Request&, httplib::Response& res) {
-               SendJson(res, 200, model.State());
+               auto state = model.State();
+               state["exportAvailable"] = Export::Available();
+               SendJson(res, 200, state);
              }));
   server.Get("/api/version", Guarded([&](const httplib::Request&, httplib::Response& res) {
                SendJson(res, 200, {{"version", model.Version()}});
@@ -167,6 +170,34 @@ void Route(httplib::Server& server, Model& model) {
               }));
   server.Get("/api/preset", Guarded([&](const httplib::Request&, httplib::Response& res) {
                res.set_content(model.PresetText(), "application/json");
+             }));
+  // The stream is encoded here and handed over as bytes: the browser never names a path.
+  server.Post("/api/export", Guarded([&](const httplib::Request& req, httplib::Response& res) {
+                uint64_t frames = 0;
+                if (!req.body.empty()) {
+                  const auto m = Members(req.body, {"frames"});
+                  if (!ParseUnsigned(m[0], &frames) || frames > 100000) {
+                    throw InputError("frames: expected 0 to 100000 (0 is two seconds)");
+                  }
+                }
+                if (!Export::Available()) throw InputError("this build has no export");
+                if (!exporter.Start(model.Settings(), static_cast<int>(frames))) {
+                  SendError(res, 409, "an export is running");
+                  return;
+                }
+                SendJson(res, 202, exporter.Status());
+              }));
+  server.Get("/api/export", Guarded([&](const httplib::Request&, httplib::Response& res) {
+               SendJson(res, 200, exporter.Status());
+             }));
+  server.Get("/api/export/stream", Guarded([&](const httplib::Request&, httplib::Response& res) {
+               std::string bytes = exporter.Stream();
+               if (bytes.empty()) {
+                 SendError(res, 404, "no exported stream yet");
+                 return;
+               }
+               res.set_header("Content-Disposition", "attachment; filename=\"export.m2v\"");
+               res.set_content(std::move(bytes), "video/mpeg");
              }));
   // The preset's text itself: the browser never names a file on this machine.
   server.Post("/api/preset", Guarded([&](const httplib::Request& req, httplib::Response& res) {
@@ -271,6 +302,7 @@ void RunPanel(Session& s, const CommandArgs& args) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
 
   Model model(s.host);
+  Export exporter;
   httplib::Server server;
   const int bound =
       port == 0 ? server.bind_to_any_port("127.0.0.1")
@@ -281,7 +313,7 @@ void RunPanel(Session& s, const CommandArgs& args) {
     throw InputError("panel: cannot listen on 127.0.0.1:" + std::to_string(port));
   }
   Secure(server, bound, token);
-  Route(server, model);
+  Route(server, model, exporter);
 
   const std::string url = "http://127.0.0.1:" + std::to_string(bound) + "/#token=" + token;
   s.out << "panel: " << url << std::endl;

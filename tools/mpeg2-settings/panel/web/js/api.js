@@ -21,3 +21,10 @@ export async function call(method, path, body) {
   return res.headers.get('Content-Type')?.startsWith('application/json') && path !== '/api/preset'
     ? JSON.parse(text) : text;
 }
+
+// A response's bytes, for a download the page offers.
+export async function fetchBlob(path) {
+  const res = await fetch(path, { headers: { 'X-Panel-Token': token } });
+  if (!res.ok) throw new RequestError(`${path}: ${res.status}`);
+  return res.blob();
+}

@@ -1,7 +1,7 @@
 // The panel: the plug-in's properties as controls, live edits, previews, undo,
 // presets, and the pictures. Every state comes from the server; the page keeps none
 // of its own beyond what is on screen.
-import { call } from './api.js';
+import { call, fetchBlob } from './api.js';
 import { makeRow, updateRow, groupSection, valueText, shownValue } from './controls.js';
 import { drawGop, drawRates, drawRecord } from './pictures.js';
 
@@ -101,6 +101,7 @@ function render(next) {
   drawGop($('gop'), $('gop-text'), props);
   drawRates($('rates'), $('rate-text'), props);
   drawRecord($('record').tBodies[0], $('record-summary'), next.record, last?.recordChanged ?? []);
+  $('export').hidden = !next.exportAvailable;
   $('undo').disabled = !next.canUndo;
   $('redo').disabled = !next.canRedo;
   state = next;
@@ -203,13 +204,7 @@ const redo = () => act(async () => { closePreview(); await call('POST', '/api/re
 
 async function savePreset() {
   const text = await call('GET', '/api/preset');
-  const a = document.createElement('a');
-  a.href = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
-  a.download = 'mpeg2-settings-preset.json';
-  document.body.append(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+  offer(new Blob([text], { type: 'application/json' }), 'mpeg2-settings-preset.json');
   status('preset saved');
 }
 
@@ -222,7 +217,42 @@ function openPreset(file) {
   });
 }
 
+// The export runs on the server; the page follows it and fetches the stream's bytes.
+async function followExport() {
+  const s = await call('GET', '/api/export');
+  const bar = $('export-progress');
+  if (s.total > 0) { bar.max = s.total; bar.value = s.done; } else if (s.state === 'encoding') bar.removeAttribute('value');
+  const verdict = s.state === 'done' ? (s.verified ? 'done · verify: passed' : `done · verify: FAILED ${s.error}`) : s.state === 'failed' ? `failed: ${s.error}` : s.state;
+  $('export-state').textContent = s.total > 0 && s.state === 'encoding' ? `encoding ${s.done} / ${s.total}` : verdict;
+  $('export-log').textContent = s.log;
+  $('export-download').disabled = s.state !== 'done';
+  $('export-start').disabled = s.state === 'encoding' || s.state === 'verifying';
+  if (s.state === 'done') { bar.max = 1; bar.value = 1; }
+  if (s.state === 'encoding' || s.state === 'verifying') setTimeout(() => followExport().catch((e) => status(e.message, true)), 250);
+}
+
+async function startExport() {
+  await call('POST', '/api/export', { frames: $('export-frames').value || '0' });
+  await followExport();
+}
+
+function offer(blob, name) {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(blob);
+  a.download = name;
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+}
+
+async function downloadStream() {
+  offer(await fetchBlob('/api/export/stream'), 'export.m2v');
+}
+
 function wire() {
+  $('export-start').addEventListener('click', () => startExport().catch((e) => status(e.message, true)));
+  $('export-download').addEventListener('click', () => downloadStream().catch((e) => status(e.message, true)));
   $('preview-apply').addEventListener('click', applyPending);
   $('preview-cancel').addEventListener('click', cancelPending);
   $('undo').addEventListener('click', undo);

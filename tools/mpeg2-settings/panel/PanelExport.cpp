@@ -1,0 +1,129 @@
+#include "PanelExport.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#if defined(MPEG2_SETTINGS_WITH_EXPORT)
+#include "mpeg2export/Export.h"
+#endif
+
+namespace mpeg2settings::panel {
+
+namespace {
+
+constexpr const char* kStreamName = "/export.m2v";
+
+#if defined(MPEG2_SETTINGS_WITH_EXPORT)
+// The export library reports each picture where it can; until then the page shows
+// an encode without a count.
+template <typename Request, typename F>
+void SetProgress(Request& request, F f) {
+  if constexpr (requires { request.progress = f; }) request.progress = f;
+}
+#endif
+
+}  // namespace
+
+Export::Export() = default;
+
+Export::~Export() {
+  if (mWorker.joinable()) mWorker.join();
+  if (!mFolder.empty()) {
+    unlink((mFolder + kStreamName).c_str());
+    rmdir(mFolder.c_str());
+  }
+}
+
+bool Export::Available() {
+#if defined(MPEG2_SETTINGS_WITH_EXPORT)
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool Export::Start(const EncoderSettings& settings, int frames) {
+  std::lock_guard lock(mLock);
+  if (mState == "encoding" || mState == "verifying") return false;
+  if (mWorker.joinable()) mWorker.join();
+  if (mFolder.empty()) {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/mpeg2-settings-panel-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      mState = "failed";
+      mError = "no temporary folder for the stream";
+      return true;
+    }
+    mFolder = pattern;
+  }
+  mState = "encoding";
+  mDone = mTotal = 0;
+  mLog.clear();
+  mError.clear();
+  mVerified = false;
+  mWorker = std::thread(&Export::Run, this, settings, frames);
+  return true;
+}
+
+void Export::Run(EncoderSettings settings, int frames) {
+#if defined(MPEG2_SETTINGS_WITH_EXPORT)
+  const std::string path = mFolder + kStreamName;
+  mpeg2export::ExportRequest request;
+  request.outputPath = path;
+  request.frames = frames;
+  request.passCount = settings.passCount;
+  SetProgress(request, [this](int done, int total) {
+    std::lock_guard lock(mLock);
+    mDone = done;
+    mTotal = total;
+  });
+  std::ostringstream log;
+  std::string error;
+  const int result = mpeg2export::ExportStream(settings.record, request, log, &error);
+  {
+    std::lock_guard lock(mLock);
+    mLog = log.str();
+    if (result != mpeg2export::kExportDone) {
+      mState = "failed";
+      mError = error;
+      return;
+    }
+    mState = "verifying";
+  }
+  std::ostringstream verdict;
+  const int verified = mpeg2export::VerifyStream(settings.record, path, verdict, &error);
+  std::lock_guard lock(mLock);
+  mLog += verdict.str();
+  mVerified = verified == 0;
+  if (!mVerified) mError = error;
+  mState = "done";
+#else
+  (void)settings;
+  (void)frames;
+  std::lock_guard lock(mLock);
+  mState = "failed";
+  mError = "this build has no export";
+#endif
+}
+
+OrderedJson Export::Status() {
+  std::lock_guard lock(mLock);
+  return {{"available", Available()}, {"state", mState}, {"done", mDone},
+          {"total", mTotal},          {"log", mLog},     {"verified", mVerified},
+          {"error", mError}};
+}
+
+std::string Export::Stream() {
+  std::lock_guard lock(mLock);
+  if (mState != "done") return {};
+  std::ifstream in(mFolder + kStreamName, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace mpeg2settings::panel
