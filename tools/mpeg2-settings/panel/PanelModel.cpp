@@ -37,7 +37,9 @@ Model::Model(PluginHost& host) : mHost(host), mLast(nullptr) {}
 
 OrderedJson Model::Run(std::string_view command, std::vector<std::string> operands) const {
   const CommandRow* row = FindCommand(command);
-  if (row == nullptr) throw PluginFailure("the tool has no " + std::string(command) + " command");
+  if (row == nullptr || row->run == nullptr) {
+    throw PluginFailure("the tool has no " + std::string(command) + " command in a session");
+  }
   std::ostringstream out;
   Session session{mHost, out, true, false};
   CommandArgs args;
