@@ -60,19 +60,14 @@ function flash(element) {
   element.classList.add('flash', 'moved');
 }
 
-// The note beside the edited control: what the tool says of the edit, or whether
-// the plug-in kept the value asked for.
+// The note beside the edited control: the tool's own warning for an edit without
+// effect when it gives one, and whether the plug-in kept the value asked for.
 function editNote(edit, p) {
-  for (const key of ['warning', 'warnings', 'note', 'notes', 'effect']) {
-    const v = edit[key];
-    if (typeof v === 'string' && v) return v;
-    if (Array.isArray(v) && v.length) return v.map((x) => (typeof x === 'string' ? x : x.message ?? JSON.stringify(x))).join('; ');
-  }
   if (edit.value !== undefined && p.value !== edit.value) {
     return `moved by the plug-in to ${shownValue(p, p.value)}`;
   }
-  if (!edit.changed?.length) return 'no effect';
-  return '';
+  if ('warning' in edit) return typeof edit.warning === 'string' ? edit.warning : '';
+  return edit.changed?.length ? '' : 'no effect';
 }
 
 function render(next) {
