@@ -5,7 +5,8 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { startPanel } from './panel.js';
+import { spawnSync } from 'node:child_process';
+import { program, startPanel } from './panel.js';
 
 let browser;
 let panel;
@@ -196,11 +197,9 @@ async function assertEventually(check, ms = 5000) {
   }
 }
 
-test('export encodes with progress, gives the verify verdict and offers the stream', async (t) => {
-  if (!(await state()).exportAvailable) {
-    t.skip('built without the export');
-    return;
-  }
+const exportBuilt = spawnSync(program, ['--help'], { encoding: 'utf8' }).stdout.includes('\n  export');
+test('export encodes with progress, gives the verify verdict and offers the stream',
+  { skip: !exportBuilt && 'built without the export' }, async () => {
   await choose('TV Standard', 'PAL');
   await page.getByLabel('Frames', { exact: true }).fill('12');
   await page.getByRole('button', { name: 'Encode test pattern' }).click();

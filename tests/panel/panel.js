@@ -5,8 +5,14 @@ import { createInterface } from 'node:readline';
 
 export const program = process.env.MPEG2_SETTINGS ?? '../../build/bin/mpeg2-settings';
 
+// A test that fails half-way must not leave a panel serving.
+const running = new Set();
+process.on('exit', () => { for (const child of running) child.kill('SIGKILL'); });
+
 export async function startPanel(args = []) {
   const child = spawn(program, ['panel', ...args], { stdio: ['ignore', 'pipe', 'inherit'] });
+  running.add(child);
+  child.on('exit', () => running.delete(child));
   const lines = createInterface({ input: child.stdout });
   const [line] = await Promise.race([
     once(lines, 'line'),
