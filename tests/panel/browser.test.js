@@ -216,3 +216,14 @@ test('export encodes with progress, gives the verify verdict and offers the stre
   assert.equal((bytes[4] << 4) | (bytes[5] >> 4), 720);
   assert.equal(((bytes[5] & 15) << 8) | bytes[6], 576);
 });
+
+test('a property\'s description shows on focus and is its control\'s description', async () => {
+  const description = (await state()).properties.find((p) => p.id === 32).description;
+  assert.ok(description.length > 0);
+  await control('TV Standard').focus();
+  await assertEventually(async () => page.locator('#desc-32').isVisible());
+  assert.equal(await page.locator('#desc-32').textContent(), description);
+  const described = await control('TV Standard').getAttribute('aria-describedby');
+  assert.match(described, /\bdesc-32\b/);
+  assert.equal(await control('TV Standard').getAttribute('title'), description);
+});

@@ -3,6 +3,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
+import net from 'node:net';
+import { once } from 'node:events';
+import { networkInterfaces } from 'node:os';
 import { startPanel } from './panel.js';
 
 let panel;
@@ -105,8 +108,18 @@ test('localhost is this panel too, and an edit from the page\'s own origin is ta
   assert.ok(edit.changed.some((c) => c.name.startsWith('Frame Height')));
 });
 
-test('the panel listens on the loopback address only and stops on SIGTERM', async () => {
+test('the panel listens on the loopback address only and stops on SIGINT', async () => {
   const other = await startPanel(['--port', '0']);
   assert.ok(other.port > 0 && other.port !== panel.port);
-  assert.equal(await other.stop(), 0);
+  const outside = Object.values(networkInterfaces()).flat()
+    .find((a) => a && a.family === 'IPv4' && !a.internal);
+  if (outside) {
+    await assert.rejects(new Promise((resolve, reject) => {
+      const s = net.connect({ host: outside.address, port: other.port }, () => { s.destroy(); resolve(); });
+      s.on('error', reject);
+    }), /ECONNREFUSED/);
+  }
+  other.child.kill('SIGINT');
+  const [code] = await once(other.child, 'exit');
+  assert.equal(code, 0);
 });
