@@ -380,8 +380,13 @@ constexpr CommandRow kCommands[] = {
      RunExport},
 #endif
 #if defined(MPEG2_SETTINGS_WITH_PANEL)
-    {"panel", "", 0, 0, panel::kPanelOptions,
-     "serve the settings panel to a browser on this machine until interrupted", panel::RunPanel},
+    {.name = "panel",
+     .operands = "",
+     .minOperands = 0,
+     .maxOperands = 0,
+     .options = panel::kPanelOptions,
+     .summary = "serve the settings panel to a browser on this machine until interrupted",
+     .run = panel::RunPanel},
 #endif
 };
 
