@@ -69,7 +69,10 @@ test('Bitrate is greyed with its reason under VBR and live after choosing CBR', 
   const bitrate = page.getByLabel(/^Bitrate( \[Mbps\])?$/);
   assert.equal(await bitrate.isDisabled(), true);
   assert.match(await row(30).getAttribute('class'), /\binactive\b/);
-  assert.match(await row(30).locator('.reason').textContent(), /does not apply/);
+  // The reason is the tool's, where it gives one.
+  const reason = (await state()).properties.find((p) => p.id === 30).reason;
+  assert.equal(await row(30).locator('.reason').textContent(), reason ?? 'does not apply now');
+  assert.ok(await row(30).locator('.reason').isVisible());
   await choose('Bitrate Encoding', 'CBR', 'enter');
   await assertEventually(async () => !(await bitrate.isDisabled()));
   assert.doesNotMatch(await row(30).getAttribute('class'), /\binactive\b/);
@@ -222,7 +225,7 @@ test('a property\'s description shows on focus and is its control\'s description
   assert.ok(description.length > 0);
   await control('TV Standard').focus();
   await assertEventually(async () => page.locator('#desc-32').isVisible());
-  assert.equal(await page.locator('#desc-32').textContent(), description);
+  assert.ok((await page.locator('#desc-32').textContent()).startsWith(description));
   const described = await control('TV Standard').getAttribute('aria-describedby');
   assert.match(described, /\bdesc-32\b/);
   assert.equal(await control('TV Standard').getAttribute('title'), description);

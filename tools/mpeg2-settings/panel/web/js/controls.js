@@ -61,7 +61,7 @@ function fillChoices(select, p) {
 }
 
 // Brings a row in line with the property's state.
-export function updateRow(row, p) {
+export function updateRow(row, p, nameOf = String) {
   const control = row.control;
   if (p.class === 'bool') {
     control.checked = p.value === true;
@@ -77,13 +77,17 @@ export function updateRow(row, p) {
   control.disabled = !live;
   row.range.textContent = p.min !== undefined ? `${p.min} – ${p.max}` : '';
   row.unit.textContent = p.unit ?? '';
-  row.reason.textContent = live ? '' : (p.reason ? `does not apply: ${p.reason}` : 'does not apply now');
-  row.desc.textContent = p.description ?? '';
+  row.reason.textContent = live ? '' : (p.reason ?? 'does not apply now');
+  const about = [p.description ?? ''];
+  if (p.default !== undefined && p.default !== null) about.push(`Default: ${shownValue(p, p.default)}.`);
+  if (p.depends?.length) about.push(`Depends on ${p.depends.map(nameOf).join(', ')}.`);
+  if (p.refreshes?.length) about.push(`An edit refreshes ${p.refreshes.map(nameOf).join(', ')}.`);
+  row.desc.textContent = about.filter(Boolean).join(' ');
   control.title = p.description ?? '';
   row.property = p;
 }
 
-export function makeRow(p, onChange) {
+export function makeRow(p, onChange, nameOf) {
   const control = makeControl(p);
   const label = el('label', { htmlFor: control.id, className: 'name', textContent: p.name });
   const desc = el('span', { id: `desc-${p.id}`, className: 'desc' });
@@ -100,7 +104,7 @@ export function makeRow(p, onChange) {
     el('span', { className: 'control' }, control, row.unit), row.range, row.reason, row.note, desc);
   row.element.dataset.id = p.id;
   control.addEventListener('change', () => onChange(row.property, control));
-  updateRow(row, p);
+  updateRow(row, p, nameOf);
   return row;
 }
 

@@ -14,6 +14,10 @@ let busy = 0;  // actions queued or running
 // refresh leaves them alone.
 const holding = new Set();
 
+// A property's name by identifier, for the texts that list other properties.
+const names = new Map();
+const nameOf = (id) => names.get(id) ?? String(id);
+
 function status(text, isError = false) {
   $('status').textContent = text;
   $('status').classList.toggle('error', isError);
@@ -42,7 +46,7 @@ function build(props) {
   }
   let loose = null;
   for (const p of props.filter((p) => p.class !== 'group')) {
-    const row = makeRow(p, edit);
+    const row = makeRow(p, edit, nameOf);
     rows.set(p.id, row);
     let section = sections.get(p.parent);
     if (!section) {
@@ -72,6 +76,7 @@ function editNote(edit, p) {
 
 function render(next) {
   const props = next.properties;
+  for (const p of props) names.set(p.id, p.name);
   const ids = props.map((p) => p.id).join();
   if (!state || state.properties.map((p) => p.id).join() !== ids) build(props);
   const last = next.last;
@@ -84,7 +89,7 @@ function render(next) {
   for (const p of props) {
     const row = rows.get(p.id);
     if (!row || holding.has(p.id)) continue;
-    updateRow(row, p);
+    updateRow(row, p, nameOf);
     if (moved.includes(p.id) && p.id !== editedId) {
       flash(row.element);
       row.note.textContent = 'moved';
@@ -190,7 +195,7 @@ function cancelPending() {
   if (!pending) return;
   const row = rows.get(pending.p.id);
   closePreview();
-  if (row) updateRow(row, state.properties.find((p) => p.id === row.property.id) ?? row.property);
+  if (row) updateRow(row, state.properties.find((p) => p.id === row.property.id) ?? row.property, nameOf);
   status('preview dropped');
 }
 
