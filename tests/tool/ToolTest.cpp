@@ -50,7 +50,11 @@ class ToolTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove(dir.string() + ".stdout");
+    std::filesystem::remove(dir.string() + ".stderr");
+  }
 
   // Every run also checks that the program gave back every host object it created.
   ToolRun Run(std::vector<std::string> args) {
