@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "EncoderOptions.h"
@@ -261,8 +262,12 @@ class PacketSink {
 
 // Runs frames through the encoder and hands every packet to `sink`. Collects the
 // first-pass statistics into *stats when the encoder produces them.
+using Progress = std::function<void(int done, int total)>;
+
+// `pass` counts from 0 among `passes`, for the progress count.
 bool EncodeAll(AVCodecContext* ctx, const EncoderOptions& o, int frames, PacketSink& sink,
-               std::string* stats, std::string* error) {
+               std::string* stats, const Progress& progress, int pass, int passes,
+               std::string* error) {
   Frame frame = MakeFrame(o, error);
   Packet packet(av_packet_alloc());
   if (!frame || !packet) {
@@ -296,6 +301,7 @@ bool EncodeAll(AVCodecContext* ctx, const EncoderOptions& o, int frames, PacketS
       return false;
     }
     if (!drain()) return false;
+    if (progress) progress(pass * frames + i + 1, passes * frames);
   }
   avcodec_send_frame(ctx, nullptr);
   return drain();
@@ -380,14 +386,18 @@ class MuxSink : public PacketSink {
 
 // `url` is "file:PATH" or "pipe:DESCRIPTOR"; `path` names the output in messages.
 bool WriteStream(const EncoderOptions& o, int frames, uint32_t passCount, const char* muxer,
-                 const std::string& url, const std::string& path, std::string* error) {
+                 const std::string& url, const std::string& path, const Progress& progress,
+                 std::string* error) {
   std::string stats;
   int finalPassFlag = 0;
+  const int passes = passCount >= 2 ? 2 : 1;
   if (passCount >= 2) {
     CodecContext first = OpenEncoder(o, AV_CODEC_FLAG_PASS1, "", error);
     if (!first) return false;
     DiscardSink discard;
-    if (!EncodeAll(first.get(), o, frames, discard, &stats, error)) return false;
+    if (!EncodeAll(first.get(), o, frames, discard, &stats, progress, 0, passes, error)) {
+      return false;
+    }
     finalPassFlag = AV_CODEC_FLAG_PASS2;
   }
   CodecContext ctx = OpenEncoder(o, finalPassFlag, stats, error);
@@ -418,7 +428,9 @@ bool WriteStream(const EncoderOptions& o, int frames, uint32_t passCount, const 
   }
   MuxSink sink(out.get(), stream, ctx->time_base, o.forceVBVDelay);
   const UnderflowWatch watch;
-  if (!EncodeAll(ctx.get(), o, frames, sink, nullptr, error)) return false;
+  if (!EncodeAll(ctx.get(), o, frames, sink, nullptr, progress, passes - 1, passes, error)) {
+    return false;
+  }
   if (watch.Underflows() > 0) {
     *error = "the decoder buffer underflows in " + std::to_string(watch.Underflows()) + " of " +
              std::to_string(frames) +
@@ -476,7 +488,8 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
   const bool given = request.outputDescriptor >= 0;
   const std::string url =
       given ? "pipe:" + std::to_string(request.outputDescriptor) : "file:" + request.outputPath;
-  if (!WriteStream(options, frames, request.passCount, muxer, url, request.outputPath, &why)) {
+  if (!WriteStream(options, frames, request.passCount, muxer, url, request.outputPath,
+                   request.progress, &why)) {
     if (!given) std::remove(request.outputPath.c_str());
     return kExportFailed;
   }

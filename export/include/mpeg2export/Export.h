@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -23,6 +24,9 @@ struct ExportRequest {
   // for (a temporary file it renames, a device, standard output); it stays open.
   // When < 0, outputPath is created or truncated, and removed if the export fails.
   int outputDescriptor = -1;
+  // Called after each picture of each pass with the pictures done and the total of
+  // all passes; empty for none.
+  std::function<void(int done, int total)> progress = {};
 };
 
 inline constexpr int kExportDone = 0;
