@@ -34,7 +34,9 @@ using tooltest::ToolRun;
 #else
 #define kPanelName ""
 #endif
-#define kCommandNames "show, record, set, preview, save, describe, validate" kExportName kPanelName
+#define kCommandNames                                                                          \
+  "show, record, set, preview, save, describe, diff, targets, validate" kExportName kPanelName \
+  ", help, completion, man, strings"
 
 // Creation order of the catalogue: four groups, then the properties group by group.
 const std::vector<uint32_t> kCreationOrder = {37,  53,  54,  38,  5,   32,  1,   2,   3,   92,  325,
@@ -808,7 +810,7 @@ TEST_F(ToolTest, EachBadInputGetsOneLineAndItsExitCode) {
       {{"frobnicate"}, 2, "unknown command 'frobnicate'; expected one of " kCommandNames},
       {{"--frob"}, 2, "unknown option --frob; see mpeg2-settings --help"},
       {{"--preset"}, 2, "option --preset needs a value (FILE)"},
-      {{"save"}, 2, "save: expected FILE, got 0 operand(s); see mpeg2-settings --help (save)"},
+      {{"save"}, 2, "save: expected FILE, got 0 operand(s); see mpeg2-settings help save"},
       {{"set", "Profile"}, 2, "set: 'Profile' is not KEY=VALUE"},
       {{"--set", "Colour=1"},
        2,

@@ -1,15 +1,20 @@
 #include "Commands.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
 #include "Describe.h"
 #include "Effect.h"
 #include "Files.h"
+#include "Help.h"
 #include "Model.h"
 #include "Output.h"
 #include "Preset.h"
+#include "Progress.h"
 #include "Record.h"
+#include "Strings.h"
+#include "Targets.h"
 #include "Text.h"
 #include "ToolError.h"
 #include "host/Properties.h"
@@ -290,6 +295,67 @@ void RunSave(Session& s, const CommandArgs& args) {
   }
 }
 
+// ---- diff ---------------------------------------------------------------------
+
+struct PresetSide {
+  std::string label;  // the path, or "current"
+  std::vector<PresetEntry> entries;
+};
+
+PresetSide ReadSide(const std::string& path) {
+  return {path, ReadPresetFile(path, std::cerr).entries};
+}
+
+const PresetEntry* FindEntry(const std::vector<PresetEntry>& entries, uint32_t id) {
+  for (const auto& e : entries) {
+    if (e.id == id) return &e;
+  }
+  return nullptr;
+}
+
+void RunDiff(Session& s, const CommandArgs& args) {
+  const auto props = s.host.Properties();
+  const PresetSide a = ReadSide(args.operands[0]);
+  const PresetSide b = args.operands.size() > 1 ? ReadSide(args.operands[1])
+                                                : PresetSide{"current", PresetEntries(props)};
+  std::vector<uint32_t> ids;
+  for (const auto* side : {&a, &b}) {
+    for (const auto& e : side->entries) {
+      if (std::find(ids.begin(), ids.end(), e.id) == ids.end()) ids.push_back(e.id);
+    }
+  }
+  const auto shown = [&](uint32_t id, const PresetEntry* e) -> std::string {
+    if (e == nullptr) return Tr(text::kAbsent);
+    const PropertySnapshot* p = FindSnapshot(props, id);
+    return p != nullptr && p->cls == e->cls ? FormatValue(*p, e->value)
+                                            : ValueJson(e->value).dump();
+  };
+  auto differences = OrderedJson::array();
+  for (uint32_t id : ids) {
+    const PresetEntry* x = FindEntry(a.entries, id);
+    const PresetEntry* y = FindEntry(b.entries, id);
+    if (x != nullptr && y != nullptr && x->cls == y->cls && x->value == y->value) continue;
+    const PropertySnapshot* p = FindSnapshot(props, id);
+    const std::string name = p != nullptr ? p->name : EnglishName(id);
+    OrderedJson item{{"id", id}};
+    if (const auto key = ConstantName(id); !key.empty()) item["key"] = key;
+    item["name"] = name;
+    item["a"] = x != nullptr ? ValueJson(x->value) : OrderedJson();
+    item["b"] = y != nullptr ? ValueJson(y->value) : OrderedJson();
+    differences.push_back(item);
+    if (!s.json) {
+      s.out << (p != nullptr ? ShownName(*p) : PropertyLabel(id, name)) << ": " << shown(id, x)
+            << " | " << shown(id, y) << "\n";
+    }
+  }
+  if (s.json) {
+    s.out << OrderedJson{{"a", a.label}, {"b", b.label}, {"differences", differences}}.dump(2)
+          << "\n";
+  } else if (differences.empty()) {
+    s.out << Tr(text::kSame) << "\n";
+  }
+}
+
 // ---- export -------------------------------------------------------------------
 
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
@@ -306,6 +372,8 @@ void RunExport(Session& s, const CommandArgs& args) {
     }
     request.frames = static_cast<int>(n);
   }
+  ProgressLine line("export", !s.quiet);
+  if (line.Shown()) request.progress = [&line](int done, int total) { line.Update(done, total); };
   std::string error;
   if (mpeg2export::CheckOutputName(request.outputPath, &error) != mpeg2export::kExportDone) {
     throw InputError("export " + error);
@@ -319,6 +387,7 @@ void RunExport(Session& s, const CommandArgs& args) {
   // With the stream on standard output, what the export says goes to standard error.
   std::ostream& log = file.IsStandardOutput() ? std::cerr : s.out;
   const int result = mpeg2export::ExportStream(settings.record, request, log, &error);
+  line.Clear();
   if (result == mpeg2export::kExportBadRequest) throw InputError("export " + error);
   if (result != mpeg2export::kExportDone) {
     throw PluginFailure("export " + request.outputPath + ": " + error);
@@ -337,6 +406,61 @@ constexpr CommandOption kExportOptions[] = {
 };
 #endif
 
+// ---- commands without a session -------------------------------------------------
+
+int RunValidateAlone(const Context& c, const CommandArgs& args) {
+  return validate::RunValidate(c.host, args, c.json, !c.quiet, c.out);
+}
+
+int RunTargets(const Context& c, const CommandArgs&) {
+  const auto targets = Targets();
+  if (c.json) {
+    auto list = OrderedJson::array();
+    for (const auto& t : targets) {
+      list.push_back(
+          {{"name", t.name}, {"title", t.title}, {"description", t.description}, {"path", t.path}});
+    }
+    c.out << OrderedJson{{"targets", list}}.dump(2) << "\n";
+    return 0;
+  }
+  for (const auto& t : targets) c.out << t.name << "  " << t.title << "\n";
+  return 0;
+}
+
+int RunHelp(const Context& c, const CommandArgs& args) {
+  if (args.operands.empty()) {
+    PrintHelp(c.out, GlobalOptionDocs());
+    return 0;
+  }
+  const CommandRow* row = FindCommand(args.operands.front());
+  if (row == nullptr) {
+    throw InputError("help: no command '" + args.operands.front() + "'; expected one of " +
+                     CommandNameList());
+  }
+  PrintCommandHelp(c.out, *row);
+  return 0;
+}
+
+int RunCompletion(const Context& c, const CommandArgs& args) {
+  PrintCompletion(c.out, args.operands.front(), GlobalOptionDocs());
+  return 0;
+}
+
+void RunMan(Session& s, const CommandArgs&) {
+  PrintManPage(s.out, GlobalOptionDocs(), s.host.Properties());
+}
+
+int RunStrings(const Context& c, const CommandArgs& args) {
+  if (args.operands.front() != "template") {
+    throw InputError("strings: expected template, got '" + args.operands.front() + "'");
+  }
+  c.out << "# mpeg2-settings strings: every translatable key with its English text.\n"
+           "# Translate the text after '=' and pass the file with --strings; a line left out\n"
+           "# stays English.\n";
+  for (const auto& t : TranslatableTexts()) c.out << t.key << "=" << t.english << "\n";
+  return 0;
+}
+
 constexpr CommandOption kRecordOptions[] = {
     {"--out", "FILE", "also write the raw 877 bytes to FILE (- for standard output alone)"},
     {"--force", "", "replace a read-only FILE, or write into a read-only folder"},
@@ -347,37 +471,118 @@ constexpr CommandOption kSaveOptions[] = {
 };
 
 constexpr CommandRow kCommands[] = {
-    {"show", "", 0, 0, {}, "the property tree with values, choices, ranges (the default)", RunShow},
-    {"record", "", 0, 0, kRecordOptions, "every named field of the settings record", RunRecord},
-    {"set",
-     "KEY=VALUE...",
-     1,
-     SIZE_MAX,
-     {},
-     "apply edits in order and print what each changed",
-     RunSet},
-    {"preview",
-     "KEY=VALUE",
-     1,
-     1,
-     {},
-     "what one edit would change, without applying it",
-     RunPreview},
-    {"save", "FILE", 1, 1, kSaveOptions,
-     "write every property as a preset file (- for standard output)", RunSave},
-    {"describe",
-     "KEY",
-     1,
-     1,
-     {},
-     "everything about one property: value, default, range, unit, when it applies and why",
-     RunDescribe},
-    {"validate", "", 0, 0, validate::kValidateOptions,
-     "load and hammer the plug-in, check its guarantees, print one line per category",
-     validate::RunValidateInSession},
+    {.name = "show",
+     .summary = "the property tree with values, choices and ranges (the default command)",
+     .details = "The property tree in creation order, grouped: each property with its name, "
+                "identifier, current value with its unit (a choice by label and ID), the choices "
+                "it offers now with the selected one marked, its range, and whether it applies "
+                "to the current settings; a property that does not apply says why, in short: "
+                "[does not apply now: only when Bitrate Encoding is CBR]. With --verbose each "
+                "property's description as well.",
+     .run = RunShow},
+    {.name = "record",
+     .options = kRecordOptions,
+     .summary = "every named field of the settings record",
+     .details = "Every named field of the 877-byte settings record that the encoder would "
+                "receive, with its value and meaning (codes by name, for example profile 4 "
+                "(Main)), and the pass count and flag that the plug-in hands over with it.",
+     .run = RunRecord},
+    {.name = "set",
+     .operands = "KEY=VALUE...",
+     .minOperands = 1,
+     .maxOperands = SIZE_MAX,
+     .summary = "apply edits in order and print what each changed",
+     .details = "Applies the edits in order, like --set, and after each one prints what it "
+                "changed: every property whose value, choices, range or applicability moved, "
+                "before and after, and the record fields that moved.",
+     .run = RunSet},
+    {.name = "preview",
+     .operands = "KEY=VALUE",
+     .minOperands = 1,
+     .maxOperands = 1,
+     .summary = "what one edit would change, without applying it",
+     .details = "The edit is made on a copy of the property and handed to the plug-in's change "
+                "callback in the scratch kind. Prints each property the plug-in reports, with "
+                "its change kind and its new value; the record stays as it was.",
+     .run = RunPreview},
+    {.name = "save",
+     .operands = "FILE",
+     .minOperands = 1,
+     .maxOperands = 1,
+     .options = kSaveOptions,
+     .summary = "write every property as a preset file (- for standard output)",
+     .details = "Each entry carries the property's identifier, class and value, and for people "
+                "its key and English name (see PRESET FILES).",
+     .operandWords = "@files",
+     .run = RunSave},
+    {.name = "describe",
+     .operands = "KEY",
+     .minOperands = 1,
+     .maxOperands = 1,
+     .summary = "everything about one property: value, default, range, unit, when it applies and "
+                "why",
+     .details = "Its name, key, identifier, class and value type, group, value, default (the "
+                "value after a fresh setup, before any preset or edit), range or choices, unit, "
+                "whether it applies now and, if not, why (the property and the value that "
+                "switch it on), what it depends on (the properties whose edit refreshes it), "
+                "what an edit of it refreshes, and its description. For example:\n\n"
+                "  $ mpeg2-settings describe Bitrate\n"
+                "  Bitrate [Mbps] [30]\n"
+                "    name         Bitrate [Mbps]\n"
+                "    key          kPropBitrate\n"
+                "    identifier   30\n"
+                "    class        float (number)\n"
+                "    group        Bitrate Settings [53]\n"
+                "    value        6 Mbit/s\n"
+                "    default      6 Mbit/s\n"
+                "    range        0.192 to 15 Mbit/s\n"
+                "    unit         Mbit/s\n"
+                "    applies now  no: applies only when Bitrate Encoding is CBR\n"
+                "    depends on   Profile [315], Level [316], Bitrate Encoding [86]\n"
+                "    refreshes    VBV Buffer Size [x 2Kbytes] [408]\n"
+                "    description  The data rate for video in megabits per second.",
+     .run = RunDescribe},
+    {.name = "diff",
+     .operands = "A [B]",
+     .minOperands = 1,
+     .maxOperands = 2,
+     .summary = "compare two presets, or a preset with the current settings",
+     .details = "One line per property whose value differs: its name, A's value and B's value "
+                "(or the current settings' value, after --preset, --target and --set, when B is "
+                "not given). A property one side lacks shows (absent).",
+     .operandWords = "@files",
+     .run = RunDiff},
+    {.name = "targets",
+     .summary = "the named delivery targets, one a line with its name first",
+     .details = "Each target is a preset shipped with the program for a common delivery; "
+                "--target NAME imports one like --preset. Its description names the published "
+                "limits its values come from.",
+     .runAlone = RunTargets},
+    {.name = "validate",
+     .options = validate::kValidateOptions,
+     .summary = "load and hammer the plug-in, check its guarantees, print one line per category",
+     .details = "A conformance and robustness run: loading and exports, reference counting and "
+                "lifecycle, schema, random edits, hostile input, persistence and concurrency. "
+                "Exits 1 when anything fails; a failure prints the seed and the edit sequence "
+                "that reproduces it. On a terminal a progress line shows on standard error "
+                "unless --quiet.",
+     .runAlone = RunValidateAlone},
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
-    {"export", "OUT", 1, 1, kExportOptions, "encode a test stream from the record (.m2v or .mpg)",
-     RunExport},
+    {.name = "export",
+     .operands = "OUT",
+     .minOperands = 1,
+     .maxOperands = 1,
+     .options = kExportOptions,
+     .summary = "encode a test stream from the record (.m2v or .mpg)",
+     .details = "Encodes a generated moving test picture at the record's frame size and rate "
+                "with an MPEG-2 encoder configured from the record alone, and writes an "
+                "elementary stream (.m2v) or a program stream (.mpg). It first prints which "
+                "record fields it carries into the encoder and which it cannot. With --verify "
+                "it reads the stream back, prints field, record value, stream value and verdict, "
+                "and exits 1 on any mismatch. On a terminal a progress line shows on standard "
+                "error unless --quiet.",
+     .operandWords = "@files",
+     .run = RunExport},
 #endif
 #if defined(MPEG2_SETTINGS_WITH_PANEL)
     {.name = "panel",

@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "Files.h"
 #include "Output.h"
+#include "Strings.h"
 #include "Text.h"
 #include "ToolError.h"
 #include "Values.h"
@@ -122,7 +124,8 @@ Json ParseDocument(const std::string& path, std::string_view text) {
   return root;
 }
 
-PresetEntry ReadEntry(const std::string& path, size_t index, const Json& item) {
+PresetEntry ReadEntry(const std::string& path, size_t index, const Json& item,
+                      std::vector<std::string>& warnings) {
   const std::string where = path + ": properties[" + std::to_string(index) + "]";
   if (!item.is_object()) throw InputError(where + ": expected an object with id, class and value");
   const Json& id = Member(where, item, "id");
@@ -132,6 +135,14 @@ PresetEntry ReadEntry(const std::string& path, size_t index, const Json& item) {
   PresetEntry entry;
   entry.id = id.get<uint32_t>();
   const std::string who = path + ": " + PropertyLabel(entry.id, {});
+  if (const auto key = item.find("key"); key != item.end()) {
+    const std::string_view own = ConstantName(entry.id);
+    if (!key->is_string() || key->get<std::string>() != own) {
+      warnings.push_back(
+          where + ": key " + Shown(*key) + " does not name id " + std::to_string(entry.id) +
+          (own.empty() ? std::string() : " (" + std::string(own) + ")") + "; the id is used");
+    }
+  }
   const Json& cls = Member(who, item, "class");
   const auto parsed = cls.is_string() ? ClassFromName(cls.get<std::string>()) : std::nullopt;
   if (!parsed) {
@@ -149,7 +160,7 @@ PresetEntry ReadEntry(const std::string& path, size_t index, const Json& item) {
 
 }  // namespace
 
-std::vector<PresetEntry> ParsePreset(const std::string& path, std::string_view text) {
+PresetFile ParsePresetFile(const std::string& path, std::string_view text) {
   const Json root = ParseDocument(path, text);
   if (!root.is_object()) throw InputError(path + ": expected a JSON object");
   const Json& format = Member(path, root, "format");
@@ -162,25 +173,63 @@ std::vector<PresetEntry> ParsePreset(const std::string& path, std::string_view t
     throw InputError(path + ": version " + Shown(version) + " is not supported (expected " +
                      std::to_string(kPresetVersion) + ")");
   }
+  PresetFile file;
+  for (const auto& [member, field] :
+       {std::pair{"name", &PresetFile::name}, std::pair{"description", &PresetFile::description}}) {
+    const auto it = root.find(member);
+    if (it == root.end()) continue;
+    if (!it->is_string()) throw InputError(path + ": \"" + member + "\" is not a text");
+    file.*field = it->get<std::string>();
+  }
   const Json& list = Member(path, root, "properties");
   if (!list.is_array()) throw InputError(path + ": \"properties\" is not a list");
-  std::vector<PresetEntry> entries;
   std::set<uint32_t> seen;
   for (size_t i = 0; i < list.size(); ++i) {
-    entries.push_back(ReadEntry(path, i, list[i]));
-    if (!seen.insert(entries.back().id).second) {
-      throw InputError(path + ": " + PropertyLabel(entries.back().id, {}) + " appears twice");
+    file.entries.push_back(ReadEntry(path, i, list[i], file.warnings));
+    if (!seen.insert(file.entries.back().id).second) {
+      throw InputError(path + ": " + PropertyLabel(file.entries.back().id, {}) + " appears twice");
     }
+  }
+  return file;
+}
+
+std::vector<PresetEntry> ParsePreset(const std::string& path, std::string_view text) {
+  return ParsePresetFile(path, text).entries;
+}
+
+PresetFile ReadPresetFile(const std::string& path, std::ostream& warnings) {
+  // A preset is a few kilobytes; the limit only keeps a device or an endless pipe
+  // from filling memory.
+  static constexpr ReadLimit kPresetRead{"a preset file", kMaxPresetBytes};
+  PresetFile file = ParsePresetFile(path, ReadWholeFile(path, kPresetRead));
+  for (const auto& w : file.warnings) warnings << "warning: " << w << "\n";
+  return file;
+}
+
+std::string EnglishName(uint32_t id) {
+  const auto* decl = mpeg2codec::FindDeclaration(id);
+  if (decl == nullptr || decl->nameKey == nullptr) return {};
+  return std::string(EnglishOf(decl->nameKey));
+}
+
+std::vector<PresetEntry> PresetEntries(const std::vector<PropertySnapshot>& properties) {
+  std::vector<PresetEntry> entries;
+  for (const auto& p : properties) {
+    if (p.cls == PropertyClass::kGroup || std::holds_alternative<std::monostate>(p.value)) continue;
+    entries.push_back({p.id, p.cls, p.value});
   }
   return entries;
 }
 
-std::string PresetText(const std::vector<PropertySnapshot>& properties) {
+std::string PresetText(const std::vector<PropertySnapshot>& properties, std::string_view name,
+                       std::string_view description) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const auto& p : properties) {
     if (p.cls == PropertyClass::kGroup || std::holds_alternative<std::monostate>(p.value)) continue;
     nlohmann::ordered_json item;
     item["id"] = p.id;
+    if (const auto key = ConstantName(p.id); !key.empty()) item["key"] = key;
+    if (const auto english = EnglishName(p.id); !english.empty()) item["name"] = english;
     item["class"] = ClassName(p.cls);
     item["value"] = ValueJson(p.value);
     list.push_back(item);
@@ -188,6 +237,8 @@ std::string PresetText(const std::vector<PropertySnapshot>& properties) {
   nlohmann::ordered_json root;
   root["format"] = kPresetFormat;
   root["version"] = kPresetVersion;
+  if (!name.empty()) root["name"] = name;
+  if (!description.empty()) root["description"] = description;
   root["properties"] = list;
   return JsonText(root) + "\n";
 }

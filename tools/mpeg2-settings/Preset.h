@@ -2,7 +2,13 @@
 // stores for each property and hands back to the plug-in later.
 //
 //   {"format": "mpeg2-settings-preset", "version": 1,
-//    "properties": [{"id": 32, "class": "enum", "value": 1}, ...]}
+//    "name": "...", "description": "...",
+//    "properties": [{"id": 32, "key": "kPropTVStandard", "name": "TV Standard",
+//                    "class": "enum", "value": 1}, ...]}
+//
+// "name", "description" and each entry's "key" and "name" are there for people: a
+// reader of the first files ignores them, so the version stays 1. Loading checks
+// only that a key names the entry's identifier (a warning otherwise).
 //
 // Enum values are choice IDs, enumlong and long values unsigned 32-bit numbers,
 // float values numbers, bool values true or false. Identifiers the plug-in does not
@@ -11,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,12 +40,30 @@ struct PresetEntry {
   PropertyValue value;
 };
 
+struct PresetFile {
+  std::string name;
+  std::string description;
+  std::vector<PresetEntry> entries;
+  std::vector<std::string> warnings;  // each starts with the path
+};
+
 // Parses and checks a preset file's text; every fault is an input error that starts
 // with `path`: not JSON, anything after the value, deeper than kMaxPresetDepth, a key
 // twice in one object, another format or version, a bad entry.
+PresetFile ParsePresetFile(const std::string& path, std::string_view text);
 std::vector<PresetEntry> ParsePreset(const std::string& path, std::string_view text);
+// Reads and parses the file, printing its warnings to `warnings`.
+PresetFile ReadPresetFile(const std::string& path, std::ostream& warnings);
+
+// An entry for every valued property (groups carry no value and are left out).
+std::vector<PresetEntry> PresetEntries(const std::vector<PropertySnapshot>& properties);
 
 // The preset text for every valued property (groups carry no value and are left out).
-std::string PresetText(const std::vector<PropertySnapshot>& properties);
+std::string PresetText(const std::vector<PropertySnapshot>& properties, std::string_view name = {},
+                       std::string_view description = {});
+
+// The English name a property is declared with ("Frame Width [pixels]"); empty for
+// an identifier the plug-in only reads.
+std::string EnglishName(uint32_t id);
 
 }  // namespace mpeg2settings

@@ -10,13 +10,15 @@
 #include "Commands.h"
 #include "Effect.h"
 #include "Files.h"
+#include "Help.h"
 #include "Output.h"
 #include "PluginHost.h"
 #include "Preset.h"
+#include "Strings.h"
+#include "Targets.h"
 #include "Text.h"
 #include "ToolError.h"
 #include "ostrahost/Host.h"
-#include "validate/Validate.h"
 
 #ifndef MPEG2_SETTINGS_VERSION
 #define MPEG2_SETTINGS_VERSION "0"
@@ -25,10 +27,9 @@
 namespace mpeg2settings {
 namespace {
 
-// A translation table holds a few hundred lines and a preset a few kilobytes; the
-// limits only keep a device or an endless pipe from filling memory.
+// A translation table holds a few hundred lines; the limit only keeps a device or
+// an endless pipe from filling memory (a preset's is beside the preset reader).
 constexpr ReadLimit kStringsRead{"a strings file", size_t{4} << 20};
-constexpr ReadLimit kPresetRead{"a preset file", kMaxPresetBytes};
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t kLongestMessage = 1024;
 
@@ -37,11 +38,13 @@ struct Invocation {
   std::string clientName = "mpeg2-settings";
   std::string stringsPath;
   std::string presetPath;
+  std::string targetName;
   std::vector<std::string> edits;
   bool json = false;
   bool strict = false;
   bool verbose = false;
   bool checkLeaks = false;
+  bool quiet = false;
   bool help = false;
   bool version = false;
   const CommandRow* command = nullptr;
@@ -49,40 +52,50 @@ struct Invocation {
 };
 
 struct GlobalOption {
-  std::string_view name;
-  std::string_view valueName;  // empty for a switch
-  std::string_view help;
+  OptionDoc doc;
   void (*apply)(Invocation& inv, const std::string& value);
 };
 
 const GlobalOption kGlobalOptions[] = {
-    {"--module", "PATH",
-     "the plug-in to load (default: ../lib/libmpeg2videocodec.so beside the program)",
+    {{"--module", "PATH",
+      "the plug-in to load (default: ../lib/libmpeg2videocodec.so beside the program)", "@files"},
      [](Invocation& inv, const std::string& v) { inv.modulePath = v; }},
-    {"--client-name", "NAME", "the host client name the plug-in sees (default: mpeg2-settings)",
+    {{"--client-name", "NAME",
+      "the host client name the plug-in sees (default: mpeg2-settings); the pass count of a "
+      "variable-bitrate preset depends on it"},
      [](Invocation& inv, const std::string& v) { inv.clientName = v; }},
-    {"--strings", "FILE", "a translation table of KEY=TEXT lines",
+    {{"--strings", "FILE",
+      "a translation table of KEY=TEXT lines (see strings template); a key that does not exist "
+      "is warned about, a missing one stays English",
+      "@files"},
      [](Invocation& inv, const std::string& v) { inv.stringsPath = v; }},
-    {"--preset", "FILE", "import a preset file before edits and the command",
+    {{"--preset", "FILE", "import a preset file before edits and the command", "@files"},
      [](Invocation& inv, const std::string& v) { inv.presetPath = v; }},
-    {"--set", "KEY=VALUE", "a user edit, applied in the order given (repeatable)",
+    {{"--target", "NAME",
+      "import a named delivery target (see targets) like a preset, before edits and the command",
+      "@targets"},
+     [](Invocation& inv, const std::string& v) { inv.targetName = v; }},
+    {{"--set", "KEY=VALUE", "a user edit, applied in the order given (repeatable)"},
      [](Invocation& inv, const std::string& v) { inv.edits.push_back(v); }},
-    {"--json", "", "output for scripts",
+    {{"--json", "", "output for scripts"},
      [](Invocation& inv, const std::string&) { inv.json = true; }},
-    {"--strict", "", "an edit that has no effect is an error (exit 2), not a warning",
+    {{"--strict", "", "an edit that has no effect is an error (exit 2), not a warning"},
      [](Invocation& inv, const std::string&) { inv.strict = true; }},
-    {"--verbose", "", "show descriptions",
+    {{"--verbose", "", "show descriptions"},
      [](Invocation& inv, const std::string&) { inv.verbose = true; }},
-    {"--check-leaks", "", "fail if any host object is still alive at exit",
+    {{"--quiet", "", "no progress line from long runs (validate, export)"},
+     [](Invocation& inv, const std::string&) { inv.quiet = true; }},
+    {{"--check-leaks", "", "fail if any host object is still alive at exit"},
      [](Invocation& inv, const std::string&) { inv.checkLeaks = true; }},
-    {"--help", "", "this text", [](Invocation& inv, const std::string&) { inv.help = true; }},
-    {"--version", "", "the program's version",
+    {{"--help", "", "the commands and options (also -h)"},
+     [](Invocation& inv, const std::string&) { inv.help = true; }},
+    {{"--version", "", "the program's version"},
      [](Invocation& inv, const std::string&) { inv.version = true; }},
 };
 
 const GlobalOption* FindGlobal(std::string_view name) {
   for (const auto& o : kGlobalOptions) {
-    if (o.name == name) return &o;
+    if (o.doc.name == name) return &o;
   }
   return nullptr;
 }
@@ -97,7 +110,7 @@ const CommandOption* FindCommandOption(const CommandRow* command, std::string_vi
 
 std::string Usage(std::string_view command = {}) {
   return command.empty() ? "see mpeg2-settings --help"
-                         : "see mpeg2-settings --help (" + std::string(command) + ")";
+                         : "see mpeg2-settings help " + std::string(command);
 }
 
 // Options may come before or after the command; a command's own options after it.
@@ -106,6 +119,7 @@ Invocation ParseArguments(int argc, char** argv) {
   Invocation inv;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "-h") arg = "--help";
     if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
       std::string value;
       const size_t eq = arg.find('=');
@@ -119,7 +133,7 @@ Invocation ParseArguments(int argc, char** argv) {
       if (own == nullptr && global == nullptr) {
         throw InputError("unknown option " + arg + "; " + Usage());
       }
-      const std::string_view valueName = own != nullptr ? own->valueName : global->valueName;
+      const std::string_view valueName = own != nullptr ? own->valueName : global->doc.valueName;
       if (valueName.empty() && inlineValue) {
         throw InputError("option " + arg + " takes no value");
       }
@@ -143,6 +157,7 @@ Invocation ParseArguments(int argc, char** argv) {
       inv.args.operands.push_back(arg);
     }
   }
+  if (inv.help || inv.version) return inv;
   if (inv.command == nullptr) inv.command = FindCommand("show");
   const CommandRow& c = *inv.command;
   if (inv.args.operands.size() < c.minOperands || inv.args.operands.size() > c.maxOperands) {
@@ -151,28 +166,6 @@ Invocation ParseArguments(int argc, char** argv) {
                      std::to_string(inv.args.operands.size()) + " operand(s); " + Usage(c.name));
   }
   return inv;
-}
-
-void PrintHelp(std::ostream& out) {
-  out << "usage: mpeg2-settings [OPTIONS] [COMMAND [ARGS]]\n\n"
-         "Loads the MPEG-2 video settings plug-in as a host does and shows or edits what it\n"
-         "publishes. KEY is an identifier (32), a constant name (kPropTVStandard) or a\n"
-         "property name (TV Standard); VALUE is a choice label or ID, a number, or\n"
-         "on/off/true/false/1/0.\n\nCommands:\n";
-  for (const auto& c : CommandTable()) {
-    out << "  " << c.name << (c.operands.empty() ? "" : " ") << c.operands << "\n      "
-        << c.summary << "\n";
-    for (const auto& o : c.options) {
-      out << "      " << o.name << (o.valueName.empty() ? "" : " ") << o.valueName << "  " << o.help
-          << "\n";
-    }
-  }
-  out << "\nOptions:\n";
-  for (const auto& o : kGlobalOptions) {
-    out << "  " << o.name << (o.valueName.empty() ? "" : " ") << o.valueName << "\n      " << o.help
-        << "\n";
-  }
-  out << "\nExit status: 0 success, 1 the plug-in returned a failure, 2 bad usage or input.\n";
 }
 
 void CheckNoLiveObjects() {
@@ -213,7 +206,7 @@ void Report(bool json, const std::string& code, const std::string& message) {
 int Run(int argc, char** argv) {
   const Invocation inv = ParseArguments(argc, argv);
   if (inv.help) {
-    PrintHelp(std::cout);
+    PrintHelp(std::cout, GlobalOptionDocs());
     return 0;
   }
   if (inv.version) {
@@ -234,32 +227,39 @@ int Run(int argc, char** argv) {
       options.translations.erase(0, kUtf8ByteOrderMark.size());
     }
   }
-  if (inv.command->run == validate::RunValidateInSession) {
+  LoadToolStrings(inv.stringsPath, options.translations, std::cerr);
+  if (inv.command->runAlone != nullptr) {
     // validate loads, unloads and counts the plug-in's objects itself, so no session
-    // may hold any of them.
-    if (!inv.presetPath.empty() || !inv.edits.empty()) {
-      throw InputError("validate: --preset and --set do not apply; it builds its own states");
+    // may hold any of them; the others need no plug-in at all.
+    if (!inv.presetPath.empty() || !inv.targetName.empty() || !inv.edits.empty()) {
+      throw InputError(std::string(inv.command->name) +
+                       ": --preset, --target and --set do not apply to it");
     }
-    return validate::RunValidate(options, inv.args, inv.json, std::cout);
+    const Context context{options, std::cout, inv.json, inv.quiet};
+    return inv.command->runAlone(context, inv.args);
+  }
+  if (!inv.presetPath.empty() && !inv.targetName.empty()) {
+    throw InputError("--preset and --target both import a preset; give one of them");
   }
   // A bad preset is refused before the plug-in is even loaded.
+  std::string presetPath = inv.presetPath;
+  if (!inv.targetName.empty()) presetPath = FindTarget(inv.targetName).path;
   std::vector<PresetEntry> preset;
-  if (!inv.presetPath.empty()) {
-    AsFileError(
-        [&] { preset = ParsePreset(inv.presetPath, ReadWholeFile(inv.presetPath, kPresetRead)); });
+  if (!presetPath.empty()) {
+    AsFileError([&] { preset = ReadPresetFile(presetPath, std::cerr).entries; });
   }
 
   {
     std::optional<PluginHost> session_host;
     AsFileError([&] { session_host.emplace(options); });
     PluginHost& host = *session_host;
-    if (!inv.presetPath.empty()) {
-      AsFileError([&] { host.ImportPreset(inv.presetPath, preset); });
+    if (!presetPath.empty()) {
+      AsFileError([&] { host.ImportPreset(presetPath, preset); });
     }
     for (const auto& e : inv.edits) {
       CheckEffect(host, ApplyEdit(host, ParseEdit(e, "--set")), {inv.strict, inv.json}, std::cerr);
     }
-    Session session{host, std::cout, inv.json, inv.verbose, inv.strict};
+    Session session{host, std::cout, inv.json, inv.verbose, inv.strict, inv.quiet};
     inv.command->run(session, inv.args);
   }
   std::cout.flush();
@@ -268,6 +268,16 @@ int Run(int argc, char** argv) {
 }
 
 }  // namespace
+
+std::span<const OptionDoc> GlobalOptionDocs() {
+  static const std::vector<OptionDoc> docs = [] {
+    std::vector<OptionDoc> out;
+    for (const auto& o : kGlobalOptions) out.push_back(o.doc);
+    return out;
+  }();
+  return docs;
+}
+
 }  // namespace mpeg2settings
 
 int main(int argc, char** argv) {

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "Output.h"
+#include "Progress.h"
 #include "Text.h"
 #include "ToolError.h"
 #include "host/Foundation.h"
@@ -115,13 +116,21 @@ void PrintDetails(std::ostream& out, const Outcome& o) {
 
 }  // namespace
 
-int RunValidate(const HostOptions& host, const CommandArgs& args, bool json, std::ostream& out) {
+int RunValidate(const HostOptions& host, const CommandArgs& args, bool json, bool progress,
+                std::ostream& out) {
   const Config config = ReadConfig(host, args);
   lumocore::config::SetClientName(config.clientName);
 
-  std::vector<Outcome> outcomes;
+  std::vector<const CategoryRow*> chosen;
   for (const auto& row : kCategories) {
-    if (!config.only.empty() && row.name != config.only) continue;
+    if (config.only.empty() || row.name == config.only) chosen.push_back(&row);
+  }
+  ProgressLine line("validate", progress);
+  std::vector<Outcome> outcomes;
+  for (const CategoryRow* chosenRow : chosen) {
+    const CategoryRow& row = *chosenRow;
+    line.Update(static_cast<long long>(outcomes.size()), static_cast<long long>(chosen.size()),
+                row.name);
     Outcome o{&row, {}, 0};
     const auto start = std::chrono::steady_clock::now();
     try {
@@ -130,6 +139,7 @@ int RunValidate(const HostOptions& host, const CommandArgs& args, bool json, std
       o.report.Fail(std::string("stopped by an exception: ") + e.what());
     }
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    line.Clear();
     if (!json) {
       PrintLine(out, o);
       PrintDetails(out, o);
@@ -190,10 +200,6 @@ int RunValidate(const HostOptions& host, const CommandArgs& args, bool json, std
     }
   }
   return passed ? 0 : kExitPluginFailure;
-}
-
-void RunValidateInSession(Session&, const CommandArgs&) {
-  throw PluginFailure("validate must run before any session loads the plug-in");
 }
 
 }  // namespace mpeg2settings::validate

@@ -81,10 +81,8 @@ inline constexpr CommandOption kValidateOptions[] = {
 
 // Runs the categories and prints one line each and a summary (or one JSON object).
 // Returns the exit status: 0 when nothing failed. Throws an input error for a bad
-// option value.
-int RunValidate(const HostOptions& host, const CommandArgs& args, bool json, std::ostream& out);
-
-// The command table's entry; validate never runs inside a session (see above).
-void RunValidateInSession(Session& session, const CommandArgs& args);
+// option value. `progress` allows a progress line on a terminal.
+int RunValidate(const HostOptions& host, const CommandArgs& args, bool json, bool progress,
+                std::ostream& out);
 
 }  // namespace mpeg2settings::validate

@@ -1,0 +1,313 @@
+#include "Help.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "ToolError.h"
+
+namespace mpeg2settings {
+
+namespace {
+
+std::string Synopsis(const CommandRow& c) {
+  std::string line = std::string(c.name);
+  if (!c.operands.empty()) line += " " + std::string(c.operands);
+  for (const auto& o : c.options) {
+    line += " [" + std::string(o.name) + (o.valueName.empty() ? "" : " ") +
+            std::string(o.valueName) + "]";
+  }
+  return line;
+}
+
+void WrapParagraphs(std::ostream& out, std::string_view text, std::string_view indent) {
+  std::istringstream in{std::string(text)};
+  std::string word, line;
+  std::string paragraph;
+  const auto flush = [&] {
+    if (!line.empty()) out << indent << line << "\n";
+    line.clear();
+  };
+  for (std::string row; std::getline(in, row);) {
+    if (row.empty()) {
+      flush();
+      out << "\n";
+      continue;
+    }
+    std::istringstream words(row);
+    while (words >> word) {
+      if (!line.empty() && indent.size() + line.size() + 1 + word.size() > 80) flush();
+      line += (line.empty() ? "" : " ") + word;
+    }
+  }
+  flush();
+}
+
+std::string Join(const std::vector<std::string>& words) {
+  std::string out;
+  for (const auto& w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  for (const auto& c : CommandTable()) names.emplace_back(c.name);
+  return names;
+}
+
+constexpr std::string_view kTargetNames = "mpeg2-settings targets 2>/dev/null | cut -d' ' -f1";
+
+std::string FixedWords(std::string_view list) {
+  if (list == "@commands") return Join(CommandNames());
+  if (!list.empty() && list.front() == '@') return {};
+  return std::string(list);
+}
+
+std::string ShellQuote(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+void PrintBash(std::ostream& out, std::span<const OptionDoc> globals) {
+  std::vector<std::string> fileOptions, targetOptions, valueOptions, globalNames;
+  const auto sort = [&](std::string_view name, std::string_view valueName, std::string_view words) {
+    if (valueName.empty()) return;
+    if (words == "@files") {
+      fileOptions.emplace_back(name);
+    } else if (words == "@targets") {
+      targetOptions.emplace_back(name);
+    } else {
+      valueOptions.emplace_back(name);
+    }
+  };
+  for (const auto& o : globals) {
+    globalNames.emplace_back(o.name);
+    sort(o.name, o.valueName, o.valueWords);
+  }
+  for (const auto& c : CommandTable()) {
+    for (const auto& o : c.options)
+      sort(o.name, o.valueName, o.valueName == "FILE" ? "@files" : "");
+  }
+  const auto alternatives = [](std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : "|") + n;
+    return out;
+  };
+  out << "# bash completion for mpeg2-settings; written by \"mpeg2-settings completion bash\".\n"
+         "_mpeg2_settings() {\n"
+         "  local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
+         "  local commands="
+      << ShellQuote(Join(CommandNames())) << "\n  local globals=" << ShellQuote(Join(globalNames))
+      << "\n"
+         "  case \"$prev\" in\n"
+         "    "
+      << alternatives(fileOptions)
+      << ")\n"
+         "      COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
+         "    "
+      << alternatives(targetOptions)
+      << ")\n"
+         "      COMPREPLY=($(compgen -W \"$("
+      << kTargetNames
+      << ")\" -- \"$cur\")); return ;;\n"
+         "    "
+      << alternatives(valueOptions)
+      << ")\n"
+         "      return ;;\n"
+         "  esac\n"
+         "  local command=\"\" i\n"
+         "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
+         "    case \" $commands \" in *\" ${COMP_WORDS[i]} \"*) command=\"${COMP_WORDS[i]}\"; "
+         "break ;; esac\n"
+         "  done\n"
+         "  local words=\"$globals\" files=\"\"\n"
+         "  case \"$command\" in\n"
+         "    \"\") words=\"$words $commands\" ;;\n";
+  for (const auto& c : CommandTable()) {
+    std::vector<std::string> own;
+    for (const auto& o : c.options) own.emplace_back(o.name);
+    const std::string fixed = FixedWords(c.operandWords);
+    if (!fixed.empty()) own.push_back(fixed);
+    const bool files = c.operandWords == "@files";
+    const bool targets = c.operandWords == "@targets";
+    if (own.empty() && !files && !targets) continue;
+    out << "    " << c.name << ")";
+    if (!own.empty()) out << " words=\"$words " << Join(own) << "\";";
+    if (files) out << " files=1;";
+    if (targets) out << " words=\"$words $(" << kTargetNames << ")\";";
+    out << " ;;\n";
+  }
+  out << "  esac\n"
+         "  if [[ -n $files && $cur != -* ]]; then\n"
+         "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+         "  else\n"
+         "    COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
+         "  fi\n"
+         "}\n"
+         "complete -F _mpeg2_settings mpeg2-settings\n";
+}
+
+void PrintZsh(std::ostream& out, std::span<const OptionDoc> globals) {
+  std::vector<std::string> globalNames;
+  for (const auto& o : globals) globalNames.emplace_back(o.name);
+  out << "#compdef mpeg2-settings\n"
+         "# zsh completion for mpeg2-settings; written by \"mpeg2-settings completion zsh\".\n"
+         "_mpeg2-settings() {\n"
+         "  local -a commands globals\n"
+         "  commands=("
+      << Join(CommandNames()) << ")\n  globals=(" << Join(globalNames)
+      << ")\n"
+         "  case \"${words[CURRENT-1]}\" in\n";
+  for (const auto& o : globals) {
+    if (o.valueName.empty()) continue;
+    out << "    " << o.name << ") ";
+    if (o.valueWords == "@files") {
+      out << "_files";
+    } else if (o.valueWords == "@targets") {
+      out << "compadd -- ${(f)\"$(" << kTargetNames << ")\"}";
+    } else {
+      out << ":";
+    }
+    out << "; return ;;\n";
+  }
+  for (const auto& c : CommandTable()) {
+    for (const auto& o : c.options) {
+      if (o.valueName.empty()) continue;
+      out << "    " << o.name << ") " << (o.valueName == "FILE" ? "_files" : ":")
+          << "; return ;;\n";
+    }
+  }
+  out << "  esac\n"
+         "  local command=\"\" i\n"
+         "  for ((i = 2; i < CURRENT; i++)); do\n"
+         "    if (( ${commands[(Ie)${words[i]}]} )); then command=${words[i]}; break; fi\n"
+         "  done\n"
+         "  case \"$command\" in\n"
+         "    \"\") compadd -- $commands $globals ;;\n";
+  for (const auto& c : CommandTable()) {
+    std::vector<std::string> own;
+    for (const auto& o : c.options) own.emplace_back(o.name);
+    const std::string fixed = FixedWords(c.operandWords);
+    if (!fixed.empty()) own.push_back(fixed);
+    out << "    " << c.name << ") compadd -- " << Join(own) << (own.empty() ? "" : " ")
+        << "$globals";
+    if (c.operandWords == "@files") out << "; _files";
+    if (c.operandWords == "@targets") out << "; compadd -- ${(f)\"$(" << kTargetNames << ")\"}";
+    out << " ;;\n";
+  }
+  out << "  esac\n"
+         "}\n"
+         "_mpeg2-settings \"$@\"\n";
+}
+
+std::string FishQuote(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
+void PrintFishOption(std::ostream& out, std::string_view condition, std::string_view name,
+                     std::string_view valueName, std::string_view words, std::string_view help) {
+  out << "complete -c mpeg2-settings";
+  if (!condition.empty()) out << " -n " << FishQuote(condition);
+  out << " -l " << name.substr(2);
+  if (!valueName.empty()) {
+    if (words == "@files") {
+      out << " -r -F";
+    } else if (words == "@targets") {
+      out << " -x -a " << FishQuote("(mpeg2-settings targets 2>/dev/null | string split -f1 ' ')");
+    } else {
+      out << " -x";
+    }
+  }
+  out << " -d " << FishQuote(help) << "\n";
+}
+
+void PrintFish(std::ostream& out, std::span<const OptionDoc> globals) {
+  out << "# fish completion for mpeg2-settings; written by \"mpeg2-settings completion fish\".\n"
+         "complete -c mpeg2-settings -f\n";
+  for (const auto& c : CommandTable()) {
+    out << "complete -c mpeg2-settings -n __fish_use_subcommand -a " << c.name << " -d "
+        << FishQuote(c.summary) << "\n";
+  }
+  for (const auto& o : globals) PrintFishOption(out, "", o.name, o.valueName, o.valueWords, o.help);
+  for (const auto& c : CommandTable()) {
+    const std::string condition = "__fish_seen_subcommand_from " + std::string(c.name);
+    for (const auto& o : c.options) {
+      PrintFishOption(out, condition, o.name, o.valueName, o.valueName == "FILE" ? "@files" : "",
+                      o.help);
+    }
+    if (const std::string fixed = FixedWords(c.operandWords); !fixed.empty()) {
+      out << "complete -c mpeg2-settings -n " << FishQuote(condition) << " -a " << FishQuote(fixed)
+          << "\n";
+    }
+    if (c.operandWords == "@files") {
+      out << "complete -c mpeg2-settings -n " << FishQuote(condition) << " -F\n";
+    }
+  }
+}
+
+struct ShellRow {
+  std::string_view name;
+  void (*print)(std::ostream& out, std::span<const OptionDoc> globals);
+};
+constexpr ShellRow kShells[] = {{"bash", PrintBash}, {"zsh", PrintZsh}, {"fish", PrintFish}};
+
+}  // namespace
+
+void PrintHelp(std::ostream& out, std::span<const OptionDoc> globals) {
+  out << "usage: mpeg2-settings [OPTIONS] [COMMAND [ARGS]]\n\n"
+         "Loads the MPEG-2 video settings plug-in as a host does and shows or edits what it\n"
+         "publishes. KEY is an identifier (32), a constant name (kPropTVStandard) or a\n"
+         "property name (TV Standard); VALUE is a choice label or ID, a number, or\n"
+         "on/off/true/false/1/0. \"mpeg2-settings help COMMAND\" says more about one.\n\n"
+         "Commands:\n";
+  for (const auto& c : CommandTable()) {
+    out << "  " << Synopsis(c) << "\n      " << c.summary << "\n";
+  }
+  out << "\nOptions:\n";
+  for (const auto& o : globals) {
+    out << "  " << o.name << (o.valueName.empty() ? "" : " ") << o.valueName << "\n";
+    WrapParagraphs(out, o.help, "      ");
+  }
+  out << "\nExit status: 0 success, 1 the plug-in returned a failure, 2 bad usage or input.\n";
+}
+
+void PrintCommandHelp(std::ostream& out, const CommandRow& c) {
+  out << "usage: mpeg2-settings [OPTIONS] " << Synopsis(c) << "\n\n";
+  WrapParagraphs(out, c.summary, "");
+  if (!c.details.empty()) {
+    out << "\n";
+    WrapParagraphs(out, c.details, "");
+  }
+  if (!c.options.empty()) {
+    out << "\nOptions of " << c.name << ":\n";
+    for (const auto& o : c.options) {
+      out << "  " << o.name << (o.valueName.empty() ? "" : " ") << o.valueName << "\n";
+      WrapParagraphs(out, o.help, "      ");
+    }
+  }
+  out << "\nThe options of every command: mpeg2-settings --help\n";
+}
+
+std::string CompletionShells() {
+  std::string list;
+  for (const auto& s : kShells) list += (list.empty() ? "" : ", ") + std::string(s.name);
+  return list;
+}
+
+void PrintCompletion(std::ostream& out, std::string_view shell,
+                     std::span<const OptionDoc> globals) {
+  for (const auto& s : kShells) {
+    if (s.name == shell) return s.print(out, globals);
+  }
+  throw InputError("completion: no script for shell '" + std::string(shell) +
+                   "'; expected one of " + CompletionShells());
+}
+
+}  // namespace mpeg2settings

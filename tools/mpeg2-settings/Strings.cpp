@@ -1,0 +1,118 @@
+#include "Strings.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "settings/ChoiceTables.h"
+#include "settings/PropertyTable.h"
+
+namespace mpeg2settings {
+
+namespace {
+
+std::map<std::string, std::string, std::less<>>& ToolTranslations() {
+  static std::map<std::string, std::string, std::less<>> table;
+  return table;
+}
+
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string_view KeyOf(std::string_view lookup) { return lookup.substr(0, lookup.find('=')); }
+
+std::string_view EnglishOf(std::string_view lookup) {
+  const size_t eq = lookup.find('=');
+  return eq == std::string_view::npos ? std::string_view() : lookup.substr(eq + 1);
+}
+
+std::string Tr(const char* lookup) {
+  const auto& table = ToolTranslations();
+  if (const auto it = table.find(KeyOf(lookup)); it != table.end()) return it->second;
+  return std::string(EnglishOf(lookup));
+}
+
+std::vector<TranslatableText> TranslatableTexts() {
+  std::vector<TranslatableText> out;
+  std::set<std::string_view> seen;
+  const auto add = [&](const char* lookup) {
+    if (lookup == nullptr || !seen.insert(KeyOf(lookup)).second) return;
+    out.push_back({KeyOf(lookup), EnglishOf(lookup)});
+  };
+  for (const auto& row : mpeg2codec::kProperties) {
+    add(row.nameKey);
+    add(row.descriptionKey);
+    for (const auto& c : row.choices) add(c.key);
+  }
+  // Choices that the plug-in's rules add later than its first state.
+  for (const auto& c : mpeg2codec::kFrameRateChoices) add(c.key);
+  for (const auto& c : mpeg2codec::kIntraDCPrecisionChoices) add(c.key);
+  for (const char* t : text::kAll) add(t);
+  return out;
+}
+
+std::string_view NearestKey(std::string_view key, const std::vector<TranslatableText>& candidates) {
+  std::string_view best;
+  size_t bestDistance = SIZE_MAX;
+  for (const auto& c : candidates) {
+    const size_t d = EditDistance(key, c.key);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = c.key;
+    }
+  }
+  return best;
+}
+
+void LoadToolStrings(const std::string& path, std::string_view table, std::ostream& warnings) {
+  if (path.empty()) return;
+  const auto known = TranslatableTexts();
+  std::set<std::string_view> toolKeys;
+  for (const char* t : text::kAll) toolKeys.insert(KeyOf(t));
+  size_t lineNumber = 0;
+  while (!table.empty()) {
+    const size_t end = table.find('\n');
+    std::string_view line = table.substr(0, end);
+    table = end == std::string_view::npos ? std::string_view() : table.substr(end + 1);
+    ++lineNumber;
+    line = Trim(line);
+    if (line.empty() || line.front() == '#') continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string_view key = line.substr(0, eq);
+    if (toolKeys.count(key) != 0) {
+      ToolTranslations()[std::string(key)] = std::string(line.substr(eq + 1));
+      continue;
+    }
+    const bool exists = std::any_of(known.begin(), known.end(),
+                                    [&](const TranslatableText& t) { return t.key == key; });
+    if (!exists) {
+      warnings << Tr(text::kWarning) << ": " << path << ": line " << lineNumber
+               << ": no text has key " << key << "; the nearest is " << NearestKey(key, known)
+               << "\n";
+    }
+  }
+}
+
+}  // namespace mpeg2settings

@@ -1,0 +1,69 @@
+// Translatable texts: the plug-in's lookup strings (from the property declarations
+// and choice tables) and the tool's own words, each a "$$$/...=English" lookup
+// string whose key is the part before '='.
+//
+// A --strings table translates both. A key that is in neither list is warned about,
+// naming the nearest key that exists; a key that is not translated stays English.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mpeg2settings {
+
+// The parts of a lookup string.
+std::string_view KeyOf(std::string_view lookup);
+std::string_view EnglishOf(std::string_view lookup);
+
+#define MPEG2_TOOL_TEXT(suffix) "$$$/Ostra/Tool/Settings/" suffix
+
+// The tool's own words, one lookup string each.
+namespace text {
+inline constexpr const char* kChoices = MPEG2_TOOL_TEXT("Show_Choices=choices");
+inline constexpr const char* kDoesNotApply =
+    MPEG2_TOOL_TEXT("Show_DoesNotApply=does not apply now");
+inline constexpr const char* kRecordSize = MPEG2_TOOL_TEXT("Record_Size=size");
+inline constexpr const char* kRecordBytes = MPEG2_TOOL_TEXT("Record_Bytes=bytes");
+inline constexpr const char* kRecordPassCount = MPEG2_TOOL_TEXT("Record_PassCount=passCount");
+inline constexpr const char* kRecordFlag = MPEG2_TOOL_TEXT("Record_Flag=flag");
+inline constexpr const char* kResult = MPEG2_TOOL_TEXT("Edit_Result=result");
+inline constexpr const char* kRecordField = MPEG2_TOOL_TEXT("Edit_RecordField=record");
+inline constexpr const char* kPreview = MPEG2_TOOL_TEXT("Preview_Title=preview");
+inline constexpr const char* kRecordUnchanged =
+    MPEG2_TOOL_TEXT("Preview_RecordUnchanged=record unchanged");
+inline constexpr const char* kRecordChanged =
+    MPEG2_TOOL_TEXT("Preview_RecordChanged=record CHANGED");
+inline constexpr const char* kSaved = MPEG2_TOOL_TEXT("Save_Saved=saved");
+inline constexpr const char* kSame = MPEG2_TOOL_TEXT("Diff_Same=no property differs");
+inline constexpr const char* kAbsent = MPEG2_TOOL_TEXT("Diff_Absent=(absent)");
+inline constexpr const char* kWarning = MPEG2_TOOL_TEXT("Message_Warning=warning");
+
+// Every tool text, for the template and the key check.
+inline constexpr const char* kAll[] = {
+    kChoices,       kDoesNotApply, kRecordSize,  kRecordBytes, kRecordPassCount,
+    kRecordFlag,    kResult,       kRecordField, kPreview,     kRecordUnchanged,
+    kRecordChanged, kSaved,        kSame,        kAbsent,      kWarning,
+};
+}  // namespace text
+
+// The text shown for one of the tool's lookup strings: its translation, or English.
+std::string Tr(const char* lookup);
+
+struct TranslatableText {
+  std::string_view key;
+  std::string_view english;
+};
+// The plug-in's texts in declaration order, then the tool's; each key once.
+std::vector<TranslatableText> TranslatableTexts();
+
+// Reads the tool's translations from a --strings table (already read as `table`)
+// and warns on `warnings` about each key that exists nowhere. Lines are KEY=TEXT;
+// blank lines and '#' lines are skipped (a bad line is the plug-in host's error).
+void LoadToolStrings(const std::string& path, std::string_view table, std::ostream& warnings);
+
+// The nearest of `candidates` to `key` by edit distance (the first of equals).
+std::string_view NearestKey(std::string_view key, const std::vector<TranslatableText>& candidates);
+
+}  // namespace mpeg2settings

@@ -1,0 +1,64 @@
+#include "Targets.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "Preset.h"
+#include "ToolError.h"
+
+namespace mpeg2settings {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> Folders() {
+  std::vector<fs::path> folders;
+  std::error_code error;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+  if (!error) folders.push_back(exe.parent_path().parent_path() / "share/mpeg2-settings/targets");
+#if defined(MPEG2_SETTINGS_SOURCE_TARGETS)
+  folders.push_back(MPEG2_SETTINGS_SOURCE_TARGETS);
+#endif
+  return folders;
+}
+
+}  // namespace
+
+std::vector<Target> Targets() {
+  for (const auto& folder : Folders()) {
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) continue;
+    std::vector<Target> targets;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() != ".json") continue;
+      Target t;
+      t.name = entry.path().stem().string();
+      t.path = entry.path().string();
+      std::ostringstream ignored;
+      const PresetFile file = ReadPresetFile(t.path, ignored);
+      t.title = file.name;
+      t.description = file.description;
+      targets.push_back(std::move(t));
+    }
+    std::sort(targets.begin(), targets.end(),
+              [](const Target& a, const Target& b) { return a.name < b.name; });
+    if (!targets.empty()) return targets;
+  }
+  throw InputError(
+      "no target presets found (looked in share/mpeg2-settings/targets beside the "
+      "program)");
+}
+
+Target FindTarget(const std::string& name) {
+  const auto all = Targets();
+  std::string names;
+  for (const auto& t : all) {
+    if (t.name == name) return t;
+    names += (names.empty() ? "" : ", ") + t.name;
+  }
+  throw InputError("--target " + name + ": no such target; expected one of " + names);
+}
+
+}  // namespace mpeg2settings
