@@ -11,6 +11,9 @@
 #   lib/cmake/MPEG2VideoCodec/       find_package(MPEG2VideoCodec CONFIG)
 #   lib/pkgconfig/mpeg2videocodec.pc
 #   share/man/man1/mpeg2-settings.1
+#   share/mpeg2-settings/targets/*.json   the named delivery targets of the tool
+#   share/{bash-completion/completions,zsh/site-functions,fish/vendor_completions.d}/
+#                                    the tool's shell completions
 #   share/doc/MPEG2VideoCodec/integrating.md
 #   share/doc/MPEG2VideoCodec/examples/minimal-host/   a host project to copy and build
 #
@@ -59,6 +62,22 @@ if(TARGET mpeg2-settings)
   # Installed, the tool finds libostrahost where the installed plug-in finds it.
   set_target_properties(mpeg2-settings PROPERTIES INSTALL_RPATH "$ORIGIN/${mpeg2_bin_to_lib}")
   install(TARGETS mpeg2-settings RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+  # The targets are found beside the program, wherever the prefix is.
+  file(RELATIVE_PATH mpeg2_bin_to_targets ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
+    ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/mpeg2-settings/targets)
+  target_compile_definitions(mpeg2-settings PRIVATE
+    MPEG2_SETTINGS_INSTALLED_TARGETS="${mpeg2_bin_to_targets}")
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/mpeg2-settings/targets/
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/mpeg2-settings/targets COMPONENT Runtime
+    FILES_MATCHING PATTERN "*.json")
+  # Written by "mpeg2-settings completion SHELL"; a test keeps them equal to it.
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/completions/mpeg2-settings.bash
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME mpeg2-settings
+    COMPONENT Runtime)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/completions/_mpeg2-settings
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions COMPONENT Runtime)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/completions/mpeg2-settings.fish
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d COMPONENT Runtime)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/docs/mpeg2-settings.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)

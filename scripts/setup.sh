@@ -11,6 +11,7 @@ packages=(
   g++-mingw-w64-x86-64-posix wine wine64
   valgrind
   libcpp-httplib-dev chromium
+  zsh fish  # the tool tests load its shell completions
 )
 
 sudo_if_needed() {

@@ -79,13 +79,27 @@ set(expected
   "share/doc/MPEG2VideoCodec/examples/minimal-host/main.cpp"
   "include/mpeg2videocodec/mpeg2codec/PropertyFlags.h")
 if(EXPECT_TOOL)
-  list(APPEND expected "bin/mpeg2-settings")
+  list(APPEND expected "bin/mpeg2-settings"
+    "share/mpeg2-settings/targets/dvd-pal-4x3.json"
+    "share/bash-completion/completions/mpeg2-settings"
+    "share/zsh/site-functions/_mpeg2-settings"
+    "share/fish/vendor_completions.d/mpeg2-settings.fish")
 endif()
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "${file} is not installed under ${prefix}")
   endif()
 endforeach()
+# The installed tool reads the installed targets.
+if(EXPECT_TOOL)
+  execute_process(COMMAND ${prefix}/bin/mpeg2-settings --json targets
+    OUTPUT_VARIABLE listed RESULT_VARIABLE status)
+  string(FIND "${listed}" "${prefix}/share/mpeg2-settings/targets/dvd-pal-4x3.json" at)
+  if(NOT status EQUAL 0 OR at EQUAL -1)
+    message(FATAL_ERROR "the installed mpeg2-settings does not list the installed targets:\n"
+      "${listed}")
+  endif()
+endif()
 # The example is installed as sources to build, not as a program.
 if(EXISTS ${prefix}/bin/minimal-host)
   message(FATAL_ERROR "the example host was installed as a program under ${prefix}/bin")

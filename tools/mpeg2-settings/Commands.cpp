@@ -142,8 +142,9 @@ void RunRecord(Session& s, const CommandArgs& args) {
     s.out << JsonText(j) << "\n";
     return;
   }
-  s.out << "size 877 bytes, passCount " << settings.passCount << ", flag "
-        << static_cast<int>(settings.flag) << "\n";
+  s.out << Tr(text::kRecordSize) << " 877 " << Tr(text::kRecordBytes) << ", "
+        << Tr(text::kRecordPassCount) << " " << settings.passCount << ", " << Tr(text::kRecordFlag)
+        << " " << static_cast<int>(settings.flag) << "\n";
   for (const auto& row : RecordFields()) {
     s.out << "  " << row.name << std::string(row.name.size() < 24 ? 24 - row.name.size() : 1, ' ')
           << DescribeField(row, settings.record) << "\n";
@@ -165,7 +166,8 @@ void RunSet(Session& s, const CommandArgs& args) {
 
     auto changed = OrderedJson::array();
     if (!s.json) {
-      s.out << EditedValueText(afterProps, done) << "  result " << ResultText(done.result) << "\n";
+      s.out << EditedValueText(afterProps, done) << "  " << Tr(text::kResult) << " "
+            << ResultText(done.result) << "\n";
     }
     for (const auto& after : afterProps) {
       const PropertySnapshot* before = FindSnapshot(beforeProps, after.id);
@@ -186,7 +188,9 @@ void RunSet(Session& s, const CommandArgs& args) {
     auto fields = OrderedJson::array();
     for (const auto& c : RecordChanges(beforeRecord, afterRecord)) {
       fields.push_back({{"field", c.field}, {"before", c.beforeJson}, {"after", c.afterJson}});
-      if (!s.json) s.out << "  record " << c.field << ": " << c.before << " -> " << c.after << "\n";
+      if (!s.json)
+        s.out << "  " << Tr(text::kRecordField) << " " << c.field << ": " << c.before << " -> "
+              << c.after << "\n";
     }
     edits.push_back({{"id", done.id},
                      {"value", ValueJson(done.value)},
@@ -244,8 +248,8 @@ void RunPreview(Session& s, const CommandArgs& args) {
 
   auto modified = OrderedJson::array();
   if (!s.json) {
-    s.out << "preview " << ShownName(own) << " = " << FormatValue(own, value) << "  result "
-          << ResultText(result) << "\n";
+    s.out << Tr(text::kPreview) << " " << ShownName(own) << " = " << FormatValue(own, value) << "  "
+          << Tr(text::kResult) << " " << ResultText(result) << "\n";
   }
   for (size_t i = 0; i < sink->ReportCount(); ++i) {
     const auto& report = sink->ReportAt(i);
@@ -268,7 +272,7 @@ void RunPreview(Session& s, const CommandArgs& args) {
     j["recordUnchanged"] = unchanged;
     s.out << JsonText(j) << "\n";
   } else {
-    s.out << (unchanged ? "record unchanged\n" : "record CHANGED\n");
+    s.out << Tr(unchanged ? text::kRecordUnchanged : text::kRecordChanged) << "\n";
   }
   if (result != 0) {
     throw PluginFailure("preview " + PropertyLabel(id, own.name) +
@@ -291,7 +295,7 @@ void RunSave(Session& s, const CommandArgs& args) {
   if (s.json) {
     s.out << JsonText(OrderedJson{{"saved", path}}) << "\n";
   } else {
-    s.out << "saved " << path << "\n";
+    s.out << Tr(text::kSaved) << " " << path << "\n";
   }
 }
 
@@ -485,7 +489,9 @@ constexpr CommandRow kCommands[] = {
      .summary = "every named field of the settings record",
      .details = "Every named field of the 877-byte settings record that the encoder would "
                 "receive, with its value and meaning (codes by name, for example profile 4 "
-                "(Main)), and the pass count and flag that the plug-in hands over with it.",
+                "(Main)), and the pass count and flag that the plug-in hands over with it.\n\n"
+                "--out writes the raw 877 bytes to FILE (see FILES WRITTEN); with --out - they "
+                "are all that standard output carries.",
      .run = RunRecord},
     {.name = "set",
      .operands = "KEY=VALUE...",
@@ -512,7 +518,8 @@ constexpr CommandRow kCommands[] = {
      .options = kSaveOptions,
      .summary = "write every property as a preset file (- for standard output)",
      .details = "Each entry carries the property's identifier, class and value, and for people "
-                "its key and English name (see PRESET FILES).",
+                "its key and English name (see PRESET FILES and FILES WRITTEN); save - writes "
+                "it to standard output.",
      .operandWords = "@files",
      .run = RunSave},
     {.name = "describe",
@@ -576,11 +583,22 @@ constexpr CommandRow kCommands[] = {
      .summary = "encode a test stream from the record (.m2v or .mpg)",
      .details = "Encodes a generated moving test picture at the record's frame size and rate "
                 "with an MPEG-2 encoder configured from the record alone, and writes an "
-                "elementary stream (.m2v) or a program stream (.mpg). It first prints which "
-                "record fields it carries into the encoder and which it cannot. With --verify "
-                "it reads the stream back, prints field, record value, stream value and verdict, "
-                "and exits 1 on any mismatch. On a terminal a progress line shows on standard "
-                "error unless --quiet.",
+                "elementary stream (.m2v) or a program stream (.mpg), chosen by the extension "
+                "of OUT; export - writes an elementary stream to standard output and what it "
+                "says to standard error. A name without either extension is refused before "
+                "anything is encoded (exit 2). Before encoding it prints which record fields it "
+                "carries into the encoder and which it cannot carry.\n\n"
+                "--verify reads the stream back and checks two things apart: that it carries "
+                "the record (every field a stream can show, including a setting the encoder "
+                "could not carry) and that it conforms to the profile and level it declares "
+                "(frame size, frame rate, luma sample rate, bit rate, VBV buffer size, chroma "
+                "format, intra DC precision, B pictures under Simple profile, and a model of the "
+                "decoder buffer). It prints one line per check, failures first, in 80 columns; a "
+                "check the stream is too short to show (a GOP in a stream of three frames) says "
+                "\"not checked\". It exits 1 unless both hold, and the message names the broken "
+                "limit. An export fails when libavcodec reports a decoder buffer underflow.\n\n"
+                "On a terminal a progress line shows on standard error unless --quiet. Available "
+                "only in builds with the export component.",
      .operandWords = "@files",
      .run = RunExport},
 #endif

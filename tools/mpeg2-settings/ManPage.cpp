@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "Help.h"
+#include "ManPageProse.h"
 #include "Targets.h"
 #include "ToolError.h"
 #include "Values.h"
@@ -17,170 +18,43 @@ namespace mpeg2settings {
 
 namespace {
 
-constexpr std::string_view kDescription = R"roff(.B mpeg2-settings
-is a host for the MPEG-2 video settings plug-in, as a command-line program.
-It loads the plug-in with
-.BR dlopen (3),
-resolves
-.B CreateMPEGVideoCodec
-by name, creates the codec object with its own services manager, change registry
-and the stand-in encoder table, and sets it up without a preset.
-Then, in this order, it imports the preset given with
-.BR \-\-preset ,
-applies every
-.B \-\-set
-in the order given as a user edit (through the notifying setter of the property in
-the plug-in's vault, so the plug-in's rules run), and runs the command.
-.PP
-Everything the plug-in publishes is printed so that a person can read it like a
-host's settings panel, or, with
-.BR \-\-json ,
-so that a script can parse it.
-)roff";
+using manpage::ProseSection;
 
-constexpr std::string_view kKeysAndValues = R"roff(.I KEY
-is a property identifier
-.RB ( 32 ),
-its constant name
-.RB ( kPropTVStandard )
-or its English name
-.RB ( "TV Standard" ).
-.PP
-.I VALUE
-is, for a choice list, a choice's label or its ID (for Frame Rate the label, such as
-.B 25
-or
-.BR 29.97 ,
-is tried first); for a number, a number inside the property's current range; for a
-switch,
-.BR on ,
-.BR off ,
-.BR true ,
-.BR false ,
-.B 1
-or
-.BR 0 .
-)roff";
+void PrintProse(std::ostream& out, const ProseSection& section) {
+  out << "." << section.kind << " " << section.heading << "\n" << section.roff;
+}
 
-constexpr std::string_view kJsonOutput =
-    R"roff(Field names are fixed; later versions may add fields.
-Result codes are strings of the form
-.BR \(dq0x%08x\(dq .
-.TP
-.B show
-.nf
-{"properties": [{"id", "parent", "key", "name", "description", "class",
-                 "value", "choices", "min", "max", "flags"}, ...]}
-.fi
-in vault order.
-.B class
-is one of
-.BR group ,
-.BR enum ,
-.BR enumlong ,
-.BR long ,
-.BR float ,
-.BR bool .
-.B choices
-is a list of
-.B {"id", "label"}
-for
-.B enum
-and a list of numbers for
-.BR enumlong .
-Fields that do not apply to a class are absent.
-A 64-bit choice ID is a JSON integer.
-.TP
-.B record
-.nf
-{"size": 877, "passCount", "flag",
- "bytes": "<1754 lowercase hex digits>",
- "fields": {"<field name>": value, ...}}
-.fi
-with the record's own field names
-.RB ( horizontalSize ,
-.BR verticalSize ,
-\&...);
-.B distanceTable
-is 7 arrays of 4 numbers.
-.TP
-.B set
-.nf
-{"edits": [{"id", "value", "result", "changed": [{"id", ...}, ...]}, ...]}
-.fi
-.TP
-.B preview
-.nf
-{"id", "value", "result",
- "modified": [{"id", "change", "value"}, ...],
- "recordUnchanged": true|false}
-.fi
-with the modified properties in the order the plug-in reported them.
-.B change
-is the change kind: 1 refreshed (applicability as it was), 2 became applicable,
-4 stopped applying.
-)roff";
-
-constexpr std::string_view kPresetFiles = R"roff(A preset is a JSON file:
-.PP
-.nf
-{"format": "mpeg2-settings-preset", "version": 1,
- "properties": [{"id": 32, "class": "enum", "value": 1}, ...]}
-.fi
-.PP
-.B class
-is named as in
-.BR "show \-\-json" .
-Enum values are choice IDs; enumlong and long values unsigned 32-bit numbers; float
-values numbers; bool values
-.B true
-or
-.BR false .
-Identifiers that the plug-in does not create are accepted and handed over with their
-class (the plug-in reads, for example, 27, 31, 240, 241, 323, 409 and 416).
-A file that does not parse, has another format or version, names an unknown class, or
-holds a value of the wrong type is refused before the plug-in sees it.
-.PP
+// What the readable presets added to PRESET FILES, and the shipped files to FILES.
+constexpr std::string_view kPresetFilesMore = R"roff(.PP
+Besides the identifier, class and value, an entry written by
 .B save
-and
-.B record \-\-out
-write to a temporary file in the target's folder and rename it, so a failure never
-leaves a half-written file.
+carries the property's
+.B key
+(its constant name) and English
+.BR name ;
+a preset may carry a
+.B name
+and a
+.BR description .
+They are for people: loading ignores them, except that a
+.B key
+that does not name the entry's identifier is warned about (the identifier is used).
+A reader of the first version ignores them too, so the version stays 1.
 )roff";
 
-constexpr std::string_view kExitStatus = R"roff(.TP
-.B 0
-Success.
+constexpr std::string_view kFilesMore = R"roff(.TP
+.I share/mpeg2\-settings/targets/*.json
+The target presets of
+.BR \-\-target .
 .TP
-.B 1
-The plug-in, or a host call, returned a failure code; or
-.B validate
-or
-.B export \-\-verify
-found a failure.
-.TP
-.B 2
-Bad usage or input: an unknown command or option, a file that cannot be read or does
-not parse, an unknown key, a value that is not a choice or is out of range, or a
-plug-in that cannot be loaded.
-.PP
-Every failure is one line on standard error naming what was wrong and what was
-expected, for example:
-.PP
-.nf
-preset.json: property 315 (Profile): value 3 is not one of 1 (High), 4 (Main),
-5 (Simple), 7 (4:2:2)
-.fi
-)roff";
-
-constexpr std::string_view kFiles = R"roff(.TP
-.I lib/libmpeg2videocodec.so
-The plug-in loaded by default, relative to the installation prefix.
-)roff";
-
-constexpr std::string_view kSeeAlso = R"roff(The integration guide,
-.IR integrating.md ,
-installed with the project's documentation, describes the calls a host makes.
+.I share/bash\-completion/completions/mpeg2\-settings
+.TQ
+.I share/zsh/site\-functions/_mpeg2\-settings
+.TQ
+.I share/fish/vendor_completions.d/mpeg2\-settings.fish
+The shell completions, as
+.B completion
+writes them.
 )roff";
 
 struct Example {
@@ -356,18 +230,21 @@ void PrintManPage(std::ostream& out, std::span<const OptionDoc> globals,
          "mpeg2-settings \\- inspect, edit, preview, save and load the settings of the MPEG-2 "
          "video plug-in\n";
   PrintSynopsis(out);
-  out << ".SH DESCRIPTION\n" << kDescription;
+  PrintProse(out, manpage::kOpening[0]);
   PrintCommands(out);
   PrintOptions(out, globals);
-  out << ".SS Keys and values\n" << kKeysAndValues;
+  PrintProse(out, manpage::kOpening[1]);
   PrintProperties(out, properties);
   PrintTargets(out);
-  out << ".SH JSON OUTPUT\n" << kJsonOutput;
-  out << ".SH PRESET FILES\n" << kPresetFiles;
-  out << ".SH EXIT STATUS\n" << kExitStatus;
+  for (const auto& section : manpage::kReference) {
+    PrintProse(out, section);
+    if (section.heading == "PRESET FILES") out << kPresetFilesMore;
+  }
   PrintExamples(out);
-  out << ".SH FILES\n" << kFiles;
-  out << ".SH SEE ALSO\n" << kSeeAlso;
+  for (const auto& section : manpage::kClosing) {
+    PrintProse(out, section);
+    if (section.heading == "FILES") out << kFilesMore;
+  }
 }
 
 }  // namespace mpeg2settings

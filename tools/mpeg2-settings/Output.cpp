@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Model.h"
+#include "Strings.h"
 #include "Text.h"
 #include "Values.h"
 
@@ -132,11 +133,12 @@ void PrintProperty(std::ostream& out, const PropertySnapshot& p,
                    const std::vector<PropertySnapshot>& all, bool verbose) {
   out << "  " << ShownName(p) << ": " << FormatValue(p);
   if (const auto range = FormatRange(p); !range.empty()) out << "  (" << range << ")";
-  if (const auto why = WhyNotNow(p, all))
-    out << "  [does not apply now: " << ShortReason(*why) << "]";
+  if (const auto why = WhyNotNow(p, all)) {
+    out << "  [" << Tr(text::kDoesNotApply) << ": " << ShortReason(*why) << "]";
+  }
   out << "\n";
   if (const auto choices = MarkedChoices(p); !choices.empty()) {
-    out << "      choices: " << choices << "\n";
+    out << "      " << Tr(text::kChoices) << ": " << choices << "\n";
   }
   if (verbose && !p.description.empty()) out << "      " << p.description << "\n";
 }

@@ -13,11 +13,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef MPEG2_SETTINGS_INSTALLED_TARGETS
+#define MPEG2_SETTINGS_INSTALLED_TARGETS "../share/mpeg2-settings/targets"
+#endif
+
 std::vector<fs::path> Folders() {
   std::vector<fs::path> folders;
   std::error_code error;
   const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-  if (!error) folders.push_back(exe.parent_path().parent_path() / "share/mpeg2-settings/targets");
+  if (!error) folders.push_back(exe.parent_path() / MPEG2_SETTINGS_INSTALLED_TARGETS);
 #if defined(MPEG2_SETTINGS_SOURCE_TARGETS)
   folders.push_back(MPEG2_SETTINGS_SOURCE_TARGETS);
 #endif

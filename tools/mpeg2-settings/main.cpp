@@ -65,8 +65,11 @@ const GlobalOption kGlobalOptions[] = {
       "variable-bitrate preset depends on it"},
      [](Invocation& inv, const std::string& v) { inv.clientName = v; }},
     {{"--strings", "FILE",
-      "a translation table of KEY=TEXT lines (see strings template); a key that does not exist "
-      "is warned about, a missing one stays English",
+      "a translation table of KEY=TEXT lines in UTF-8 for the plug-in's texts and the tool's "
+      "own (see strings template); blank lines, lines starting with # and a byte-order mark "
+      "at the start are skipped; a key that exists nowhere is warned about, naming the "
+      "nearest one; a text that is not translated stays English; a file larger than 4 MiB is "
+      "refused",
       "@files"},
      [](Invocation& inv, const std::string& v) { inv.stringsPath = v; }},
     {{"--preset", "FILE", "import a preset file before edits and the command", "@files"},

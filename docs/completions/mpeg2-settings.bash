@@ -1,0 +1,36 @@
+# bash completion for mpeg2-settings; written by "mpeg2-settings completion bash".
+_mpeg2_settings() {
+  local cur="${COMP_WORDS[COMP_CWORD]}" prev="${COMP_WORDS[COMP_CWORD-1]}"
+  local commands='show record set preview save diff targets validate export help completion man strings'
+  local globals='--module --client-name --strings --preset --target --set --json --verbose --quiet --check-leaks --help --version'
+  case "$prev" in
+    --module|--out|--preset|--strings)
+      COMPREPLY=($(compgen -f -- "$cur")); return ;;
+    --target)
+      COMPREPLY=($(compgen -W "$(mpeg2-settings targets 2>/dev/null | cut -d' ' -f1)" -- "$cur")); return ;;
+    --client-name|--cycles|--edits|--frames|--only|--seed|--set|--threads)
+      return ;;
+  esac
+  local command="" i
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    case " $commands " in *" ${COMP_WORDS[i]} "*) command="${COMP_WORDS[i]}"; break ;; esac
+  done
+  local words="$globals" files=""
+  case "$command" in
+    "") words="$words $commands" ;;
+    record) words="$words --out --force"; ;;
+    save) words="$words --force"; files=1; ;;
+    diff) files=1; ;;
+    validate) words="$words --seed --edits --cycles --threads --only"; ;;
+    export) words="$words --frames --verify --force"; files=1; ;;
+    help) words="$words show record set preview save diff targets validate export help completion man strings"; ;;
+    completion) words="$words bash zsh fish"; ;;
+    strings) words="$words template"; ;;
+  esac
+  if [[ -n $files && $cur != -* ]]; then
+    COMPREPLY=($(compgen -f -- "$cur"))
+  else
+    COMPREPLY=($(compgen -W "$words" -- "$cur"))
+  fi
+}
+complete -F _mpeg2_settings mpeg2-settings
