@@ -1,0 +1,463 @@
+// How mpeg2-settings meets people: named targets inside their deliveries' limits,
+// readable presets and diff, help, manual page and completions from one table, the
+// translation template, and progress lines only on a terminal.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ToolProcess.h"
+#include "validate/Limits.h"
+
+namespace {
+
+using nlohmann::json;
+using tooltest::ToolRun;
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class SurfaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "mpeg2-settings-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  ToolRun Run(const std::vector<std::string>& args) {
+    return tooltest::RunProgram(MPEG2_SETTINGS_PROGRAM, args, dir.string());
+  }
+  // A shell line with the built program first on PATH.
+  ToolRun Shell(const std::string& line) {
+    const std::string bin = fs::path(MPEG2_SETTINGS_PROGRAM).parent_path().string();
+    return tooltest::RunProgram("/bin/bash", {"-c", "PATH='" + bin + "':\"$PATH\"; " + line},
+                                dir.string());
+  }
+  json RunJson(std::vector<std::string> args) {
+    args.insert(args.begin(), "--json");
+    const ToolRun run = Run(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return json::parse(run.out, nullptr, false);
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return (dir / name).string();
+  }
+
+  fs::path dir;
+};
+
+// ---- named targets ----------------------------------------------------------------
+
+// A delivery's published limits; the target must keep inside them and inside the
+// profile-and-level table validate checks against.
+struct Delivery {
+  const char* target;
+  int width;
+  int height;
+  double framesPerSecond;
+  double maxBitsPerSecond;
+  int64_t maxVbvBits;
+  int maxGop;
+  int32_t profile;
+  int32_t level;
+};
+
+constexpr double kNtsc = 30000.0 / 1001;
+constexpr Delivery kDeliveries[] = {
+    // DVD-Video: 9.8 Mbit/s video, VBV 224 KB, GOP 15 (PAL) / 18 (NTSC).
+    {"dvd-pal-4x3", 720, 576, 25, 9.8e6, 1835008, 15, mpeg2::kProfileMain, mpeg2::kLevelMain},
+    {"dvd-pal-16x9", 720, 576, 25, 9.8e6, 1835008, 15, mpeg2::kProfileMain, mpeg2::kLevelMain},
+    {"dvd-ntsc-4x3", 720, 480, kNtsc, 9.8e6, 1835008, 18, mpeg2::kProfileMain, mpeg2::kLevelMain},
+    {"dvd-ntsc-16x9", 720, 480, kNtsc, 9.8e6, 1835008, 18, mpeg2::kProfileMain, mpeg2::kLevelMain},
+    // SVCD: 2.6 Mbit/s, VBV 112 KB.
+    {"svcd-pal", 480, 576, 25, 2.6e6, 917504, 15, mpeg2::kProfileMain, mpeg2::kLevelMain},
+    {"svcd-ntsc", 480, 480, kNtsc, 2.6e6, 917504, 18, mpeg2::kProfileMain, mpeg2::kLevelMain},
+    // DVB SD: MP@ML, 15 Mbit/s, random access within 0.5 s.
+    {"dvb-sd", 720, 576, 25, 15e6, 1835008, 12, mpeg2::kProfileMain, mpeg2::kLevelMain},
+    // ATSC SD: 704x480, MP@ML.
+    {"atsc-sd", 704, 480, kNtsc, 15e6, 1835008, 15, mpeg2::kProfileMain, mpeg2::kLevelMain},
+    // HDV: MP@H-14, 19.7 Mbit/s (720p) and 25 Mbit/s (1080i).
+    {"hdv-720p", 1280, 720, kNtsc, 19.7e6, 7340032, 6, mpeg2::kProfileMain, mpeg2::kLevelHigh1440},
+    {"hdv-1080i50", 1440, 1080, 25, 25e6, 7340032, 12, mpeg2::kProfileMain, mpeg2::kLevelHigh1440},
+    {"hdv-1080i60", 1440, 1080, kNtsc, 25e6, 7340032, 15, mpeg2::kProfileMain,
+     mpeg2::kLevelHigh1440},
+    // ATSC HD: 19.39 Mbit/s, VBV 7 995 392 bits.
+    {"broadcast-1080i", 1920, 1080, kNtsc, 19.39e6, 7995392, 15, mpeg2::kProfileMain,
+     mpeg2::kLevelHigh},
+    // 4:2:2P@HL: 300 Mbit/s, VBV 47 185 920 bits.
+    {"contribution-422-1080i", 1920, 1080, 25, 300e6, 47185920, 15, mpeg2::kProfile422,
+     mpeg2::kLevelHigh},
+};
+
+TEST_F(SurfaceTest, EveryTargetIsInsideItsDeliveryAndItsLevel) {
+  const ToolRun listed = Run({"targets"});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  std::set<std::string> names;
+  for (const auto& line : Lines(listed.out)) names.insert(line.substr(0, line.find(' ')));
+  std::set<std::string> checked;
+  for (const Delivery& d : kDeliveries) checked.insert(d.target);
+  EXPECT_EQ(names, checked) << "every shipped target needs its delivery's limits here";
+
+  for (const Delivery& d : kDeliveries) {
+    SCOPED_TRACE(d.target);
+    const json f = RunJson({"--target", d.target, "record"})["fields"];
+    ASSERT_TRUE(f.is_object());
+    const int width = f["horizontalSize"], height = f["verticalSize"];
+    const double fps = mpeg2settings::validate::FramesPerSecond(f["frameRateCode"]);
+    EXPECT_EQ(width, d.width);
+    EXPECT_EQ(height, d.height);
+    EXPECT_NEAR(fps, d.framesPerSecond, 1e-9);
+    EXPECT_EQ(f["profile"], d.profile);
+    EXPECT_EQ(f["level"], d.level);
+    const int64_t vbvBits = int64_t{f["vbvBufferSize"]} * 16384;
+    EXPECT_LE(vbvBits, d.maxVbvBits);
+    EXPECT_LE(int{f["nFrames"]}, d.maxGop);
+    for (const char* rate : {"bitRate", "maxBitRate", "avgBitRate"}) {
+      EXPECT_LE(double{f[rate]}, d.maxBitsPerSecond) << rate;
+    }
+
+    const auto limits = mpeg2settings::validate::LimitsOf(f["profile"], f["level"]);
+    ASSERT_TRUE(limits.has_value());
+    EXPECT_LE(width, limits->maxWidth);
+    EXPECT_LE(height, std::max(limits->maxHeight, limits->maxHeightPAL));
+    EXPECT_LE(fps, limits->maxFramesPerSecond);
+    EXPECT_LE(width * height * fps, limits->lumaSamplesPerSecond);
+    EXPECT_LE(vbvBits, limits->vbvBufferBits);
+  }
+}
+
+TEST_F(SurfaceTest, TargetsListAsJsonAndAnUnknownOneIsRefusedWithTheNames) {
+  const json j = RunJson({"targets"});
+  ASSERT_EQ(j["targets"].size(), std::size(kDeliveries));
+  for (const auto& t : j["targets"]) {
+    EXPECT_FALSE(t["title"].get<std::string>().empty()) << t;
+    EXPECT_TRUE(Contains(t["description"], "limits")) << t;
+  }
+  const ToolRun bad = Run({"--target", "dvd-mars", "show"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_TRUE(Contains(bad.err, "dvd-pal-4x3")) << bad.err;
+  EXPECT_EQ(Run({"--target", "dvd-pal-4x3", "--preset", "x.json", "show"}).exitCode, 2);
+}
+
+// ---- readable presets ---------------------------------------------------------------
+
+TEST_F(SurfaceTest, SavedEntriesCarryKeyAndNameAndAWrongKeyIsWarned) {
+  ASSERT_EQ(Run({"save", "a.json"}).exitCode, 0);
+  const json saved = json::parse(ReadText(dir / "a.json"));
+  EXPECT_EQ(saved["version"], 1);
+  const json& first = saved["properties"][0];
+  EXPECT_EQ(first["key"], "kPropQuality");
+  EXPECT_EQ(first["name"], "Quality");
+
+  const std::string path = Write("named.json",
+                                 R"({"format": "mpeg2-settings-preset", "version": 1, "name": "PAL",
+                "description": "for a test",
+                "properties": [{"id": 32, "key": "kPropFrameWidth", "class": "enum",
+                                "value": 1}]})");
+  const ToolRun run = Run({"--preset", path, "--json", "show"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Contains(run.err, "warning: " + path +
+                                    ": properties[0]: key \"kPropFrameWidth\" "
+                                    "does not name id 32 (kPropTVStandard); the id is used"))
+      << run.err;
+  for (const auto& p : json::parse(run.out)["properties"]) {
+    if (p["id"] == 32) {
+      EXPECT_EQ(p["value"], 1);
+    }
+  }
+}
+
+TEST_F(SurfaceTest, DiffListsEachDifferingPropertyOnce) {
+  ASSERT_EQ(Run({"--set", "TV Standard=PAL", "save", "pal.json"}).exitCode, 0);
+  ASSERT_EQ(Run({"save", "ntsc.json"}).exitCode, 0);
+
+  const ToolRun same = Run({"diff", "ntsc.json"});
+  EXPECT_EQ(same.exitCode, 0) << same.err;
+  EXPECT_EQ(same.out, "no property differs\n");
+
+  const ToolRun two = Run({"diff", "pal.json", "ntsc.json"});
+  ASSERT_EQ(two.exitCode, 0) << two.err;
+  EXPECT_TRUE(Contains(two.out, "TV Standard [32]: PAL (1) | NTSC (0)\n")) << two.out;
+  EXPECT_TRUE(Contains(two.out, "Frame Height [pixels] [2]: 576 | 480\n")) << two.out;
+
+  // Against the current settings, which --set moves.
+  const json current = RunJson({"--set", "TV Standard=PAL", "diff", "ntsc.json"});
+  EXPECT_EQ(current["b"], "current");
+  bool sawStandard = false;
+  for (const auto& d : current["differences"]) {
+    if (d["id"] == 32) {
+      sawStandard = true;
+      EXPECT_EQ(d["key"], "kPropTVStandard");
+      EXPECT_EQ(d["a"], 0);
+      EXPECT_EQ(d["b"], 1);
+    }
+  }
+  EXPECT_TRUE(sawStandard) << current;
+}
+
+// ---- help, manual page and completions from one table ---------------------------------
+
+struct HelpEntry {
+  std::string name;
+  std::vector<std::string> options;
+};
+
+// The commands and the global options as --help lists them.
+std::vector<HelpEntry> CommandsOf(const std::string& help, std::vector<std::string>* globals) {
+  std::vector<HelpEntry> commands;
+  std::string block;
+  for (const auto& line : Lines(help)) {
+    if (line == "Commands:" || line == "Options:") {
+      block = line;
+    } else if (line.rfind("  ", 0) == 0 && line.rfind("   ", 0) != 0) {
+      std::istringstream words(line);
+      std::string word;
+      words >> word;
+      if (block == "Options:") {
+        globals->push_back(word);
+        continue;
+      }
+      HelpEntry entry{word, {}};
+      while (words >> word) {
+        if (word.rfind("[--", 0) == 0) entry.options.push_back(word.substr(1));
+      }
+      for (auto& o : entry.options) {
+        if (o.back() == ']') o.pop_back();
+      }
+      commands.push_back(entry);
+    }
+  }
+  return commands;
+}
+
+TEST_F(SurfaceTest, HelpManualPageAndCompletionsListTheSameCommandsAndOptions) {
+  const ToolRun help = Run({"--help"});
+  ASSERT_EQ(help.exitCode, 0);
+  EXPECT_EQ(Run({"-h"}).out, help.out);
+  EXPECT_EQ(Run({"help"}).out, help.out);
+  std::vector<std::string> globals;
+  const auto commands = CommandsOf(help.out, &globals);
+  ASSERT_GE(commands.size(), 10u);
+  ASSERT_GE(globals.size(), 10u);
+
+  const ToolRun man = Run({"man"});
+  ASSERT_EQ(man.exitCode, 0) << man.err;
+  std::vector<std::string> scripts;
+  for (const char* shell : {"bash", "zsh", "fish"})
+    scripts.push_back(Run({"completion", shell}).out);
+  const auto roff = [](std::string text) {
+    for (size_t at = 0; (at = text.find('-', at)) != std::string::npos; at += 2) {
+      text.replace(at, 1, "\\-");
+    }
+    return text;
+  };
+  const auto fishOption = [](const std::string& o) { return "-l " + o.substr(2); };
+
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.name);
+    const ToolRun one = Run({"help", c.name});
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_TRUE(Contains(one.out, "usage: mpeg2-settings [OPTIONS] " + c.name)) << one.out;
+    EXPECT_TRUE(Contains(man.out, ".TP\n\\fB" + roff(c.name) + "\\fR")) << "man page";
+    for (const auto& script : scripts) EXPECT_TRUE(Contains(script, c.name));
+    for (const auto& o : c.options) {
+      EXPECT_TRUE(Contains(one.out, "  " + o)) << o;
+      EXPECT_TRUE(Contains(man.out, roff(o))) << o;
+      EXPECT_TRUE(Contains(scripts[0], o)) << o;
+      EXPECT_TRUE(Contains(scripts[1], o)) << o;
+      EXPECT_TRUE(Contains(scripts[2], fishOption(o))) << o;
+    }
+  }
+  for (const auto& o : globals) {
+    SCOPED_TRACE(o);
+    EXPECT_TRUE(Contains(man.out, ".TP\n\\fB" + roff(o) + "\\fR"));
+    EXPECT_TRUE(Contains(scripts[0], o));
+    EXPECT_TRUE(Contains(scripts[1], o));
+    EXPECT_TRUE(Contains(scripts[2], fishOption(o)));
+  }
+  EXPECT_EQ(Run({"help", "frobnicate"}).exitCode, 2);
+  EXPECT_EQ(Run({"completion", "tcsh"}).exitCode, 2);
+}
+
+TEST_F(SurfaceTest, ManualPageListsEveryPropertyWithDefaultAndUnit) {
+  const std::string man = Run({"man"}).out;
+  const json props = RunJson({"show"})["properties"];
+  for (const auto& p : props) {
+    if (p["class"] == "group") continue;
+    EXPECT_TRUE(Contains(man, "(\\fB" + p["key"].get<std::string>() + "\\fR, " +
+                                  std::to_string(p["id"].get<int>()) + ")"))
+        << p["key"];
+  }
+  EXPECT_TRUE(Contains(man, "long; 16 to 720; default 720; unit pixels.")) << "Frame Width";
+  EXPECT_TRUE(Contains(man, "unit Mbit/s.")) << "the bitrates";
+}
+
+// The committed files are what the program writes; regenerate them with the
+// mpeg2-settings-docs build target. Builds without the export have one command less.
+#if defined(MPEG2_SETTINGS_WITH_EXPORT)
+TEST_F(SurfaceTest, CommittedManualPageAndCompletionsAreWhatTheProgramWrites) {
+  const fs::path docs = fs::path(MPEG2_SETTINGS_SOURCE_DIR) / "docs";
+  EXPECT_EQ(ReadText(docs / "mpeg2-settings.1"), Run({"man"}).out)
+      << "docs/mpeg2-settings.1 is stale: build the mpeg2-settings-docs target";
+  const std::pair<const char*, const char*> kScripts[] = {
+      {"bash", "mpeg2-settings.bash"}, {"zsh", "_mpeg2-settings"}, {"fish", "mpeg2-settings.fish"}};
+  for (const auto& [shell, file] : kScripts) {
+    EXPECT_EQ(ReadText(docs / "completions" / file), Run({"completion", shell}).out)
+        << file << " is stale: build the mpeg2-settings-docs target";
+  }
+}
+#endif
+
+TEST_F(SurfaceTest, CompletionScriptsParseAndBashCompletesTargetsAndCommands) {
+  const std::pair<const char*, const char*> kCheckers[] = {
+      {"bash", "bash -n"}, {"zsh", "zsh -n"}, {"fish", "fish --no-execute"}};
+  for (const auto& [shell, check] : kCheckers) {
+    SCOPED_TRACE(shell);
+    ASSERT_EQ(Run({"completion", shell}).exitCode, 0);
+    if (Shell(std::string("command -v ") + shell).exitCode != 0) continue;  // not installed
+    const ToolRun parsed =
+        Shell(std::string("mpeg2-settings completion ") + shell + " > s; " + check + " s");
+    EXPECT_EQ(parsed.exitCode, 0) << parsed.err;
+  }
+  const auto complete = [&](const std::string& words) {
+    return Shell("source <(mpeg2-settings completion bash); COMP_WORDS=(" + words +
+                 "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _mpeg2_settings; "
+                 "printf '%s\\n' \"${COMPREPLY[@]}\"")
+        .out;
+  };
+  EXPECT_EQ(complete("mpeg2-settings --target dvd-pal-"), "dvd-pal-16x9\ndvd-pal-4x3\n");
+  EXPECT_EQ(complete("mpeg2-settings compl"), "completion\n");
+  EXPECT_EQ(complete("mpeg2-settings completion z"), "zsh\n");
+  EXPECT_EQ(complete("mpeg2-settings record --o"), "--out\n");
+}
+
+// Every example of the manual page, run as written, in order, in one folder.
+TEST_F(SurfaceTest, EveryManualPageExampleWorksAsWritten) {
+  const std::string page = ReadText(fs::path(MPEG2_SETTINGS_SOURCE_DIR) / "docs/mpeg2-settings.1");
+  const size_t examples = page.find(".SH EXAMPLES\n");
+  ASSERT_NE(examples, std::string::npos);
+  const std::string section = page.substr(examples, page.find(".SH ", examples + 1) - examples);
+  std::vector<std::string> commands;
+  bool literal = false;
+  for (auto line : Lines(section)) {
+    if (line == ".nf" || line == ".fi") {
+      literal = line == ".nf";
+      continue;
+    }
+    if (!literal) continue;
+    for (size_t at = 0; (at = line.find("\\-", at)) != std::string::npos;) line.erase(at, 1);
+    commands.push_back(line);
+  }
+  ASSERT_GE(commands.size(), 5u);
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command);
+    ASSERT_EQ(command.rfind("mpeg2-settings ", 0) == 0 || command.rfind("source ", 0) == 0, true);
+    const ToolRun run = Shell(command);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+// ---- translations -------------------------------------------------------------------
+
+TEST_F(SurfaceTest, TheTemplateReadBackChangesNothingAndAMissingTextStaysEnglish) {
+  const ToolRun made = Run({"strings", "template"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_TRUE(Contains(made.out, "$$$/Ostra/Codec/Common/Video_Standard_PAL=PAL\n"));
+  EXPECT_TRUE(Contains(made.out, "$$$/Ostra/Codec/Common/MCVideo_FrameRate_59=59.94\n"))
+      << "a choice only a later state offers";
+  EXPECT_TRUE(Contains(made.out, "$$$/Ostra/Tool/Settings/Show_DoesNotApply=does not apply now\n"));
+  const std::string table = Write("template.txt", made.out);
+
+  const std::vector<std::vector<std::string>> kRuns = {
+      {"show", "--verbose"},
+      {"record"},
+      {"set", "TV Standard=PAL"},
+      {"preview", "Profile=High"},
+  };
+  for (const auto& args : kRuns) {
+    SCOPED_TRACE(args.front());
+    const ToolRun plain = Run(args);
+    std::vector<std::string> withTable = {"--strings", table};
+    withTable.insert(withTable.end(), args.begin(), args.end());
+    const ToolRun translated = Run(withTable);
+    EXPECT_EQ(translated.out, plain.out);
+    EXPECT_EQ(translated.err, plain.err);
+  }
+
+  // One tool text and one plug-in text translated; the rest stays English.
+  const std::string partial = Write("partial.txt",
+                                    "$$$/Ostra/Tool/Settings/Show_Choices=Auswahl\n"
+                                    "$$$/Ostra/Codec/Common/Video_Standard_PAL=Europa\n");
+  const ToolRun run = Run({"--strings", partial, "show"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "      Auswahl: *NTSC (0), Europa (1)\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "[does not apply now]")) << run.out;
+}
+
+TEST_F(SurfaceTest, AnUnknownStringsKeyIsWarnedWithTheNearestKey) {
+  const std::string table = Write("typo.txt",
+                                  "# a comment\n"
+                                  "$$$/Ostra/Codec/Common/Video_Standard_PLA=Europa\n"
+                                  "$$$/Ostra/Tool/Settings/Show_Choises=Auswahl\n");
+  const ToolRun run = Run({"--strings", table, "record"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err,
+            "warning: " + table +
+                ": line 2: no text has key $$$/Ostra/Codec/Common/Video_Standard_PLA; the nearest "
+                "is $$$/Ostra/Codec/Common/Video_Standard_PAL\n"
+                "warning: " +
+                table +
+                ": line 3: no text has key $$$/Ostra/Tool/Settings/Show_Choises; the nearest is "
+                "$$$/Ostra/Tool/Settings/Show_Choices\n");
+}
+
+// ---- progress ------------------------------------------------------------------------
+
+TEST_F(SurfaceTest, ProgressShowsOnATerminalOnlyAndNotWithQuiet) {
+  const ToolRun piped = Run({"validate", "--only", "schema"});
+  ASSERT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_FALSE(Contains(piped.out + piped.err, "\r"));
+  if (Shell("command -v script").exitCode != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  // script(1) gives the program a terminal for all its output.
+  const ToolRun terminal = Shell("script -qec 'mpeg2-settings validate --only schema' /dev/null");
+  ASSERT_EQ(terminal.exitCode, 0) << terminal.err;
+  EXPECT_TRUE(Contains(terminal.out, "\rvalidate: 0/1 (0%) schema")) << terminal.out;
+  const ToolRun quiet =
+      Shell("script -qec 'mpeg2-settings --quiet validate --only schema' /dev/null");
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_FALSE(Contains(quiet.out, "validate: 0/1")) << quiet.out;
+#if defined(MPEG2_SETTINGS_WITH_EXPORT)
+  const ToolRun exported =
+      Shell("script -qec 'mpeg2-settings export --frames 4 out.m2v' /dev/null");
+  ASSERT_EQ(exported.exitCode, 0) << exported.out;
+  EXPECT_TRUE(Contains(exported.out, "\rexport: 4/4 (100%)")) << exported.out;
+#endif
+}
+
+}  // namespace
