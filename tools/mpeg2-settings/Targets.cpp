@@ -21,7 +21,9 @@ std::vector<fs::path> Folders() {
   std::vector<fs::path> folders;
   std::error_code error;
   const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-  if (!error) folders.push_back(exe.parent_path() / MPEG2_SETTINGS_INSTALLED_TARGETS);
+  if (!error) {
+    folders.push_back((exe.parent_path() / MPEG2_SETTINGS_INSTALLED_TARGETS).lexically_normal());
+  }
 #if defined(MPEG2_SETTINGS_SOURCE_TARGETS)
   folders.push_back(MPEG2_SETTINGS_SOURCE_TARGETS);
 #endif
