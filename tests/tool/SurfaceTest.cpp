@@ -3,6 +3,7 @@
 // translation template, and progress lines only on a terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,17 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// "" when equal, else the first line that differs, for a short failure message.
+std::string FirstDifference(const std::string& committed, const std::string& written) {
+  if (committed == written) return "";
+  const auto a = Lines(committed), b = Lines(written);
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const std::string x = i < a.size() ? a[i] : "(end)", y = i < b.size() ? b[i] : "(end)";
+    if (x != y) return "line " + std::to_string(i + 1) + ": committed " + x + "\n  written " + y;
+  }
+  return "the line ends differ";
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -322,12 +334,13 @@ TEST_F(SurfaceTest, ManualPageListsEveryPropertyWithDefaultAndUnit) {
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
 TEST_F(SurfaceTest, CommittedManualPageAndCompletionsAreWhatTheProgramWrites) {
   const fs::path docs = fs::path(MPEG2_SETTINGS_SOURCE_DIR) / "docs";
-  EXPECT_EQ(ReadText(docs / "mpeg2-settings.1"), Run({"man"}).out)
+  EXPECT_EQ(FirstDifference(ReadText(docs / "mpeg2-settings.1"), Run({"man"}).out), "")
       << "docs/mpeg2-settings.1 is stale: build the mpeg2-settings-docs target";
   const std::pair<const char*, const char*> kScripts[] = {
       {"bash", "mpeg2-settings.bash"}, {"zsh", "_mpeg2-settings"}, {"fish", "mpeg2-settings.fish"}};
   for (const auto& [shell, file] : kScripts) {
-    EXPECT_EQ(ReadText(docs / "completions" / file), Run({"completion", shell}).out)
+    EXPECT_EQ(
+        FirstDifference(ReadText(docs / "completions" / file), Run({"completion", shell}).out), "")
         << file << " is stale: build the mpeg2-settings-docs target";
   }
 }
