@@ -8,7 +8,7 @@ _mpeg2_settings() {
       COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --target)
       COMPREPLY=($(compgen -W "$(mpeg2-settings targets 2>/dev/null | cut -d' ' -f1)" -- "$cur")); return ;;
-    --client-name|--cycles|--edits|--frames|--only|--seed|--set|--threads)
+    --client-name|--cycles|--description|--edits|--frames|--name|--only|--seed|--set|--threads)
       return ;;
   esac
   local command="" i
@@ -19,7 +19,7 @@ _mpeg2_settings() {
   case "$command" in
     "") words="$words $commands" ;;
     record) words="$words --out --force"; ;;
-    save) words="$words --force"; files=1; ;;
+    save) words="$words --force --name --description"; files=1; ;;
     diff) files=1; ;;
     validate) words="$words --seed --edits --cycles --threads --only"; ;;
     export) words="$words --frames --verify --force"; files=1; ;;

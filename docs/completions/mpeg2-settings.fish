@@ -28,6 +28,8 @@ complete -c mpeg2-settings -l version -d 'the program\'s version'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from record' -l out -r -F -d 'also write the raw 877 bytes to FILE (- for standard output alone)'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from record' -l force -d 'replace a read-only FILE, or write into a read-only folder'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from save' -l force -d 'replace a read-only FILE, or write into a read-only folder'
+complete -c mpeg2-settings -n '__fish_seen_subcommand_from save' -l name -x -d 'the preset\'s name, for people'
+complete -c mpeg2-settings -n '__fish_seen_subcommand_from save' -l description -x -d 'what the preset is for, for people'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from save' -F
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from diff' -F
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from validate' -l seed -x -d 'seed of every random choice (default 1)'

@@ -179,9 +179,11 @@ TEST_F(SurfaceTest, TargetsListAsJsonAndAnUnknownOneIsRefusedWithTheNames) {
 // ---- readable presets ---------------------------------------------------------------
 
 TEST_F(SurfaceTest, SavedEntriesCarryKeyAndNameAndAWrongKeyIsWarned) {
-  ASSERT_EQ(Run({"save", "a.json"}).exitCode, 0);
+  ASSERT_EQ(Run({"save", "a.json", "--name", "Mine", "--description", "for a test"}).exitCode, 0);
   const json saved = json::parse(ReadText(dir / "a.json"));
   EXPECT_EQ(saved["version"], 1);
+  EXPECT_EQ(saved["name"], "Mine");
+  EXPECT_EQ(saved["description"], "for a test");
   const json& first = saved["properties"][0];
   EXPECT_EQ(first["key"], "kPropQuality");
   EXPECT_EQ(first["name"], "Quality");

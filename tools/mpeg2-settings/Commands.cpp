@@ -289,7 +289,11 @@ void RunPreview(Session& s, const CommandArgs& args) {
 void RunSave(Session& s, const CommandArgs& args) {
   const std::string& path = args.operands.front();
   OutputFile file(path, args.Has("--force"));
-  file.Write(PresetText(s.host.Properties()));
+  const auto option = [&](std::string_view name) {
+    const auto it = args.options.find(name);
+    return it == args.options.end() ? std::string() : it->second;
+  };
+  file.Write(PresetText(s.host.Properties(), option("--name"), option("--description")));
   file.Commit();
   if (file.IsStandardOutput()) return;  // the preset is the output
   if (s.json) {
@@ -472,6 +476,8 @@ constexpr CommandOption kRecordOptions[] = {
 
 constexpr CommandOption kSaveOptions[] = {
     {"--force", "", "replace a read-only FILE, or write into a read-only folder"},
+    {"--name", "TEXT", "the preset's name, for people"},
+    {"--description", "TEXT", "what the preset is for, for people"},
 };
 
 constexpr CommandRow kCommands[] = {

@@ -35,7 +35,8 @@ carries the property's
 a preset may carry a
 .B name
 and a
-.BR description .
+.B description
+.RB ( "save \\-\\-name" " and " \\-\\-description ).
 They are for people: loading ignores them, except that a
 .B key
 that does not name the entry's identifier is warned about (the identifier is used).
