@@ -21,6 +21,7 @@ void RunEdits(const Config& config, CategoryReport& report) {
   const int64_t liveBefore = ostrahost::LiveObjectCount();
   uint64_t edits = 0;
   for (uint64_t seq = 0; seq < sequences; ++seq) {
+    if (config.step) config.step(seq, sequences);
     Rng rng(StreamSeed(config.seed, kEditsStream, seq));
     Rig rig(module.Create());
     if (!report.Expect(rig.Ok(), "setup failed with " + std::to_string(rig.Result()))) return;

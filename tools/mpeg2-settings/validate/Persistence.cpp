@@ -225,6 +225,7 @@ void Mutants(const Config& config, PluginHost& host, const std::vector<std::stri
              CategoryReport& report, uint64_t* imported) {
   Rng rng(StreamSeed(config.seed, kPersistenceStream, 1000));
   for (uint64_t i = 0; i < config.edits; ++i) {
+    if (config.step && i % 64 == 0) config.step(i, config.edits);
     const std::string& base = saved[rng.Below(saved.size())];
     const std::string what =
         "byte mutant " + std::to_string(i) + " (seed " + std::to_string(config.seed) + ")";

@@ -118,7 +118,7 @@ void PrintDetails(std::ostream& out, const Outcome& o) {
 
 int RunValidate(const HostOptions& host, const CommandArgs& args, bool json, bool progress,
                 std::ostream& out) {
-  const Config config = ReadConfig(host, args);
+  Config config = ReadConfig(host, args);
   lumocore::config::SetClientName(config.clientName);
 
   std::vector<const CategoryRow*> chosen;
@@ -129,8 +129,16 @@ int RunValidate(const HostOptions& host, const CommandArgs& args, bool json, boo
   std::vector<Outcome> outcomes;
   for (const CategoryRow* chosenRow : chosen) {
     const CategoryRow& row = *chosenRow;
-    line.Update(static_cast<long long>(outcomes.size()), static_cast<long long>(chosen.size()),
-                row.name);
+    const auto count = static_cast<long long>(chosen.size());
+    const auto done = static_cast<long long>(outcomes.size());
+    line.Update(done, count, row.name);
+    if (line.Shown()) {
+      config.step = [&line, &row, done, count](uint64_t part, uint64_t whole) {
+        line.Update(done, count,
+                    std::string(row.name) + " " +
+                        std::to_string(whole == 0 ? 0 : part * 100 / whole) + "%");
+      };
+    }
     Outcome o{&row, {}, 0};
     const auto start = std::chrono::steady_clock::now();
     try {

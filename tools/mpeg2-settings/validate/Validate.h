@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ struct Config {
   uint64_t cycles = 1000;  // lifecycle cycles; a tenth of them are load/unload cycles
   uint64_t threads = 8;
   std::string only;  // one category's name, or empty for all
+  // How far the running category is, for the progress line; the long loops call it.
+  std::function<void(uint64_t done, uint64_t total)> step = {};
 };
 
 // What one category did. Checks count every verified expectation; a failure is a
