@@ -472,6 +472,7 @@ TEST_F(SurfaceTest, ProgressShowsOnATerminalOnlyAndNotWithQuiet) {
       Shell("script -qec 'mpeg2-settings export --frames 4 out.m2v' /dev/null");
   ASSERT_EQ(exported.exitCode, 0) << exported.out;
   EXPECT_TRUE(Contains(exported.out, "\rexport: 4/4 (100%)")) << exported.out;
+  EXPECT_FALSE(Contains(exported.out, "(100%)Wrote")) << "the line is cleared first";
 #endif
 }
 

@@ -381,7 +381,13 @@ void RunExport(Session& s, const CommandArgs& args) {
     request.frames = static_cast<int>(n);
   }
   ProgressLine line("export", !s.quiet);
-  if (line.Shown()) request.progress = [&line](int done, int total) { line.Update(done, total); };
+  if (line.Shown()) {
+    // Cleared after the last picture, before the export says what it wrote.
+    request.progress = [&line](int done, int total) {
+      line.Update(done, total);
+      if (done == total) line.Clear();
+    };
+  }
   std::string error;
   if (mpeg2export::CheckOutputName(request.outputPath, &error) != mpeg2export::kExportDone) {
     throw InputError("export " + error);
