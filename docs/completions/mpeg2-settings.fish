@@ -5,6 +5,7 @@ complete -c mpeg2-settings -n __fish_use_subcommand -a record -d 'every named fi
 complete -c mpeg2-settings -n __fish_use_subcommand -a set -d 'apply edits in order and print what each changed'
 complete -c mpeg2-settings -n __fish_use_subcommand -a preview -d 'what one edit would change, without applying it'
 complete -c mpeg2-settings -n __fish_use_subcommand -a save -d 'write every property as a preset file (- for standard output)'
+complete -c mpeg2-settings -n __fish_use_subcommand -a describe -d 'everything about one property: value, default, range, unit, when it applies and why'
 complete -c mpeg2-settings -n __fish_use_subcommand -a diff -d 'compare two presets, or a preset with the current settings'
 complete -c mpeg2-settings -n __fish_use_subcommand -a targets -d 'the named delivery targets, one a line with its name first'
 complete -c mpeg2-settings -n __fish_use_subcommand -a validate -d 'load and hammer the plug-in, check its guarantees, print one line per category'
@@ -20,6 +21,7 @@ complete -c mpeg2-settings -l preset -r -F -d 'import a preset file before edits
 complete -c mpeg2-settings -l target -x -a '(mpeg2-settings targets 2>/dev/null | string split -f1 \' \')' -d 'import a named delivery target (see targets) like a preset, before edits and the command'
 complete -c mpeg2-settings -l set -x -d 'a user edit, applied in the order given (repeatable)'
 complete -c mpeg2-settings -l json -d 'output for scripts'
+complete -c mpeg2-settings -l strict -d 'an edit that has no effect is an error (exit 2), not a warning'
 complete -c mpeg2-settings -l verbose -d 'show descriptions'
 complete -c mpeg2-settings -l quiet -d 'no progress line from long runs (validate, export)'
 complete -c mpeg2-settings -l check-leaks -d 'fail if any host object is still alive at exit'
@@ -41,6 +43,6 @@ complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l frames -x 
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l verify -d 'check the stream carries the record and conforms to its level'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l force -d 'replace a read-only OUT, or write into a read-only folder'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -F
-complete -c mpeg2-settings -n '__fish_seen_subcommand_from help' -a 'show record set preview save diff targets validate export help completion man strings'
+complete -c mpeg2-settings -n '__fish_seen_subcommand_from help' -a 'show record set preview save describe diff targets validate export help completion man strings'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from completion' -a 'bash zsh fish'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from strings' -a 'template'

@@ -195,10 +195,12 @@ TEST_F(SurfaceTest, SavedEntriesCarryKeyAndNameAndAWrongKeyIsWarned) {
                                 "value": 1}]})");
   const ToolRun run = Run({"--preset", path, "--json", "show"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(Contains(run.err, "warning: " + path +
-                                    ": properties[0]: key \"kPropFrameWidth\" "
-                                    "does not name id 32 (kPropTVStandard); the id is used"))
-      << run.err;
+  // Under --json the warning is one object with a stable code.
+  const json warning = json::parse(run.err, nullptr, false);
+  EXPECT_EQ(warning["warning"], "preset-key") << run.err;
+  EXPECT_EQ(warning["message"], path +
+                                    ": properties[0]: key \"kPropFrameWidth\" does not name "
+                                    "id 32 (kPropTVStandard); the id is used");
   for (const auto& p : json::parse(run.out)["properties"]) {
     if (p["id"] == 32) {
       EXPECT_EQ(p["value"], 1);
@@ -217,7 +219,7 @@ TEST_F(SurfaceTest, DiffListsEachDifferingPropertyOnce) {
   const ToolRun two = Run({"diff", "pal.json", "ntsc.json"});
   ASSERT_EQ(two.exitCode, 0) << two.err;
   EXPECT_TRUE(Contains(two.out, "TV Standard [32]: PAL (1) | NTSC (0)\n")) << two.out;
-  EXPECT_TRUE(Contains(two.out, "Frame Height [pixels] [2]: 576 | 480\n")) << two.out;
+  EXPECT_TRUE(Contains(two.out, "Frame Height [pixels] [2]: 576 pixels | 480 pixels\n")) << two.out;
 
   // Against the current settings, which --set moves.
   const json current = RunJson({"--set", "TV Standard=PAL", "diff", "ntsc.json"});
@@ -327,8 +329,10 @@ TEST_F(SurfaceTest, ManualPageListsEveryPropertyWithDefaultAndUnit) {
                                   std::to_string(p["id"].get<int>()) + ")"))
         << p["key"];
   }
-  EXPECT_TRUE(Contains(man, "long; 16 to 720; default 720; unit pixels.")) << "Frame Width";
-  EXPECT_TRUE(Contains(man, "unit Mbit/s.")) << "the bitrates";
+  EXPECT_TRUE(Contains(man, "long; 16 to 720 pixels; default 720 pixels; unit pixels."))
+      << "Frame Width";
+  EXPECT_TRUE(Contains(man, "unit Mbit/s; applies only when Bitrate Encoding is CBR."))
+      << "Bitrate";
 }
 
 // The committed files are what the program writes; regenerate them with the
@@ -432,7 +436,7 @@ TEST_F(SurfaceTest, TheTemplateReadBackChangesNothingAndAMissingTextStaysEnglish
   const ToolRun run = Run({"--strings", partial, "show"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(Contains(run.out, "      Auswahl: *NTSC (0), Europa (1)\n")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "[does not apply now]")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "[does not apply now: ")) << run.out;
 }
 
 TEST_F(SurfaceTest, AnUnknownStringsKeyIsWarnedWithTheNearestKey) {

@@ -310,8 +310,8 @@ struct PresetSide {
   std::vector<PresetEntry> entries;
 };
 
-PresetSide ReadSide(const std::string& path) {
-  return {path, ReadPresetFile(path, std::cerr).entries};
+PresetSide ReadSide(const std::string& path, bool json) {
+  return {path, ReadPresetFile(path, std::cerr, json).entries};
 }
 
 const PresetEntry* FindEntry(const std::vector<PresetEntry>& entries, uint32_t id) {
@@ -323,8 +323,8 @@ const PresetEntry* FindEntry(const std::vector<PresetEntry>& entries, uint32_t i
 
 void RunDiff(Session& s, const CommandArgs& args) {
   const auto props = s.host.Properties();
-  const PresetSide a = ReadSide(args.operands[0]);
-  const PresetSide b = args.operands.size() > 1 ? ReadSide(args.operands[1])
+  const PresetSide a = ReadSide(args.operands[0], s.json);
+  const PresetSide b = args.operands.size() > 1 ? ReadSide(args.operands[1], s.json)
                                                 : PresetSide{"current", PresetEntries(props)};
   std::vector<uint32_t> ids;
   for (const auto* side : {&a, &b}) {

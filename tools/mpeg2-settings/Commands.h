@@ -73,6 +73,8 @@ struct OptionDoc {
   std::string_view help;
   // What the shell completes for the value: "@files", "@targets", or empty.
   std::string_view valueWords = {};
+  // More for the manual page, as a command's details.
+  std::string_view details = {};
 };
 // Defined beside the argument parser, which owns the table.
 std::span<const OptionDoc> GlobalOptionDocs();

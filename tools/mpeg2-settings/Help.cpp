@@ -19,27 +19,29 @@ std::string Synopsis(const CommandRow& c) {
   return line;
 }
 
+// Blank-line separated paragraphs, filled to 80 columns; a paragraph whose lines
+// all start with two spaces is an example and keeps its lines.
 void WrapParagraphs(std::ostream& out, std::string_view text, std::string_view indent) {
-  std::istringstream in{std::string(text)};
-  std::string word, line;
-  std::string paragraph;
-  const auto flush = [&] {
-    if (!line.empty()) out << indent << line << "\n";
-    line.clear();
-  };
-  for (std::string row; std::getline(in, row);) {
-    if (row.empty()) {
-      flush();
-      out << "\n";
+  bool first = true;
+  for (const auto& paragraph : Paragraphs(text)) {
+    if (!first) out << "\n";
+    first = false;
+    if (IsLiteral(paragraph)) {
+      std::istringstream lines{std::string(paragraph)};
+      for (std::string line; std::getline(lines, line);) out << indent << line << "\n";
       continue;
     }
-    std::istringstream words(row);
+    std::istringstream words{std::string(paragraph)};
+    std::string word, line;
     while (words >> word) {
-      if (!line.empty() && indent.size() + line.size() + 1 + word.size() > 80) flush();
+      if (!line.empty() && indent.size() + line.size() + 1 + word.size() > 80) {
+        out << indent << line << "\n";
+        line.clear();
+      }
       line += (line.empty() ? "" : " ") + word;
     }
+    if (!line.empty()) out << indent << line << "\n";
   }
-  flush();
 }
 
 std::string Join(const std::vector<std::string>& words) {
@@ -259,6 +261,27 @@ struct ShellRow {
 constexpr ShellRow kShells[] = {{"bash", PrintBash}, {"zsh", PrintZsh}, {"fish", PrintFish}};
 
 }  // namespace
+
+std::vector<std::string_view> Paragraphs(std::string_view text) {
+  std::vector<std::string_view> out;
+  while (!text.empty()) {
+    const size_t end = text.find("\n\n");
+    out.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 2);
+  }
+  return out;
+}
+
+bool IsLiteral(std::string_view paragraph) {
+  for (size_t at = 0; at < paragraph.size();) {
+    if (paragraph.substr(at, 2) != "  ") return false;
+    const size_t end = paragraph.find('\n', at);
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  return !paragraph.empty();
+}
 
 void PrintHelp(std::ostream& out, std::span<const OptionDoc> globals) {
   out << "usage: mpeg2-settings [OPTIONS] [COMMAND [ARGS]]\n\n"

@@ -14,6 +14,11 @@
 namespace mpeg2settings {
 
 void PrintHelp(std::ostream& out, std::span<const OptionDoc> globals);
+
+// The paragraphs of a details text (blank-line separated), and whether one is an
+// example to keep line by line (every line indented by two spaces).
+std::vector<std::string_view> Paragraphs(std::string_view text);
+bool IsLiteral(std::string_view paragraph);
 void PrintCommandHelp(std::ostream& out, const CommandRow& command);
 
 // The shells `completion` writes a script for: "bash, zsh, fish".

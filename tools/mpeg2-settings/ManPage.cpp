@@ -5,10 +5,10 @@
 
 #include "Help.h"
 #include "ManPageProse.h"
+#include "Model.h"
 #include "Targets.h"
 #include "ToolError.h"
 #include "Values.h"
-#include "settings/PropertyTable.h"
 
 #ifndef MPEG2_SETTINGS_VERSION
 #define MPEG2_SETTINGS_VERSION "0"
@@ -101,16 +101,20 @@ std::string Roff(std::string_view text) {
   return out;
 }
 
-// Blank-line separated paragraphs inside an indented entry.
+// Blank-line separated paragraphs inside an indented entry; an example keeps its
+// lines.
 std::string RoffParagraphs(std::string_view text) {
   std::string out;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find("\n\n", start);
-    if (end == std::string_view::npos) end = text.size();
+  for (const auto& paragraph : Paragraphs(text)) {
     if (!out.empty()) out += ".IP\n";
-    out += Roff(text.substr(start, end - start)) + "\n";
-    start = end + 2;
+    if (!IsLiteral(paragraph)) {
+      out += Roff(paragraph) + "\n";
+      continue;
+    }
+    out += ".nf\n.RS\n";
+    std::istringstream lines{std::string(paragraph)};
+    for (std::string line; std::getline(lines, line);) out += Roff(line.substr(2)) + "\n";
+    out += ".RE\n.fi\n";
   }
   return out;
 }
@@ -118,22 +122,6 @@ std::string RoffParagraphs(std::string_view text) {
 std::string RoffOption(std::string_view name, std::string_view valueName) {
   return "\\fB" + Roff(name) + "\\fR" +
          (valueName.empty() ? "" : " \\fI" + Roff(valueName) + "\\fR");
-}
-
-constexpr std::string_view UnitText(mpeg2codec::Unit unit) {
-  switch (unit) {
-    case mpeg2codec::Unit::kPixels:
-      return "pixels";
-    case mpeg2codec::Unit::kFramesPerSecond:
-      return "frames per second";
-    case mpeg2codec::Unit::kMegabitsPerSecond:
-      return "Mbit/s";
-    case mpeg2codec::Unit::kTwoKilobytes:
-      return "units of 2 KB (16 384 bits)";
-    case mpeg2codec::Unit::kNone:
-      break;
-  }
-  return "";
 }
 
 void PrintSynopsis(std::ostream& out) {
@@ -166,6 +154,7 @@ void PrintOptions(std::ostream& out, std::span<const OptionDoc> globals) {
   out << ".SH OPTIONS\n";
   for (const auto& o : globals) {
     out << ".TP\n" << RoffOption(o.name, o.valueName) << "\n" << Roff(o.help) << ".\n";
+    if (!o.details.empty()) out << ".IP\n" << RoffParagraphs(o.details);
   }
 }
 
@@ -179,7 +168,6 @@ void PrintProperties(std::ostream& out, const std::vector<PropertySnapshot>& pro
     out << ".SS " << Roff(group.name) << "\n";
     for (const auto& p : properties) {
       if (p.parent != group.id || p.cls == PropertyClass::kGroup) continue;
-      const auto* decl = mpeg2codec::FindDeclaration(p.id);
       out << ".TP\n\\fB" << Roff(p.name) << "\\fR (\\fB" << Roff(ConstantName(p.id)) << "\\fR, "
           << p.id << ")\n"
           << ClassName(p.cls);
@@ -189,8 +177,9 @@ void PrintProperties(std::ostream& out, const std::vector<PropertySnapshot>& pro
         out << "; " << Roff(range);
       }
       out << "; default " << Roff(FormatValue(p));
-      if (decl != nullptr) {
-        if (const auto unit = UnitText(decl->unit); !unit.empty()) out << "; unit " << unit;
+      if (const auto unit = UnitText(p.id); !unit.empty()) out << "; unit " << Roff(unit);
+      if (const auto condition = Condition(p.id, properties); !condition.empty()) {
+        out << "; " << Roff(condition);
       }
       out << ".\n";
       if (!p.description.empty()) out << ".IP\n" << Roff(p.description) << "\n";

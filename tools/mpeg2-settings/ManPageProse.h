@@ -48,7 +48,8 @@ or its English name
 .RB ( "TV Standard" ).
 .PP
 .I VALUE
-is, for a choice list, a choice's label or its ID (for Frame Rate the label, such as
+is, for a choice list, a choice's label (in any letter case) or its ID (for Frame
+Rate the label, such as
 .B 25
 or
 .BR 29.97 ,
@@ -61,6 +62,44 @@ switch,
 .B 1
 or
 .BR 0 .
+Values are also taken as people write them, where that is unambiguous:
+a bitrate with its unit or a multiple
+.RB ( 6M ,
+.BR 6000k ,
+.BR "6 Mbps" ,
+.BR 6Mbit/s ,
+.BR "4500000 bps" );
+a frame rate as a ratio, a number or a name
+.RB ( 30000/1001 ,
+.BR 29.97 ,
+.B ntsc\-film
+(23.976),
+.B film
+(24),
+.B pal
+(25),
+.B ntsc
+(29.97),
+.B pal\-hd
+(50),
+.B ntsc\-hd
+(59.94), with or without
+.BR fps );
+the pixel aspect ratio as the picture's
+.BR 4:3 ,
+.BR 16:9 ,
+.B 2.21:1
+or
+.BR square ;
+the TV standard as
+.B pal
+or
+.BR ntsc ;
+sizes with
+.B pixels
+or
+.BR px .
+A value that is not allowed is refused with what is.
 )roff"},
 };
 
@@ -72,10 +111,60 @@ Result codes are strings of the form
 .TP
 .B show
 .nf
-{"properties": [{"id", "parent", "key", "name", "description", "class",
-                 "value", "choices", "min", "max", "flags"}, ...]}
+{"schema": 2,
+ "properties": [{"id", "parent", "key", "name", "description", "class",
+                 "value", "choices", "min", "max", "flags",
+                 "applies", "reason", "default", "unit", "type",
+                 "depends", "refreshes"}, ...]}
 .fi
-in vault order.
+in vault order; docs/show.schema.json in the source tree is its JSON Schema.
+.B schema
+is the version of this object: it goes up when a field changes meaning or goes, not
+when one is added.
+.B applies
+is whether the property applies now (its flag word);
+.B reason
+says why not
+.RB ( "\(dqapplies only when Bitrate Encoding is CBR\(dq" ),
+or is null when it applies;
+.B default
+is the value after a fresh setup;
+.B unit
+is the unit of
+.BR value ,
+.BR min " and " max
+.RB ( \(dqMbit/s\(dq ,
+.BR \(dqfps\(dq ,
+.BR \(dqpixels\(dq ,
+.BR "\(dq\(mu 2 KB\(dq" ,
+.BR \(dq%\(dq ,
+.BR \(dqframes\(dq )
+or null;
+.B type
+is the type of the value:
+.BR integer ,
+.BR number ,
+.BR boolean ,
+.B choice
+(one of
+.BR choices ),
+or null for a group;
+.B depends
+and
+.B refreshes
+are the identifiers whose edit refreshes this property and those an edit of it
+refreshes. For example (one property):
+.RS
+.nf
+{"id": 30, "parent": 53, "key": "kPropBitrate", "name": "Bitrate [Mbps]",
+ "description": "...", "class": "float", "value": 6, "min": 0.192, "max": 15,
+ "flags": 8, "applies": false,
+ "reason": "applies only when Bitrate Encoding is CBR", "default": 6,
+ "unit": "Mbit/s", "type": "number", "depends": [315, 316, 86],
+ "refreshes": [408]}
+.fi
+.RE
+.IP
 .B class
 is one of
 .BR group ,
@@ -107,10 +196,50 @@ with the record's own field names
 .B distanceTable
 is 7 arrays of 4 numbers.
 .TP
+.B describe
+.nf
+{"schema": 2, "property": {...}}
+.fi
+with the property as in
+.BR show .
+.TP
 .B set
 .nf
-{"edits": [{"id", "value", "result", "changed": [{"id", ...}, ...]}, ...]}
+{"edits": [{"id", "value", "result", "changed": [{"id", ...}, ...],
+            "recordChanged": [...], "warning"}, ...]}
 .fi
+.B warning
+is what made the edit have no effect (see
+.BR \-\-strict ),
+or null.
+.TP
+.B errors
+Under
+.B \-\-json
+a failure is one JSON object on one line of standard error,
+.nf
+{"error": "bad-value", "message": "property 315 (Profile): value 3 is not one of ..."}
+.fi
+where
+.B error
+is a stable code:
+.B usage
+(an unknown command or option, a missing operand),
+.B unknown\-key
+(a key that names no property),
+.B bad\-value
+(a value the property does not take),
+.B bad\-file
+(a preset, translation table, module or output file that cannot be read, written or
+used),
+.B no\-effect
+(an edit without effect under
+.BR \-\-strict ),
+.B plugin\-failure
+(the plug-in returned a failure code), or
+.B internal .
+A warning is one object too:
+.BR "{\(dqwarning\(dq: \(dqno\-effect\(dq, \(dqmessage\(dq: ...}" .
 .TP
 .B preview
 .nf
@@ -208,8 +337,10 @@ a missing folder, a full disk), an export name without
 .B .m2v
 or
 .BR .mpg ,
-an unknown key, a value that is not a choice or is out of range, or a plug-in that
-cannot be loaded.
+an unknown key, a value that is not a choice or is out of range, a plug-in that
+cannot be loaded, or, under
+.BR \-\-strict ,
+an edit that has no effect.
 .PP
 Every failure is one line on standard error naming what was wrong and what was
 expected, for example:

@@ -197,12 +197,12 @@ std::vector<PresetEntry> ParsePreset(const std::string& path, std::string_view t
   return ParsePresetFile(path, text).entries;
 }
 
-PresetFile ReadPresetFile(const std::string& path, std::ostream& warnings) {
+PresetFile ReadPresetFile(const std::string& path, std::ostream& warnings, bool json) {
   // A preset is a few kilobytes; the limit only keeps a device or an endless pipe
   // from filling memory.
   static constexpr ReadLimit kPresetRead{"a preset file", kMaxPresetBytes};
   PresetFile file = ParsePresetFile(path, ReadWholeFile(path, kPresetRead));
-  for (const auto& w : file.warnings) warnings << "warning: " << w << "\n";
+  for (const auto& w : file.warnings) PrintWarning(warnings, json, "preset-key", w);
   return file;
 }
 

@@ -52,8 +52,9 @@ struct PresetFile {
 // twice in one object, another format or version, a bad entry.
 PresetFile ParsePresetFile(const std::string& path, std::string_view text);
 std::vector<PresetEntry> ParsePreset(const std::string& path, std::string_view text);
-// Reads and parses the file, printing its warnings to `warnings`.
-PresetFile ReadPresetFile(const std::string& path, std::ostream& warnings);
+// Reads and parses the file, printing its warnings to `warnings` (as JSON objects
+// with `json`).
+PresetFile ReadPresetFile(const std::string& path, std::ostream& warnings, bool json = false);
 
 // An entry for every valued property (groups carry no value and are left out).
 std::vector<PresetEntry> PresetEntries(const std::vector<PropertySnapshot>& properties);

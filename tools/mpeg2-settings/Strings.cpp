@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "settings/ChoiceTables.h"
@@ -85,7 +86,16 @@ std::string_view NearestKey(std::string_view key, const std::vector<Translatable
   return best;
 }
 
-void LoadToolStrings(const std::string& path, std::string_view table, std::ostream& warnings) {
+void PrintWarning(std::ostream& out, bool json, std::string_view code, const std::string& message) {
+  if (json) {
+    out << nlohmann::ordered_json{{"warning", code}, {"message", message}}.dump() << "\n";
+  } else {
+    out << Tr(text::kWarning) << ": " << message << "\n";
+  }
+}
+
+void LoadToolStrings(const std::string& path, std::string_view table, std::ostream& warnings,
+                     bool json) {
   if (path.empty()) return;
   const auto known = TranslatableTexts();
   std::set<std::string_view> toolKeys;
@@ -108,9 +118,10 @@ void LoadToolStrings(const std::string& path, std::string_view table, std::ostre
     const bool exists = std::any_of(known.begin(), known.end(),
                                     [&](const TranslatableText& t) { return t.key == key; });
     if (!exists) {
-      warnings << Tr(text::kWarning) << ": " << path << ": line " << lineNumber
-               << ": no text has key " << key << "; the nearest is " << NearestKey(key, known)
-               << "\n";
+      PrintWarning(warnings, json, "unknown-string-key",
+                   path + ": line " + std::to_string(lineNumber) + ": no text has key " +
+                       std::string(key) + "; the nearest is " +
+                       std::string(NearestKey(key, known)));
     }
   }
 }

@@ -58,10 +58,15 @@ struct TranslatableText {
 // The plug-in's texts in declaration order, then the tool's; each key once.
 std::vector<TranslatableText> TranslatableTexts();
 
+// A warning for people ("warning: ...") or, under --json, one JSON object with a
+// stable code: {"warning": code, "message": ...}.
+void PrintWarning(std::ostream& out, bool json, std::string_view code, const std::string& message);
+
 // Reads the tool's translations from a --strings table (already read as `table`)
 // and warns on `warnings` about each key that exists nowhere. Lines are KEY=TEXT;
 // blank lines and '#' lines are skipped (a bad line is the plug-in host's error).
-void LoadToolStrings(const std::string& path, std::string_view table, std::ostream& warnings);
+void LoadToolStrings(const std::string& path, std::string_view table, std::ostream& warnings,
+                     bool json);
 
 // The nearest of `candidates` to `key` by edit distance (the first of equals).
 std::string_view NearestKey(std::string_view key, const std::vector<TranslatableText>& candidates);

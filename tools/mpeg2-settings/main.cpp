@@ -82,7 +82,12 @@ const GlobalOption kGlobalOptions[] = {
      [](Invocation& inv, const std::string& v) { inv.edits.push_back(v); }},
     {{"--json", "", "output for scripts"},
      [](Invocation& inv, const std::string&) { inv.json = true; }},
-    {{"--strict", "", "an edit that has no effect is an error (exit 2), not a warning"},
+    {{"--strict", "", "an edit that has no effect is an error (exit 2), not a warning", "",
+      "An edit has no effect when its property does not apply now, or when the plug-in moved "
+      "the value to another one (clamped it into its range or replaced it); without --strict "
+      "it gets one line on standard error, for example\n\n"
+      "  warning: Bitrate [Mbps] [30] does not apply now (applies only when Bitrate\n"
+      "  Encoding is CBR): the edit has no effect"},
      [](Invocation& inv, const std::string&) { inv.strict = true; }},
     {{"--verbose", "", "show descriptions"},
      [](Invocation& inv, const std::string&) { inv.verbose = true; }},
@@ -230,7 +235,7 @@ int Run(int argc, char** argv) {
       options.translations.erase(0, kUtf8ByteOrderMark.size());
     }
   }
-  LoadToolStrings(inv.stringsPath, options.translations, std::cerr);
+  LoadToolStrings(inv.stringsPath, options.translations, std::cerr, inv.json);
   if (inv.command->runAlone != nullptr) {
     // validate loads, unloads and counts the plug-in's objects itself, so no session
     // may hold any of them; the others need no plug-in at all.
@@ -249,7 +254,7 @@ int Run(int argc, char** argv) {
   if (!inv.targetName.empty()) presetPath = FindTarget(inv.targetName).path;
   std::vector<PresetEntry> preset;
   if (!presetPath.empty()) {
-    AsFileError([&] { preset = ReadPresetFile(presetPath, std::cerr).entries; });
+    AsFileError([&] { preset = ReadPresetFile(presetPath, std::cerr, inv.json).entries; });
   }
 
   {
