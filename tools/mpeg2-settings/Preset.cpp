@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Files.h"
+#include "Model.h"
 #include "Output.h"
 #include "Strings.h"
 #include "Text.h"
@@ -209,7 +210,7 @@ PresetFile ReadPresetFile(const std::string& path, std::ostream& warnings, bool 
 std::string EnglishName(uint32_t id) {
   const auto* decl = mpeg2codec::FindDeclaration(id);
   if (decl == nullptr || decl->nameKey == nullptr) return {};
-  return std::string(EnglishOf(decl->nameKey));
+  return std::string(EnglishText(decl->nameKey));
 }
 
 std::vector<PresetEntry> PresetEntries(const std::vector<PropertySnapshot>& properties) {

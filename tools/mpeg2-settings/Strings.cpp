@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "Model.h"
 #include "settings/ChoiceTables.h"
 #include "settings/PropertyTable.h"
 
@@ -43,15 +44,10 @@ std::string_view Trim(std::string_view s) {
 
 std::string_view KeyOf(std::string_view lookup) { return lookup.substr(0, lookup.find('=')); }
 
-std::string_view EnglishOf(std::string_view lookup) {
-  const size_t eq = lookup.find('=');
-  return eq == std::string_view::npos ? std::string_view() : lookup.substr(eq + 1);
-}
-
 std::string Tr(const char* lookup) {
   const auto& table = ToolTranslations();
   if (const auto it = table.find(KeyOf(lookup)); it != table.end()) return it->second;
-  return std::string(EnglishOf(lookup));
+  return std::string(EnglishText(lookup));
 }
 
 std::vector<TranslatableText> TranslatableTexts() {
@@ -59,7 +55,7 @@ std::vector<TranslatableText> TranslatableTexts() {
   std::set<std::string_view> seen;
   const auto add = [&](const char* lookup) {
     if (lookup == nullptr || !seen.insert(KeyOf(lookup)).second) return;
-    out.push_back({KeyOf(lookup), EnglishOf(lookup)});
+    out.push_back({KeyOf(lookup), EnglishText(lookup)});
   };
   for (const auto& row : mpeg2codec::kProperties) {
     add(row.nameKey);

@@ -13,9 +13,9 @@
 
 namespace mpeg2settings {
 
-// The parts of a lookup string.
+// The key of a lookup string, the part before '=' (its English text is
+// EnglishText, beside the model).
 std::string_view KeyOf(std::string_view lookup);
-std::string_view EnglishOf(std::string_view lookup);
 
 #define MPEG2_TOOL_TEXT(suffix) "$$$/Ostra/Tool/Settings/" suffix
 
