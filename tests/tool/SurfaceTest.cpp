@@ -36,17 +36,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// "" when equal, else the first line that differs, for a short failure message.
-std::string FirstDifference(const std::string& committed, const std::string& written) {
-  if (committed == written) return "";
-  const auto a = Lines(committed), b = Lines(written);
-  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-    const std::string x = i < a.size() ? a[i] : "(end)", y = i < b.size() ? b[i] : "(end)";
-    if (x != y) return "line " + std::to_string(i + 1) + ": committed " + x + "\n  written " + y;
-  }
-  return "the line ends differ";
-}
-
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -201,7 +190,8 @@ TEST_F(SurfaceTest, SavedEntriesCarryKeyAndNameAndAWrongKeyIsWarned) {
   EXPECT_EQ(warning["message"], path +
                                     ": properties[0]: key \"kPropFrameWidth\" does not name "
                                     "id 32 (kPropTVStandard); the id is used");
-  for (const auto& p : json::parse(run.out)["properties"]) {
+  const json shown = json::parse(run.out);
+  for (const auto& p : shown["properties"]) {
     if (p["id"] == 32) {
       EXPECT_EQ(p["value"], 1);
     }
@@ -338,6 +328,17 @@ TEST_F(SurfaceTest, ManualPageListsEveryPropertyWithDefaultAndUnit) {
 // The committed files are what the program writes; regenerate them with the
 // mpeg2-settings-docs build target. Builds without the export have one command less.
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
+// "" when equal, else the first line that differs, for a short failure message.
+std::string FirstDifference(const std::string& committed, const std::string& written) {
+  if (committed == written) return "";
+  const auto a = Lines(committed), b = Lines(written);
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const std::string x = i < a.size() ? a[i] : "(end)", y = i < b.size() ? b[i] : "(end)";
+    if (x != y) return "line " + std::to_string(i + 1) + ": committed " + x + "\n  written " + y;
+  }
+  return "the line ends differ";
+}
+
 TEST_F(SurfaceTest, CommittedManualPageAndCompletionsAreWhatTheProgramWrites) {
   const fs::path docs = fs::path(MPEG2_SETTINGS_SOURCE_DIR) / "docs";
   EXPECT_EQ(FirstDifference(ReadText(docs / "mpeg2-settings.1"), Run({"man"}).out), "")
