@@ -1,14 +1,14 @@
 # bash completion for mpeg2-settings; written by "mpeg2-settings completion bash".
 _mpeg2_settings() {
   local cur="${COMP_WORDS[COMP_CWORD]}" prev="${COMP_WORDS[COMP_CWORD-1]}"
-  local commands='show record set preview save describe diff targets validate export help completion man strings'
+  local commands='show record set preview save describe diff targets validate export panel help completion man strings'
   local globals='--module --client-name --strings --preset --target --set --json --strict --verbose --quiet --check-leaks --help --version'
   case "$prev" in
     --module|--out|--preset|--strings)
       COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --target)
       COMPREPLY=($(compgen -W "$(mpeg2-settings targets 2>/dev/null | cut -d' ' -f1)" -- "$cur")); return ;;
-    --client-name|--cycles|--description|--edits|--frames|--name|--only|--seed|--set|--threads)
+    --client-name|--cycles|--description|--edits|--frames|--name|--only|--port|--seed|--set|--threads)
       return ;;
   esac
   local command="" i
@@ -23,7 +23,8 @@ _mpeg2_settings() {
     diff) files=1; ;;
     validate) words="$words --seed --edits --cycles --threads --only"; ;;
     export) words="$words --frames --verify --force"; files=1; ;;
-    help) words="$words show record set preview save describe diff targets validate export help completion man strings"; ;;
+    panel) words="$words --port --open"; ;;
+    help) words="$words show record set preview save describe diff targets validate export panel help completion man strings"; ;;
     completion) words="$words bash zsh fish"; ;;
     strings) words="$words template"; ;;
   esac

@@ -10,6 +10,7 @@ complete -c mpeg2-settings -n __fish_use_subcommand -a diff -d 'compare two pres
 complete -c mpeg2-settings -n __fish_use_subcommand -a targets -d 'the named delivery targets, one a line with its name first'
 complete -c mpeg2-settings -n __fish_use_subcommand -a validate -d 'load and hammer the plug-in, check its guarantees, print one line per category'
 complete -c mpeg2-settings -n __fish_use_subcommand -a export -d 'encode a test stream from the record (.m2v or .mpg)'
+complete -c mpeg2-settings -n __fish_use_subcommand -a panel -d 'serve the settings panel to a browser on this machine until interrupted'
 complete -c mpeg2-settings -n __fish_use_subcommand -a help -d 'the commands and options, or all about one command'
 complete -c mpeg2-settings -n __fish_use_subcommand -a completion -d 'a completion script for bash, zsh or fish'
 complete -c mpeg2-settings -n __fish_use_subcommand -a man -d 'this manual page, in roff'
@@ -43,6 +44,8 @@ complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l frames -x 
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l verify -d 'check the stream carries the record and conforms to its level'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l force -d 'replace a read-only OUT, or write into a read-only folder'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -F
-complete -c mpeg2-settings -n '__fish_seen_subcommand_from help' -a 'show record set preview save describe diff targets validate export help completion man strings'
+complete -c mpeg2-settings -n '__fish_seen_subcommand_from panel' -l port -x -d 'the port to listen on at 127.0.0.1 (default 0: a free one)'
+complete -c mpeg2-settings -n '__fish_seen_subcommand_from panel' -l open -d 'open the panel in the desktop\'s browser'
+complete -c mpeg2-settings -n '__fish_seen_subcommand_from help' -a 'show record set preview save describe diff targets validate export panel help completion man strings'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from completion' -a 'bash zsh fish'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from strings' -a 'template'

@@ -621,8 +621,43 @@ constexpr CommandRow kCommands[] = {
      .maxOperands = 0,
      .options = panel::kPanelOptions,
      .summary = "serve the settings panel to a browser on this machine until interrupted",
+     .details = "Listens on 127.0.0.1 only (port N; 0, the default, picks a free one), prints "
+                "panel: http://127.0.0.1:PORT/#token=TOKEN and serves until SIGINT or SIGTERM. "
+                "--open hands the address to the desktop's browser. Every request but the page "
+                "itself needs the token, sent in the X-Panel-Token header; requests naming "
+                "another Host or coming from another origin are refused, and so are bodies over "
+                "1 MB.",
      .run = panel::RunPanel},
 #endif
+    {.name = "help",
+     .operands = "[COMMAND]",
+     .maxOperands = 1,
+     .summary = "the commands and options, or all about one command",
+     .operandWords = "@commands",
+     .runAlone = RunHelp},
+    {.name = "completion",
+     .operands = "SHELL",
+     .minOperands = 1,
+     .maxOperands = 1,
+     .summary = "a completion script for bash, zsh or fish",
+     .details = "Installed copies are in share/bash-completion/completions, "
+                "share/zsh/site-functions and share/fish/vendor_completions.d.",
+     .operandWords = "bash zsh fish",
+     .runAlone = RunCompletion},
+    {.name = "man",
+     .summary = "this manual page, in roff",
+     .details = "Written from the same tables as the help and the completions, and from the "
+                "property declarations.",
+     .run = RunMan},
+    {.name = "strings",
+     .operands = "template",
+     .minOperands = 1,
+     .maxOperands = 1,
+     .summary = "every translatable key with its English text, as a --strings file",
+     .details = "The plug-in's texts (property names, descriptions and choices) and the tool's "
+                "own words.",
+     .operandWords = "template",
+     .runAlone = RunStrings},
 };
 
 }  // namespace
