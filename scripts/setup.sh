@@ -32,6 +32,7 @@ fi
 # the chromium installed above, so no browser is downloaded.
 if ! command -v npm >/dev/null; then
   export DEBIAN_FRONTEND=noninteractive
+  sudo_if_needed apt-get update
   sudo_if_needed apt-get install -y --no-install-recommends nodejs npm
 fi
 (cd "$(dirname "$0")/../tests/panel" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)

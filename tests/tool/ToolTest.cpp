@@ -394,6 +394,26 @@ TEST_F(ToolTest, PresetMayHoldPropertiesThePluginDoesNotCreate) {
   EXPECT_EQ(f["progressiveSequence"], 1);
 }
 
+// A preset value the plug-in cannot keep is replaced by an allowed one, and the tool
+// names both; under --strict the import is refused.
+TEST_F(ToolTest, PresetValuesThePluginDoesNotKeepAreNamed) {
+  Write("odd.json", R"({"format": "mpeg2-settings-preset", "version": 1, "properties": [
+      {"id": 32, "class": "enum", "value": 2},
+      {"id": 1, "class": "long", "value": 720}]})");
+  const ToolRun run = Run({"--preset", "odd.json", "record"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err,
+            "warning: odd.json: TV Standard [32]: value 2 (not among the choices) was not kept; "
+            "the plug-in gives NTSC (0)\n");
+  const ToolRun strict = Run({"--strict", "--preset", "odd.json", "record"});
+  EXPECT_EQ(strict.exitCode, 2);
+  EXPECT_NE(strict.err.find("value 2 (not among the choices) was not kept"), std::string::npos)
+      << strict.err;
+  // A preset the tool saved itself is kept whole.
+  ASSERT_EQ(Run({"--set", "TV Standard=PAL", "save", "pal.json"}).exitCode, 0);
+  EXPECT_EQ(Run({"--strict", "--preset", "pal.json", "record"}).err, "");
+}
+
 // Whatever the edits before it, save -> load -> save gives the same file, the same
 // property states and the same record, each step in a process of its own.
 TEST_F(ToolTest, SaveLoadSaveKeepsFilePropertiesAndRecord) {

@@ -2,6 +2,7 @@
 
 #include "Model.h"
 #include "Output.h"
+#include "Strings.h"
 #include "ToolError.h"
 #include "Values.h"
 
@@ -32,6 +33,29 @@ std::optional<std::string> CheckEffect(PluginHost& host, const EditResult& done,
     warnings << "warning: " << *what << "\n";
   }
   return what;
+}
+
+std::vector<std::string> PresetValuesNotKept(PluginHost& host, const std::string& path,
+                                             const std::vector<PresetEntry>& entries) {
+  const auto props = host.Properties();
+  std::vector<std::string> notKept;
+  for (const auto& e : entries) {
+    const PropertySnapshot* p = FindSnapshot(props, e.id);
+    // Identifiers the plug-in does not create are read into the record only.
+    if (p == nullptr || p->value == e.value) continue;
+    notKept.push_back(path + ": " + ShownName(*p) + ": value " + FormatValue(*p, e.value) +
+                      " was not kept; the plug-in gives " + FormatValue(*p));
+  }
+  return notKept;
+}
+
+void CheckPresetKept(PluginHost& host, const std::string& path,
+                     const std::vector<PresetEntry>& entries, const EffectPolicy& policy,
+                     std::ostream& warnings) {
+  const auto notKept = PresetValuesNotKept(host, path, entries);
+  if (policy.strict && !notKept.empty()) throw NoEffect(notKept.front() + " (--strict)");
+  for (const auto& what : notKept)
+    PrintWarning(warnings, policy.json, "preset-value-replaced", what);
 }
 
 }  // namespace mpeg2settings

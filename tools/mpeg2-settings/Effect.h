@@ -6,8 +6,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "Commands.h"
+#include "Preset.h"
 
 namespace mpeg2settings {
 
@@ -23,5 +25,16 @@ std::optional<std::string> EditWithoutEffect(PluginHost& host, const EditResult&
 // gives back the warning (nothing when there is none).
 std::optional<std::string> CheckEffect(PluginHost& host, const EditResult& done,
                                        const EffectPolicy& policy, std::ostream& warnings);
+
+// After a preset import: each value of the preset that the plug-in did not keep
+// (out of its choices or range, or replaced by the consistency rules), naming the
+// preset's value and the one the plug-in gives instead.
+std::vector<std::string> PresetValuesNotKept(PluginHost& host, const std::string& path,
+                                             const std::vector<PresetEntry>& entries);
+
+// Prints one warning per value not kept, or throws a no-effect error under --strict.
+void CheckPresetKept(PluginHost& host, const std::string& path,
+                     const std::vector<PresetEntry>& entries, const EffectPolicy& policy,
+                     std::ostream& warnings);
 
 }  // namespace mpeg2settings

@@ -87,7 +87,10 @@ const GlobalOption kGlobalOptions[] = {
       "the value to another one (clamped it into its range or replaced it); without --strict "
       "it gets one line on standard error, for example\n\n"
       "  warning: Bitrate [Mbps] [30] does not apply now (applies only when Bitrate\n"
-      "  Encoding is CBR): the edit has no effect"},
+      "  Encoding is CBR): the edit has no effect\n\n"
+      "A preset value that the plug-in does not keep (one outside its choices or range, or "
+      "one its consistency rules replace) is named the same way, with the value the plug-in "
+      "gives instead, and is an error under --strict."},
      [](Invocation& inv, const std::string&) { inv.strict = true; }},
     {{"--verbose", "", "show descriptions"},
      [](Invocation& inv, const std::string&) { inv.verbose = true; }},
@@ -263,6 +266,7 @@ int Run(int argc, char** argv) {
     PluginHost& host = *session_host;
     if (!presetPath.empty()) {
       AsFileError([&] { host.ImportPreset(presetPath, preset); });
+      CheckPresetKept(host, presetPath, preset, {inv.strict, inv.json}, std::cerr);
     }
     for (const auto& e : inv.edits) {
       CheckEffect(host, ApplyEdit(host, ParseEdit(e, "--set")), {inv.strict, inv.json}, std::cerr);
