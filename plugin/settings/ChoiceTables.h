@@ -66,6 +66,8 @@ inline constexpr ChoiceText kPixelAspectChoices[] = {
     {MPEG2_TEXT("Video_AspectRatio_MPEG2_2_21_1=Widescreen 2.21:1"), 4},
 };
 inline constexpr const char* kPixelAspectLabelTemplate = "^1 (^2)";
+// The ratio in a label: three decimals, "." as separator.
+inline constexpr int kPixelAspectDecimals = 3;
 
 inline constexpr ChoiceText kProfileChoices[] = {
     {MPEG2_TEXT("MCVideo_Profile_HighProfile=High"), 1},

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "host/Foundation.h"
 #include "mpeg2codec/PropertyIds.h"
@@ -161,17 +164,36 @@ double ComputePixelAspectRatio(uint32_t width, uint32_t height, int32_t aspectCo
 
 VUString ComposePixelAspectLabel(Quorvel::IVStringService* strings, const char* key,
                                  double number) {
-  constexpr uint32_t kLabelCapacity = 1024;
+  // The host's placeholder rules, composed in one string: an argument stops at its
+  // first zero unit, and the label keeps at most 1023 units as a 1024-unit buffer would.
+  constexpr std::size_t kLongestLabel = 1023;
   const VUString name = strings != nullptr ? strings->GetString(key) : VUString();
-  const VUString formatted = StringUtils::VNumberToUTF16(number, 3);
-  const VUString format = StringUtils::VAsciiToUTF16(kPixelAspectLabelTemplate);
-  std::array<char16_t, kLabelCapacity> buffer{};
-  uint32_t capacity = kLabelCapacity;
-  StringUtils::VReplace(format.c_str(), buffer.data(), &capacity, "ww", name.c_str(),
-                        formatted.c_str());
-  // VReplace always terminates; a truncated label is still a usable label.
-  buffer.back() = u'\0';
-  return VUString(buffer.data());
+  const std::u16string_view nameText(name.c_str());
+  char digits[400];
+  std::string_view numberText = "nan";
+  if (std::isinf(number)) {
+    numberText = number < 0 ? "-inf" : "inf";
+  } else if (!std::isnan(number)) {
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number,
+                                            std::chars_format::fixed, kPixelAspectDecimals);
+    if (error == std::errc()) numberText = std::string_view(digits, end);
+  }
+
+  VUString label;
+  label.reserve(nameText.size() + numberText.size() + std::strlen(kPixelAspectLabelTemplate));
+  for (const char* t = kPixelAspectLabelTemplate; *t != '\0'; ++t) {
+    if (t[0] == '^' && t[1] == '1') {
+      label.append(nameText);
+      ++t;
+    } else if (t[0] == '^' && t[1] == '2') {
+      label.append(numberText.begin(), numberText.end());
+      ++t;
+    } else {
+      label.push_back(static_cast<char16_t>(*t));
+    }
+  }
+  if (label.size() > kLongestLabel) label.resize(kLongestLabel);
+  return label;
 }
 
 int32_t SaturatingLevel(double value) {
