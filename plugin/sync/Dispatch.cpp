@@ -134,7 +134,7 @@ constexpr std::array<DispatchRow, sizeof...(Instance)> DistanceTableRows(
 
 constexpr auto kDistanceRows = DistanceTableRows(std::make_index_sequence<kDistanceTableIDs>{});
 
-// All rows sorted by ID, so that a look-up is a binary search.
+// All rows sorted by ID.
 constexpr auto BuildDispatchTable() {
   std::array<DispatchRow, std::size(kNamedRows) + kDistanceRows.size()> rows{};
   auto end = std::copy(std::begin(kNamedRows), std::end(kNamedRows), rows.begin());
@@ -178,12 +178,28 @@ static_assert(std::count_if(kDispatchTable.begin(), kDispatchTable.end(),
 static_assert(std::count_if(kDispatchTable.begin(), kDispatchTable.end(),
                             [](const DispatchRow& r) { return r.refresh; }) == 68);
 
+// Each served identifier's row, by identifier: a look-up is one load, and an
+// identifier above the last served one (most of a large preset, which carries other
+// codecs' properties) costs one comparison.
+constexpr uint32_t kLastServedID = kDispatchTable.back().id;
+using RowNumber = uint8_t;  // 0: no row, else the row's index + 1
+static_assert(kDispatchTable.size() < 256, "row numbers are one byte");
+
+constexpr auto BuildRowNumbers() {
+  std::array<RowNumber, kLastServedID + 1> numbers{};
+  for (std::size_t i = 0; i < kDispatchTable.size(); ++i) {
+    numbers[kDispatchTable[i].id] = static_cast<RowNumber>(i + 1);
+  }
+  return numbers;
+}
+
+constexpr auto kRowNumbers = BuildRowNumbers();
+
 // The row of `id`, or null for an ID that no dispatcher serves.
 const DispatchRow* FindRow(uint32_t id) {
-  const auto* row =
-      std::lower_bound(kDispatchTable.begin(), kDispatchTable.end(), id,
-                       [](const DispatchRow& r, uint32_t wanted) { return r.id < wanted; });
-  return row != kDispatchTable.end() && row->id == id ? row : nullptr;
+  if (id > kLastServedID) return nullptr;
+  const RowNumber number = kRowNumbers[id];
+  return number != 0 ? &kDispatchTable[number - 1u] : nullptr;
 }
 
 uint32_t ChangeKind(uint32_t oldFlags, uint32_t newFlags) {
