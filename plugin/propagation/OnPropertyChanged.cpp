@@ -1,3 +1,4 @@
+#include <array>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -46,13 +47,21 @@ Comparison CompareValues(IVProperty* oldProperty, IVProperty* newProperty) {
   if (oldSize != newSize) return {result, true};
   if (oldSize == 0) return {kResultOK, false};
 
-  std::vector<unsigned char> oldValue(oldSize);
-  std::vector<unsigned char> newValue(newSize);
+  // Values are a few bytes; a larger one (no class has any today) goes to the heap.
+  constexpr uint32_t kInlineValue = 16;
+  std::array<unsigned char, 2 * kInlineValue> inlineValues{};
+  std::vector<unsigned char> heapValues;
+  unsigned char* oldValue = inlineValues.data();
+  if (oldSize > kInlineValue) {
+    heapValues.resize(2 * std::size_t{oldSize});
+    oldValue = heapValues.data();
+  }
+  unsigned char* newValue = oldValue + oldSize;
   uint32_t size = oldSize;
-  oldProperty->GetSerializedData(oldValue.data(), &size);
+  oldProperty->GetSerializedData(oldValue, &size);
   size = newSize;
-  result = newProperty->GetSerializedData(newValue.data(), &size);
-  if (oldValue == newValue) return {kResultOK, false};
+  result = newProperty->GetSerializedData(newValue, &size);
+  if (std::memcmp(oldValue, newValue, oldSize) == 0) return {kResultOK, false};
   return {result, true};
 }
 
