@@ -350,6 +350,11 @@ using FollowUp = void (*)(Change& c);
 
 enum class OnFailure { kContinue, kStop };
 
+// Whether an edit can move anything the consistency pass reads or writes. Every edit
+// and import ends inside the limits, so an edit that writes only fields outside
+// them (and runs no rule) leaves the record inside them, and the pass is skipped.
+enum class Limits { kInvolved, kFree };
+
 // One identifier: how its new value is applied, whether a failure ends the case, and
 // what follows.
 struct Reaction {
@@ -360,6 +365,7 @@ struct Reaction {
   RecordField<int32_t> field;  // for StoreInField
   OnFailure onFailure;
   FollowUp then;  // null: nothing more
+  Limits limits = Limits::kInvolved;
 };
 
 // ---- Where a read value goes -----------------------------------------------------
@@ -420,6 +426,12 @@ constexpr Reaction Read(uint32_t id, Source source, Store store,
   return {id, id, source, store, kNoField, onFailure, then};
 }
 
+// A row whose field no limit involves.
+constexpr Reaction LimitFree(Reaction row) {
+  row.limits = Limits::kFree;
+  return row;
+}
+
 constexpr OnFailure kStop = OnFailure::kStop;
 constexpr OnFailure kAlways = OnFailure::kContinue;
 
@@ -447,8 +459,8 @@ constexpr Reaction kReactions[] = {
     // GOP.
     Synced(kPropMFrames, kStop, AfterMFrames),
     Synced(kPropNFrames),
-    ReadInto(kPropClosedGOPEvery, Source::kLong, MPEG2_I32_FIELD(closedGOPInterval)),
-    Read(kPropAutoGOPPlacement, Source::kBool, StoreAutoGOPPlacement),
+    LimitFree(ReadInto(kPropClosedGOPEvery, Source::kLong, MPEG2_I32_FIELD(closedGOPInterval))),
+    LimitFree(Read(kPropAutoGOPPlacement, Source::kBool, StoreAutoGOPPlacement)),
 
     // Advanced.
     ReadInto(kPropWriteSDE, Source::kEnum, MPEG2_I32_FIELD(writeSDE), kStop, AfterWriteSDE),
@@ -456,42 +468,43 @@ constexpr Reaction kReactions[] = {
     Synced(kPropColorPrimaries),
     Synced(kPropTransferCharacteristics),
     Synced(kPropMatrixCoefficients),
-    Synced(kPropDisplayHorizontal),
-    Synced(kPropDisplayVertical),
+    LimitFree(Synced(kPropDisplayHorizontal)),
+    LimitFree(Synced(kPropDisplayVertical)),
     ReadInto(kPropEmbedSVCDUserBlocks, Source::kEnum, MPEG2_I32_FIELD(embedSVCDUserBlocks)),
-    ReadInto(kPropMQuant, Source::kLong, MPEG2_I32_FIELD(mquant)),
+    LimitFree(ReadInto(kPropMQuant, Source::kLong, MPEG2_I32_FIELD(mquant))),
     Synced(kPropVBVBufferSize),
     Synced(kPropForceVBVDelay),
     Synced(kPropIntraDCPrecision),
     ReadInto(kPropWriteSeqEndCode, Source::kEnum, MPEG2_I32_FIELD(writeSeqEndCode)),
-    Synced(kPropMinFramePercent),
-    Synced(kPropPadFramePercent),
-    ReadInto(kPropIgnoreFrameInterval, Source::kLong, MPEG2_I32_FIELD(ignoreFrameInterval)),
-    Read(kPropNoiseControl, Source::kEnum, StoreNoiseControl),
+    LimitFree(Synced(kPropMinFramePercent)),
+    LimitFree(Synced(kPropPadFramePercent)),
+    LimitFree(
+        ReadInto(kPropIgnoreFrameInterval, Source::kLong, MPEG2_I32_FIELD(ignoreFrameInterval))),
+    LimitFree(Read(kPropNoiseControl, Source::kEnum, StoreNoiseControl)),
 
     // Understood without being created.
-    Read(kPropQualityMode, Source::kEnum, StoreQualityMode),
-    Read(kPropQualityLevel, Source::kFloat, StoreQualityLevel),
-    Synced(kPropOption413),
-    ReadInto(kPropOption414, Source::kLong, MPEG2_I32_FIELD(option414)),
-    ReadInto(kPropOption452, Source::kLong, MPEG2_I32_FIELD(option452)),
-    ReadInto(kPropOption453, Source::kLong, MPEG2_I32_FIELD(option453)),
+    LimitFree(Read(kPropQualityMode, Source::kEnum, StoreQualityMode)),
+    LimitFree(Read(kPropQualityLevel, Source::kFloat, StoreQualityLevel)),
+    LimitFree(Synced(kPropOption413)),
+    LimitFree(ReadInto(kPropOption414, Source::kLong, MPEG2_I32_FIELD(option414))),
+    LimitFree(ReadInto(kPropOption452, Source::kLong, MPEG2_I32_FIELD(option452))),
+    LimitFree(ReadInto(kPropOption453, Source::kLong, MPEG2_I32_FIELD(option453))),
     SyncedRun(kPropFramePredDCT423, kPropFramePredDCT425),
-    ReadInto(kPropChoice419, Source::kEnum, MPEG2_I32_FIELD(choice419)),
-    ReadInto(kPropChoice420, Source::kEnum, MPEG2_I32_FIELD(choice420)),
-    ReadInto(kPropChoice421, Source::kEnum, MPEG2_I32_FIELD(choice421)),
-    ReadInto(kPropChoice427, Source::kEnum, MPEG2_I32_FIELD(choice427)),
-    ReadInto(kPropChoice428, Source::kEnum, MPEG2_I32_FIELD(choice428)),
-    ReadInto(kPropChoice429, Source::kEnum, MPEG2_I32_FIELD(choice429)),
-    ReadInto(kPropChoice431, Source::kEnum, MPEG2_I32_FIELD(choice431)),
-    ReadInto(kPropChoice432, Source::kEnum, MPEG2_I32_FIELD(choice432)),
-    ReadInto(kPropChoice433, Source::kEnum, MPEG2_I32_FIELD(choice433)),
-    SyncedRun(kPropDistanceTableA, kPropDistanceTableA + kDistanceTableBlocks - 1),
-    SyncedRun(kPropDistanceTableB, kPropDistanceTableB + kDistanceTableBlocks - 1),
-    SyncedRun(kPropDistanceTableC, kPropDistanceTableC + kDistanceTableBlocks - 1),
-    SyncedRun(kPropDistanceTableD, kPropDistanceTableD + kDistanceTableBlocks - 1),
-    Read(kPropOption460, Source::kLong, StoreOption460),
-    Read(kPropOption461, Source::kBool, StoreOption461),
+    LimitFree(ReadInto(kPropChoice419, Source::kEnum, MPEG2_I32_FIELD(choice419))),
+    LimitFree(ReadInto(kPropChoice420, Source::kEnum, MPEG2_I32_FIELD(choice420))),
+    LimitFree(ReadInto(kPropChoice421, Source::kEnum, MPEG2_I32_FIELD(choice421))),
+    LimitFree(ReadInto(kPropChoice427, Source::kEnum, MPEG2_I32_FIELD(choice427))),
+    LimitFree(ReadInto(kPropChoice428, Source::kEnum, MPEG2_I32_FIELD(choice428))),
+    LimitFree(ReadInto(kPropChoice429, Source::kEnum, MPEG2_I32_FIELD(choice429))),
+    LimitFree(ReadInto(kPropChoice431, Source::kEnum, MPEG2_I32_FIELD(choice431))),
+    LimitFree(ReadInto(kPropChoice432, Source::kEnum, MPEG2_I32_FIELD(choice432))),
+    LimitFree(ReadInto(kPropChoice433, Source::kEnum, MPEG2_I32_FIELD(choice433))),
+    LimitFree(SyncedRun(kPropDistanceTableA, kPropDistanceTableA + kDistanceTableBlocks - 1)),
+    LimitFree(SyncedRun(kPropDistanceTableB, kPropDistanceTableB + kDistanceTableBlocks - 1)),
+    LimitFree(SyncedRun(kPropDistanceTableC, kPropDistanceTableC + kDistanceTableBlocks - 1)),
+    LimitFree(SyncedRun(kPropDistanceTableD, kPropDistanceTableD + kDistanceTableBlocks - 1)),
+    LimitFree(Read(kPropOption460, Source::kLong, StoreOption460)),
+    LimitFree(Read(kPropOption461, Source::kBool, StoreOption461)),
 };
 
 // ---- After every edit --------------------------------------------------------------
@@ -594,7 +607,7 @@ std::optional<uint32_t> React(uint32_t id, IVProperty* property, Change& change)
     row->then(change);
     change.declared = nullptr;
   }
-  ConformAfterEdit(change);
+  if (row->limits == Limits::kInvolved) ConformAfterEdit(change);
   return result;
 }
 
