@@ -49,6 +49,34 @@ constexpr DisplayAspect kDisplayAspects[] = {
     {kAspect221x1, 2.21, std::nullopt, std::nullopt},
 };
 
+// The ratio as the host's number formatting writes it with three decimals. Where the
+// wide floating type holds a double times 1000 exactly, the digits come from integer
+// arithmetic, rounding an exact tie to even as the standard formatting does.
+std::string_view FormatRatio(double number, char (&digits)[400]) {
+  static_assert(kPixelAspectDecimals == 3, "the fast path scales by 1000");
+  if (std::isnan(number)) return "nan";
+  if (std::isinf(number)) return number < 0 ? "-inf" : "inf";
+  if constexpr (std::numeric_limits<long double>::digits >= 64) {
+    if (!std::signbit(number) && number < 1e15) {
+      const long double scaled = static_cast<long double>(number) * 1000.0L;  // exact
+      auto whole = static_cast<uint64_t>(scaled);
+      const long double fraction = scaled - static_cast<long double>(whole);
+      if (fraction > 0.5L || (fraction == 0.5L && (whole & 1) != 0)) ++whole;
+      char reversed[24];
+      int n = 0;
+      for (uint64_t rest = whole; n < 4 || rest != 0; rest /= 10) {
+        if (n == 3) reversed[n++] = '.';
+        reversed[n++] = static_cast<char>('0' + rest % 10);
+      }
+      for (int i = 0; i < n; ++i) digits[i] = reversed[n - 1 - i];
+      return std::string_view(digits, static_cast<std::size_t>(n));
+    }
+  }
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number,
+                                          std::chars_format::fixed, kPixelAspectDecimals);
+  return error == std::errc() ? std::string_view(digits, end) : std::string_view("nan");
+}
+
 // ---- Frame size ---------------------------------------------------------------
 
 struct FrameDimension {
@@ -170,14 +198,7 @@ VUString ComposePixelAspectLabel(Quorvel::IVStringService* strings, const char* 
   const VUString name = strings != nullptr ? strings->GetString(key) : VUString();
   const std::u16string_view nameText(name.c_str());
   char digits[400];
-  std::string_view numberText = "nan";
-  if (std::isinf(number)) {
-    numberText = number < 0 ? "-inf" : "inf";
-  } else if (!std::isnan(number)) {
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number,
-                                            std::chars_format::fixed, kPixelAspectDecimals);
-    if (error == std::errc()) numberText = std::string_view(digits, end);
-  }
+  const std::string_view numberText = FormatRatio(number, digits);
 
   VUString label;
   label.reserve(nameText.size() + numberText.size() + std::strlen(kPixelAspectLabelTemplate));
