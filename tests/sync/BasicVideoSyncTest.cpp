@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "host/Foundation.h"
 #include "mpeg2codec/PropertyIds.h"
 #include "mpeg2codec/ResultCodes.h"
+#include "settings/ChoiceTables.h"
 
 namespace {
 
@@ -273,6 +275,45 @@ TEST_F(BasicVideoSync, PixelAspectLabelsCarryTheShapeOfTheCurrentFrame) {
     EXPECT_EQ(LabelsOf(*property), c.labels);
     EXPECT_EQ(SelectionOf(*property), 3u);
   }
+}
+
+// The label is composed without the host's placeholder service; it must read exactly
+// as that service writes it, ties at the third decimal and non-finite ratios included.
+TEST_F(BasicVideoSync, PixelAspectLabelsReadAsTheHostComposesThem) {
+  const auto hostLabel = [](const char* key, double number) {
+    const std::u16string name = StringUtils::VAsciiToUTF16(key);
+    const std::u16string digits = StringUtils::VNumberToUTF16(number, 3);
+    const std::u16string format = StringUtils::VAsciiToUTF16(kPixelAspectLabelTemplate);
+    std::vector<char16_t> buffer(1024);
+    uint32_t capacity = 1024;
+    StringUtils::VReplace(format.c_str(), buffer.data(), &capacity, "ww", name.c_str(),
+                          digits.c_str());
+    return std::u16string(buffer.data());
+  };
+  std::vector<double> numbers = {0.0,  -0.0, 0.0625, 0.1875,    2.0625,     1.0005,      1e300,
+                                 -2.5, 1e15, 9.5e14, 1.0 / 0.0, -1.0 / 0.0, std::nan("")};
+  for (int width = 16; width <= 1920; width += 13) {
+    for (int height = 16; height <= 1152; height += 11) {
+      numbers.push_back(ComputePixelAspectRatio(width, height, mpeg2::kAspect16x9));
+      numbers.push_back(height * 2.21 / width);
+    }
+  }
+  // A service that answers each key with the key itself, so that names of any length
+  // reach the composition.
+  struct KeyAsText : Quorvel::IVStringService {
+    Quorvel::VUString GetString(const char* key) override {
+      return StringUtils::VAsciiToUTF16(key);
+    }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+  } strings;
+  const std::string longName(1100, 'x');
+  for (const char* key : {"Widescreen 16:9", "", longName.c_str()}) {
+    for (double number : numbers) {
+      ASSERT_EQ(ComposePixelAspectLabel(&strings, key, number), hostLabel(key, number)) << number;
+    }
+  }
+  EXPECT_EQ(ComposePixelAspectLabel(nullptr, "Square", 1.0), u" (1.000)");
 }
 
 TEST_F(BasicVideoSync, QualityMapsLevelAndModeBothWays) {
