@@ -33,9 +33,8 @@ uint32_t SyncNFrames(IVProperty* property, uint32_t flags, const MPEG2SyncContex
         p.RemoveAllEnumValuess();
         // No N is a multiple of an M below 1, so such a record gets an empty list.
         if (s.mFrames >= 1) {
-          for (int32_t n = 1; n <= kMaxNFrames; ++n) {
-            if (n % s.mFrames == 0) p.AddEnumLongValue(ToHost(n));
-          }
+          const int32_t m = s.mFrames;
+          for (int32_t n = m; n <= kMaxNFrames; n += m) p.AddEnumLongValue(ToHost(n));
         }
         return ToHost(s.nFrames);
       },
