@@ -350,10 +350,11 @@ using FollowUp = void (*)(Change& c);
 
 enum class OnFailure { kContinue, kStop };
 
-// Whether an edit can move anything the consistency pass reads or writes. Every edit
-// and import ends inside the limits, so an edit that writes only fields outside
-// them (and runs no rule) leaves the record inside them, and the pass is skipped.
-enum class Limits { kInvolved, kFree };
+// What of the consistency pass an edit can need. Every edit and import ends inside
+// the limits, so an edit that writes only fields outside them (and runs no rule)
+// leaves the record inside them and skips the pass, and one that moves rate control
+// alone needs only the pass's rate step: the steps before it read no rate field.
+enum class Limits { kInvolved, kRateControl, kFree };
 
 // One identifier: how its new value is applied, whether a failure ends the case, and
 // what follows.
@@ -431,6 +432,11 @@ constexpr Reaction LimitFree(Reaction row) {
   row.limits = Limits::kFree;
   return row;
 }
+// A row that moves rate-control fields (rates, VBV, pass count) and nothing else.
+constexpr Reaction RateControl(Reaction row) {
+  row.limits = Limits::kRateControl;
+  return row;
+}
 
 constexpr OnFailure kStop = OnFailure::kStop;
 constexpr OnFailure kAlways = OnFailure::kContinue;
@@ -450,11 +456,12 @@ constexpr Reaction kReactions[] = {
     Synced(kPropPulldown, kStop, AfterPulldown),
 
     // Rate control and bitrates.
-    Read(kPropBitrateEncoding, Source::kEnum, StoreBitrateEncoding, kStop, AfterBitrateEncoding),
-    Synced(kPropBitrate, kAlways, AfterBitrate),
-    Synced(kPropMaxBitrate, kStop, AfterMaxBitrate),
-    Synced(kPropTargetBitrate, kAlways, AfterTargetBitrate),
-    Synced(kPropMinBitrate, kAlways, AfterMinBitrate),
+    RateControl(Read(kPropBitrateEncoding, Source::kEnum, StoreBitrateEncoding, kStop,
+                     AfterBitrateEncoding)),
+    RateControl(Synced(kPropBitrate, kAlways, AfterBitrate)),
+    RateControl(Synced(kPropMaxBitrate, kStop, AfterMaxBitrate)),
+    RateControl(Synced(kPropTargetBitrate, kAlways, AfterTargetBitrate)),
+    RateControl(Synced(kPropMinBitrate, kAlways, AfterMinBitrate)),
 
     // GOP.
     Synced(kPropMFrames, kStop, AfterMFrames),
@@ -472,8 +479,8 @@ constexpr Reaction kReactions[] = {
     LimitFree(Synced(kPropDisplayVertical)),
     ReadInto(kPropEmbedSVCDUserBlocks, Source::kEnum, MPEG2_I32_FIELD(embedSVCDUserBlocks)),
     LimitFree(ReadInto(kPropMQuant, Source::kLong, MPEG2_I32_FIELD(mquant))),
-    Synced(kPropVBVBufferSize),
-    Synced(kPropForceVBVDelay),
+    RateControl(Synced(kPropVBVBufferSize)),
+    RateControl(Synced(kPropForceVBVDelay)),
     Synced(kPropIntraDCPrecision),
     ReadInto(kPropWriteSeqEndCode, Source::kEnum, MPEG2_I32_FIELD(writeSeqEndCode)),
     LimitFree(Synced(kPropMinFramePercent)),
@@ -553,9 +560,13 @@ constexpr ShownRate kShownRates[] = {
 // Whatever an edit led to, the record ends inside the limits and every property shows
 // an allowed value: the pass moves what is not allowed, and each property whose field
 // moved is refreshed, with the properties whose choices or ranges depend on it.
-void ConformAfterEdit(Change& c) {
+void ConformAfterEdit(Change& c, Limits limits) {
   const MPEG2VideoSettings before = c.Record();
-  ConformRecord(c.Record(), *c.sync.tvStandard, nullptr);
+  if (limits == Limits::kRateControl) {
+    ConformRateControl(c.Record(), nullptr);
+  } else {
+    ConformRecord(c.Record(), *c.sync.tvStandard, nullptr);
+  }
   const MPEG2VideoSettings& s = c.Record();
   if (std::memcmp(&before, &s, sizeof s) == 0) return;
   std::vector<uint32_t> ids;
@@ -607,7 +618,7 @@ std::optional<uint32_t> React(uint32_t id, IVProperty* property, Change& change)
     row->then(change);
     change.declared = nullptr;
   }
-  if (row->limits == Limits::kInvolved) ConformAfterEdit(change);
+  if (row->limits != Limits::kFree) ConformAfterEdit(change, row->limits);
   return result;
 }
 

@@ -221,4 +221,8 @@ void ConformRecord(MPEG2VideoSettings& s, uint32_t& tvStandard,
   ConformRates(s, fallback);
 }
 
+void ConformRateControl(MPEG2VideoSettings& s, const MPEG2VideoSettings* fallback) {
+  ConformRates(s, fallback);
+}
+
 }  // namespace mpeg2codec

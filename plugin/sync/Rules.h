@@ -136,5 +136,9 @@ VBVRange VBVRangeAt(const MPEG2VideoSettings& s, VBVRange kept);
 // choice. A frame rate that the frame size does not allow is narrowed, and the
 // fields that follow a frame rate (pulldown, progressive frames) follow it.
 void ConformRecord(MPEG2VideoSettings& s, uint32_t& tvStandard, const MPEG2VideoSettings* fallback);
+// The pass's last step alone: rate control, bitrates and VBV size. The steps before it
+// read none of these fields, so after an edit that moved only these on a record
+// inside the limits, this gives what the whole pass gives.
+void ConformRateControl(MPEG2VideoSettings& s, const MPEG2VideoSettings* fallback);
 
 }  // namespace mpeg2codec
