@@ -1,6 +1,7 @@
 #include "propagation/Reactions.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -591,12 +592,38 @@ void ConformAfterEdit(Change& c, Limits limits) {
   for (uint32_t id : ids) c.Refresh({id});
 }
 
+// Each identifier's row, by identifier, the first row that serves it winning: one
+// load per edit instead of a walk through the table.
+constexpr uint32_t LastReactionID() {
+  uint32_t last = 0;
+  for (const Reaction& r : kReactions) last = std::max(last, r.last);
+  return last;
+}
+using ReactionNumber = uint8_t;  // 0: no row, else the row's index + 1
+static_assert(std::size(kReactions) < 256, "row numbers are one byte");
+
+constexpr auto BuildReactionNumbers() {
+  std::array<ReactionNumber, LastReactionID() + 1> numbers{};
+  for (std::size_t i = 0; i < std::size(kReactions); ++i) {
+    for (uint32_t id = kReactions[i].first; id <= kReactions[i].last; ++id) {
+      if (numbers[id] == 0) numbers[id] = static_cast<ReactionNumber>(i + 1);
+    }
+  }
+  return numbers;
+}
+
+constexpr auto kReactionNumbers = BuildReactionNumbers();
+
+const Reaction* FindReaction(uint32_t id) {
+  if (id >= kReactionNumbers.size() || kReactionNumbers[id] == 0) return nullptr;
+  return &kReactions[kReactionNumbers[id] - 1u];
+}
+
 }  // namespace
 
 std::optional<uint32_t> React(uint32_t id, IVProperty* property, Change& change) {
-  const auto* row = std::find_if(std::begin(kReactions), std::end(kReactions),
-                                 [id](const Reaction& r) { return id >= r.first && id <= r.last; });
-  if (row == std::end(kReactions)) return std::nullopt;
+  const Reaction* row = FindReaction(id);
+  if (row == nullptr) return std::nullopt;
 
   uint32_t result = kResultOK;
   if (row->source == Source::kSynchronizer) {
