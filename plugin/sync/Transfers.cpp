@@ -103,12 +103,17 @@ uint32_t TransferWith(const FieldTransfer& row, IVProperty* property, uint32_t f
       });
 }
 
-uint32_t Transfer(uint32_t id, IVProperty* property, uint32_t flags,
-                  const MPEG2SyncContext* context) {
+constexpr const FieldTransfer* TransferRow(uint32_t id) {
   const auto* row = std::find_if(std::begin(kFieldTransfers), std::end(kFieldTransfers),
                                  [id](const FieldTransfer& r) { return r.id == id; });
-  // Every caller below names a row; an ID without one has nothing to transfer.
-  if (row == std::end(kFieldTransfers)) return kResultMissingArgument;
+  return row != std::end(kFieldTransfers) ? row : nullptr;
+}
+
+// The row is found when the program is built.
+template <uint32_t Id>
+uint32_t Transfer(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context) {
+  constexpr const FieldTransfer* row = TransferRow(Id);
+  static_assert(row != nullptr, "every transfer names a row");
   return row->valueClass == ValueClass::kEnum
              ? TransferWith<EnumAccess>(*row, property, flags, context)
              : TransferWith<LongAccess>(*row, property, flags, context);
@@ -118,7 +123,7 @@ uint32_t Transfer(uint32_t id, IVProperty* property, uint32_t flags,
 
 #define MPEG2_FIELD_TRANSFER(function, id)                                                   \
   uint32_t function(IVProperty* property, uint32_t flags, const MPEG2SyncContext* context) { \
-    return Transfer(id, property, flags, context);                                           \
+    return Transfer<id>(property, flags, context);                                           \
   }
 
 MPEG2_FIELD_TRANSFER(SyncProfile, kPropProfile)
