@@ -91,6 +91,7 @@ CMPEGVideoCodecMPEG2::CMPEGVideoCodecMPEG2(IVServicesManager* services,
   encoderFuncs = *funcs;
   standaloneHost = 1;
   auxiliaryFlag = 0;
+  limitsState = kLimitsUnknown;
   std::memset(&callbackContext, 0, sizeof callbackContext);
 
   const VUString demoting = StringUtils::VAsciiToUTF16(kDemotingHostName);
@@ -128,6 +129,7 @@ CMPEGVideoCodecMPEG2::CMPEGVideoCodecMPEG2(IVServicesManager* services,
   callbackContext.setPerformance = encoderFuncs.setPerformance;
   callbackContext.encoderFunc6 = encoderFuncs.encoderFunc6;
   callbackContext.auxiliaryFlag = &auxiliaryFlag;
+  callbackContext.limitsState = &limitsState;
 
   callbackCookies.clear();
 }

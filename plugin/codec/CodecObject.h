@@ -58,5 +58,6 @@ class CMPEGVideoCodecMPEG2 : public CMPEGVideoCodec {
   MPEG2EncoderFuncs encoderFuncs;
   uint8_t standaloneHost;
   uint8_t auxiliaryFlag;
+  uint8_t limitsState;  // an MPEG2LimitsState
   CCodecLock lock;
 };

@@ -89,6 +89,19 @@ class ScratchRecordScope {
   MPEG2VideoSettings& mHome;
 };
 
+// Suspends what the change callback knows of the limits for a scope, and leaves it
+// unknown however the scope ends.
+class LimitsSuspension {
+ public:
+  explicit LimitsSuspension(uint8_t& state) : mState(state) { mState = kLimitsSuspended; }
+  ~LimitsSuspension() { mState = kLimitsUnknown; }
+  LimitsSuspension(const LimitsSuspension&) = delete;
+  LimitsSuspension& operator=(const LimitsSuspension&) = delete;
+
+ private:
+  uint8_t& mState;
+};
+
 }  // namespace
 
 VResult CMPEGVideoCodecMPEG2::SetupProperties(CVPropertyVault* preset) {
@@ -97,6 +110,9 @@ VResult CMPEGVideoCodecMPEG2::SetupProperties(CVPropertyVault* preset) {
   if (encoderFuncs.setDefaults == nullptr || encoderFuncs.setPerformance == nullptr) {
     return kResultIncompleteEncoder;
   }
+  // Setup's passes run the change callbacks between synchronizers that write the
+  // record, so nothing is known of the limits until the next edit's own pass.
+  const LimitsSuspension suspension(limitsState);
   try {
     tvStandard = mpeg2::kTVStandardNTSC;
     if (preset != nullptr) tvStandard = PresetTVStandard(preset);

@@ -118,10 +118,17 @@ uint32_t ApplyChange(IVProperty* newProperty, IVPropertyChangeSink* sink,
 
   Change change{sync, context.vault, list ? &*list : nullptr, context.setDefaults,
                 context.setPerformance};
+  uint8_t* const limits = context.limitsState;
+  const uint8_t limitsBefore = limits != nullptr ? *limits : uint8_t{kLimitsUnknown};
+  change.insideLimits = limitsBefore == kLimitsHeld;
+  // An edit that fails halfway leaves nothing known; a preview changes nothing.
+  const bool keepsLimits = !scratch && limits != nullptr && limitsBefore != kLimitsSuspended;
+  if (keepsLimits) *limits = kLimitsUnknown;
 
   uint32_t id = 0;
   newProperty->GetID(&id);
   const uint32_t result = React(id, newProperty, change).value_or(noCaseResult);
+  if (keepsLimits) *limits = change.insideLimits ? kLimitsHeld : kLimitsUnknown;
   if (list) ReportModified(*list, sink);
   return result;
 }

@@ -351,10 +351,10 @@ using FollowUp = void (*)(Change& c);
 
 enum class OnFailure { kContinue, kStop };
 
-// What of the consistency pass an edit can need. Every edit and import ends inside
-// the limits, so an edit that writes only fields outside them (and runs no rule)
-// leaves the record inside them and skips the pass, and one that moves rate control
-// alone needs only the pass's rate step: the steps before it read no rate field.
+// What of the consistency pass an edit can need. On a record known to be inside the
+// limits, an edit that writes only fields outside them (and runs no rule) leaves it
+// there and skips the pass, and one that moves rate control alone needs only the
+// pass's rate step: the steps before it read no rate field.
 enum class Limits { kInvolved, kRateControl, kFree };
 
 // One identifier: how its new value is applied, whether a failure ends the case, and
@@ -645,7 +645,12 @@ std::optional<uint32_t> React(uint32_t id, IVProperty* property, Change& change)
     row->then(change);
     change.declared = nullptr;
   }
-  if (row->limits != Limits::kFree) ConformAfterEdit(change, row->limits);
+  if (!change.insideLimits || row->limits == Limits::kInvolved) {
+    ConformAfterEdit(change, Limits::kInvolved);
+    change.insideLimits = true;
+  } else if (row->limits == Limits::kRateControl) {
+    ConformAfterEdit(change, Limits::kRateControl);
+  }
   return result;
 }
 

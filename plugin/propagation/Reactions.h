@@ -27,6 +27,8 @@ struct Change {
   // While the edited property's rules run: what its row of settings/Refreshes.h says
   // they refresh. A refresh outside it does not happen, so the row is the truth.
   const std::span<const uint32_t>* declared = nullptr;
+  // In: the record was inside the limits before the edit. Out: it is after it.
+  bool insideLimits = false;
 
   MPEG2VideoSettings& Record() const { return *sync.settings; }
   // Rebuilds each property from the working record, in order. A failing refresh does

@@ -25,6 +25,17 @@ struct MPEG2CallbackContext {
   MPEG2SetPerformanceFunc setPerformance;
   MPEG2EncoderEntry encoderFunc6;
   uint8_t* auxiliaryFlag;
+  // What is known of *settings: see MPEG2LimitsState. Null: nothing is ever known.
+  uint8_t* limitsState;
+};
+
+// Whether the record is known to be inside the limits, which lets an edit that moves
+// nothing the consistency pass reads skip the pass. Known after an edit's pass, never
+// during setup, and nothing once an edit failed halfway.
+enum MPEG2LimitsState : uint8_t {
+  kLimitsUnknown = 0,
+  kLimitsHeld = 1,
+  kLimitsSuspended = 2,  // setup is running: its passes learn nothing
 };
 
 // What every synchronizer receives; built on the stack for one operation. The

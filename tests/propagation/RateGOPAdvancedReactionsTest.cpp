@@ -82,6 +82,26 @@ TEST_F(BitrateOrder, TheChangedRateWinsAndTheOthersMoveOntoIt) {
   }
 }
 
+// An edit that moves nothing the consistency pass reads skips it only on a record that
+// an edit's own pass has seen: after setup, the first such edit still runs it whole.
+TEST_F(RateGOPAdvancedReactions, TheFirstEditAfterSetupRunsTheWholeConsistencyPass) {
+  const struct {
+    const char* what;
+    std::function<void()> edit;
+  } cases[] = {
+      {"Closed GOP every, which no limit involves", [this] { Enter(kPropClosedGOPEvery, 5); }},
+      {"Bitrate, rate control alone", [this] { EnterFloat(kPropBitrate, 5.0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(codec->SetupProperties(nullptr), 0u);
+    // Out of the limits behind the callback's back, as no edit leaves it.
+    static_cast<MPEG2CallbackContext*>(Context())->settings->horizontalSize = 4000;
+    c.edit();
+    EXPECT_EQ(Copy(Record().horizontalSize), 720);
+  }
+}
+
 TEST_F(RateGOPAdvancedReactions, CBRToTwoPassVBRRefreshesTheRateControlPropertiesInOrder) {
   Choose(kPropBitrateEncoding, 0);
   ASSERT_EQ(Copy(Record().constantBitRate), 1);
