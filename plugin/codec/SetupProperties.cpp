@@ -60,7 +60,8 @@ CVPropertyVault* KnownProperties(CVPropertyVault* preset, IVServicesManager* ser
     if (property == nullptr) continue;
     uint32_t id = 0;
     property->GetID(&id);
-    if (FindSynchronizer(id) != nullptr) known->Add(property);
+    // Most of a large preset lies above the last identifier: one comparison each.
+    if (id <= kLastSynchronizedID && FindSynchronizer(id) != nullptr) known->Add(property);
     property->Release();
   }
   return known;

@@ -182,6 +182,7 @@ static_assert(std::count_if(kDispatchTable.begin(), kDispatchTable.end(),
 // identifier above the last served one (most of a large preset, which carries other
 // codecs' properties) costs one comparison.
 constexpr uint32_t kLastServedID = kDispatchTable.back().id;
+static_assert(kLastServedID == kLastSynchronizedID, "the header's last identifier is the table's");
 using RowNumber = uint8_t;  // 0: no row, else the row's index + 1
 static_assert(kDispatchTable.size() < 256, "row numbers are one byte");
 

@@ -16,6 +16,7 @@
 
 #include "host/IVProperty.h"
 #include "host/PropertyVault.h"
+#include "mpeg2codec/PropertyIds.h"
 #include "settings/Contexts.h"
 
 namespace mpeg2codec {
@@ -30,6 +31,8 @@ using Synchronizer = uint32_t (*)(Quorvel::IVProperty* property, uint32_t flags,
 
 // The synchronizer for an ID (any of the Bulk or Refresh rows), or null.
 Synchronizer FindSynchronizer(uint32_t id);
+// No identifier above this one has a synchronizer: the last distance-table block.
+inline constexpr uint32_t kLastSynchronizedID = kPropDistanceTableD + kDistanceTableBlocks - 1;
 
 // Walks the vault in order and dispatches every property whose ID is in the bulk
 // column; see the implementation for the skipped cases. Returns 0 unless an argument
