@@ -76,9 +76,12 @@ void AfterFrameSize(Change& c) {
   c.Refresh({kPropDisplayVertical, kPropDisplayHorizontal});
 }
 
+// The height's synchronizer gives a frame taller than standard definition Rec. 709
+// colour and a sequence display extension; the panel must show both.
 void AfterFrameHeight(Change& c) {
   AfterFrameSize(c);
-  c.Refresh({kPropWriteSDE});
+  c.Refresh(
+      {kPropWriteSDE, kPropColorPrimaries, kPropTransferCharacteristics, kPropMatrixCoefficients});
 }
 
 void AfterFrameRate(Change& c) {

@@ -42,9 +42,12 @@ inline constexpr uint32_t kTVStandard[] = {kPropFrameWidth,
 inline constexpr uint32_t kFrameWidth[] = {kPropFrameWidth,       kPropFrameHeight,
                                            kPropPixelAspectRatio, kPropFrameRate,
                                            kPropDisplayVertical,  kPropDisplayHorizontal};
+// A frame taller than standard definition also takes Rec. 709 colour.
 inline constexpr uint32_t kFrameHeight[] = {
-    kPropFrameWidth,      kPropFrameHeight,       kPropPixelAspectRatio, kPropFrameRate,
-    kPropDisplayVertical, kPropDisplayHorizontal, kPropWriteSDE};
+    kPropFrameWidth,        kPropFrameHeight,     kPropPixelAspectRatio,
+    kPropFrameRate,         kPropDisplayVertical, kPropDisplayHorizontal,
+    kPropWriteSDE,          kPropColorPrimaries,  kPropTransferCharacteristics,
+    kPropMatrixCoefficients};
 inline constexpr uint32_t kFrameRate[] = {kPropPulldown, kPropFieldOrder, kPropDisplayFormat,
                                           kPropFrameWidth, kPropFrameHeight};
 inline constexpr uint32_t kQuality[] = {kPropNoiseControl};

@@ -117,18 +117,21 @@ uint32_t FitFrameDimension(const FrameDimension& dimension, CVLongProperty& p,
   return ToHost(dimension.field.Read(s));
 }
 
-template <typename Finish>
+// `stored` runs after a value read from the property has been stored: what follows
+// from a size the user or a preset chose, never from pushing the record into the
+// property (that would overwrite choices made after the size).
+template <typename Stored>
 uint32_t SyncFrameDimension(const FrameDimension& dimension, IVProperty* property, uint32_t flags,
-                            const MPEG2SyncContext* context, Finish&& finish) {
-  return SynchronizeThen<LongAccess>(
+                            const MPEG2SyncContext* context, Stored&& stored) {
+  return Synchronize<LongAccess>(
       property, flags, context,
       [&dimension](CVLongProperty& p, const MPEG2SyncContext& c) {
         return FitFrameDimension(dimension, p, c);
       },
-      [&dimension](uint32_t value, const MPEG2SyncContext& c) {
+      [&dimension, &stored](uint32_t value, const MPEG2SyncContext& c) {
         dimension.field.Write(*c.settings, FromHost(value));
-      },
-      std::forward<Finish>(finish));
+        stored(c);
+      });
 }
 
 // Frames taller than standard definition are high definition: Rec. 709 colour and a
