@@ -3,30 +3,41 @@
 #include <cmath>
 #include <cstring>
 
+#include "LiveObjects.h"
+#include "Registry.h"
 #include "ostrahost/Host.h"
 
 namespace Quorvel {
 namespace {
 
-// Live objects are counted under the name of their concrete class. The base class
+using ostrahost::detail::ObjectKind;
+
+// Live objects are counted by the kind of their concrete class. The base class
 // cannot ask for it in its own constructor or destructor, so derived constructors
-// and CloneObject count creation, and Release counts destruction, both through the
+// and CloneObject count creation, and Release counts destruction, through the
 // class's interface ID.
 struct PropertyClassRow {
   const VGUID* iid;
-  const char* name;
+  ObjectKind kind;
 };
 constexpr PropertyClassRow kPropertyClasses[] = {
-    {&kIIDGroupProperty, "CVGroupProperty"},       {&kIIDEnumProperty, "CVEnumProperty"},
-    {&kIIDEnumLongProperty, "CVEnumLongProperty"}, {&kIIDLongProperty, "CVLongProperty"},
-    {&kIIDFloatProperty, "CVFloatProperty"},       {&kIIDBoolProperty, "CVBoolProperty"},
+    {&kIIDGroupProperty, ObjectKind::GroupProperty},
+    {&kIIDEnumProperty, ObjectKind::EnumProperty},
+    {&kIIDEnumLongProperty, ObjectKind::EnumLongProperty},
+    {&kIIDLongProperty, ObjectKind::LongProperty},
+    {&kIIDFloatProperty, ObjectKind::FloatProperty},
+    {&kIIDBoolProperty, ObjectKind::BoolProperty},
 };
 
-const char* PropertyClassName(const VGUID& iid) {
+ObjectKind PropertyKind(const VGUID& iid) {
+  // The platform's classes return these very objects, so the address settles it.
   for (const PropertyClassRow& row : kPropertyClasses) {
-    if (*row.iid == iid) return row.name;
+    if (row.iid == &iid) return row.kind;
   }
-  return "CVPropertyAdvanced";
+  for (const PropertyClassRow& row : kPropertyClasses) {
+    if (*row.iid == iid) return row.kind;
+  }
+  return ObjectKind::OtherProperty;
 }
 
 template <typename T>
@@ -36,8 +47,8 @@ void AppendBytes(std::vector<uint8_t>& out, T value) {
   out.insert(out.end(), bytes, bytes + sizeof value);
 }
 
-CVPropertyAdvanced* CountedCopy(CVPropertyAdvanced* copy, const VGUID& iid) {
-  ostrahost::CountObjectCreated(PropertyClassName(iid));
+CVPropertyAdvanced* CountedCopy(CVPropertyAdvanced* copy, ObjectKind kind) {
+  ostrahost::detail::CountCreated(kind);
   return copy;
 }
 
@@ -91,7 +102,7 @@ uint32_t CVPropertyAdvanced::AddRef() { return ++mRefCount; }
 uint32_t CVPropertyAdvanced::Release() {
   const uint32_t remaining = --mRefCount;
   if (remaining == 0) {
-    ostrahost::CountObjectDestroyed(PropertyClassName(ClassInterfaceID()));
+    ostrahost::detail::CountDestroyed(PropertyKind(ClassInterfaceID()));
     delete this;
   }
   return remaining;
@@ -111,7 +122,11 @@ VResult CVPropertyAdvanced::GetDataType(VDataType* out) {
 
 VResult CVPropertyAdvanced::GetSerializedData(void* buffer, uint32_t* size) {
   if (size == nullptr) return kVResultInvalidArgument;
-  std::vector<uint8_t> bytes;
+  // Every change callback compares old and new values this way, twice each; one
+  // buffer per thread spares it an allocation per call. SerializeValue calls out to
+  // nothing, so no second use can start while this one runs.
+  thread_local std::vector<uint8_t> bytes;
+  bytes.clear();
   SerializeValue(bytes);
   const auto needed = static_cast<uint32_t>(bytes.size());
   if (buffer == nullptr) {
@@ -151,7 +166,11 @@ VResult CVPropertyAdvanced::NotifyWindowStringChanged(const char16_t* text) {
 }
 
 IVProperty* CVPropertyAdvanced::SnapshotForNotify() {
-  if (mServices == nullptr || mServices->GetPropertyChangeRegistry() == nullptr) return nullptr;
+  if (mServices == nullptr) return nullptr;
+  IVPropertyChangeRegistry* registry = mServices->GetPropertyChangeRegistry();
+  // Setup and preset import store through the notifying setters while nobody
+  // listens yet: asking first spares them a copy of each property and a look-up.
+  if (registry == nullptr || !ostrahost::detail::MayHaveListeners(registry, mID)) return nullptr;
   return CloneObject();
 }
 
@@ -174,7 +193,7 @@ CVGroupProperty::CVGroupProperty(const VUString& name, const VUString& descripti
                                  IVPropertyMediator* /*mediator*/)
     : CVPropertyAdvanced(name, description, parentID, id, kVDataTypeNone, services),
       mGroupFlags(groupFlags) {
-  ostrahost::CountObjectCreated(PropertyClassName(ClassInterfaceID()));
+  ostrahost::detail::CountCreated(ObjectKind::GroupProperty);
 }
 
 const VGUID& CVGroupProperty::ClassInterfaceID() const { return kIIDGroupProperty; }
@@ -182,7 +201,7 @@ const VGUID& CVGroupProperty::ClassInterfaceID() const { return kIIDGroupPropert
 void CVGroupProperty::SerializeValue(std::vector<uint8_t>& /*out*/) const {}
 
 CVPropertyAdvanced* CVGroupProperty::CloneObject() const {
-  return CountedCopy(new CVGroupProperty(*this), ClassInterfaceID());
+  return CountedCopy(new CVGroupProperty(*this), ObjectKind::GroupProperty);
 }
 
 // ---- CVEnumProperty ----------------------------------------------------------------
@@ -191,7 +210,7 @@ CVEnumProperty::CVEnumProperty(const VUString& name, const VUString& description
                                uint32_t id, IVServicesManager* services,
                                IVPropertyMediator* /*mediator*/, VDataType dataType)
     : CVPropertyAdvanced(name, description, parentID, id, dataType, services) {
-  ostrahost::CountObjectCreated(PropertyClassName(ClassInterfaceID()));
+  ostrahost::detail::CountCreated(ObjectKind::EnumProperty);
 }
 
 VResult CVEnumProperty::GetCurSelId(uint32_t* out) {
@@ -269,7 +288,7 @@ void CVEnumProperty::SerializeValue(std::vector<uint8_t>& out) const {
 }
 
 CVPropertyAdvanced* CVEnumProperty::CloneObject() const {
-  return CountedCopy(new CVEnumProperty(*this), ClassInterfaceID());
+  return CountedCopy(new CVEnumProperty(*this), ObjectKind::EnumProperty);
 }
 
 // ---- CVEnumLongProperty ------------------------------------------------------------
@@ -278,7 +297,7 @@ CVEnumLongProperty::CVEnumLongProperty(const VUString& name, const VUString& des
                                        uint32_t parentID, uint32_t id, IVServicesManager* services,
                                        IVPropertyMediator* /*mediator*/)
     : CVPropertyAdvanced(name, description, parentID, id, kVDataTypeInt32, services) {
-  ostrahost::CountObjectCreated(PropertyClassName(ClassInterfaceID()));
+  ostrahost::detail::CountCreated(ObjectKind::EnumLongProperty);
 }
 
 VResult CVEnumLongProperty::GetCurSelLongValue(uint32_t* out) {
@@ -321,7 +340,7 @@ void CVEnumLongProperty::SerializeValue(std::vector<uint8_t>& out) const {
 }
 
 CVPropertyAdvanced* CVEnumLongProperty::CloneObject() const {
-  return CountedCopy(new CVEnumLongProperty(*this), ClassInterfaceID());
+  return CountedCopy(new CVEnumLongProperty(*this), ObjectKind::EnumLongProperty);
 }
 
 // ---- CVLongProperty ----------------------------------------------------------------
@@ -335,7 +354,7 @@ CVLongProperty::CVLongProperty(const VUString& name, const VUString& description
       mDefault(defaultValue),
       mMin(minimum),
       mMax(maximum) {
-  ostrahost::CountObjectCreated(PropertyClassName(ClassInterfaceID()));
+  ostrahost::detail::CountCreated(ObjectKind::LongProperty);
 }
 
 VResult CVLongProperty::GetRangeMin(uint32_t* out) {
@@ -383,7 +402,7 @@ const VGUID& CVLongProperty::ClassInterfaceID() const { return kIIDLongProperty;
 void CVLongProperty::SerializeValue(std::vector<uint8_t>& out) const { AppendBytes(out, mValue); }
 
 CVPropertyAdvanced* CVLongProperty::CloneObject() const {
-  return CountedCopy(new CVLongProperty(*this), ClassInterfaceID());
+  return CountedCopy(new CVLongProperty(*this), ObjectKind::LongProperty);
 }
 
 // ---- CVFloatProperty ---------------------------------------------------------------
@@ -398,7 +417,7 @@ CVFloatProperty::CVFloatProperty(const VUString& name, const VUString& descripti
       mMin(minimum),
       mMax(maximum),
       mAttached(new Attached) {
-  ostrahost::CountObjectCreated(PropertyClassName(ClassInterfaceID()));
+  ostrahost::detail::CountCreated(ObjectKind::FloatProperty);
 }
 
 CVFloatProperty::CVFloatProperty(const CVFloatProperty& other)
@@ -452,7 +471,7 @@ const VGUID& CVFloatProperty::ClassInterfaceID() const { return kIIDFloatPropert
 void CVFloatProperty::SerializeValue(std::vector<uint8_t>& out) const { AppendBytes(out, mValue); }
 
 CVPropertyAdvanced* CVFloatProperty::CloneObject() const {
-  return CountedCopy(new CVFloatProperty(*this), ClassInterfaceID());
+  return CountedCopy(new CVFloatProperty(*this), ObjectKind::FloatProperty);
 }
 
 // ---- CVBoolProperty ----------------------------------------------------------------
@@ -461,7 +480,7 @@ CVBoolProperty::CVBoolProperty(const VUString& name, const VUString& description
                                uint32_t id, uint8_t value, uint8_t /*reserved*/,
                                IVServicesManager* services, IVPropertyMediator* /*mediator*/)
     : CVPropertyAdvanced(name, description, parentID, id, kVDataTypeBool, services), mValue(value) {
-  ostrahost::CountObjectCreated(PropertyClassName(ClassInterfaceID()));
+  ostrahost::detail::CountCreated(ObjectKind::BoolProperty);
 }
 
 VResult CVBoolProperty::GetValue(uint8_t* out) {
@@ -487,7 +506,7 @@ const VGUID& CVBoolProperty::ClassInterfaceID() const { return kIIDBoolProperty;
 void CVBoolProperty::SerializeValue(std::vector<uint8_t>& out) const { out.push_back(mValue); }
 
 CVPropertyAdvanced* CVBoolProperty::CloneObject() const {
-  return CountedCopy(new CVBoolProperty(*this), ClassInterfaceID());
+  return CountedCopy(new CVBoolProperty(*this), ObjectKind::BoolProperty);
 }
 
 }  // namespace Quorvel

@@ -1,12 +1,11 @@
 #include "host/PropertyVault.h"
 
-#include "ostrahost/Host.h"
+#include "LiveObjects.h"
 
 namespace Quorvel {
 
 namespace {
-constexpr const char* kVaultClass = "CVPropertyVault";
-constexpr const char* kModifiedListClass = "CVModifiedPropIterator";
+using ostrahost::detail::ObjectKind;
 // The locator of an ID that the vault does not hold.
 constexpr uint32_t kNoLocator = 0xffffffffu;
 }  // namespace
@@ -15,13 +14,13 @@ constexpr uint32_t kNoLocator = 0xffffffffu;
 
 CVPropertyVault::CVPropertyVault(IVServicesManager* services) : mServices(services) {
   if (mServices != nullptr) mServices->AddRef();
-  ostrahost::CountObjectCreated(kVaultClass);
+  ostrahost::detail::CountCreated(ObjectKind::PropertyVault);
 }
 
 CVPropertyVault::~CVPropertyVault() {
   RemoveAll();
   if (mServices != nullptr) mServices->Release();
-  ostrahost::CountObjectDestroyed(kVaultClass);
+  ostrahost::detail::CountDestroyed(ObjectKind::PropertyVault);
 }
 
 uint32_t CVPropertyVault::AddRef() { return ++mRefCount; }
@@ -92,7 +91,7 @@ VResult CVPropertyVault::Locate(uint32_t id, IVProperty** out, uint32_t* locator
 // ---- CVModifiedPropIterator --------------------------------------------------------
 
 CVModifiedPropIterator::CVModifiedPropIterator() {
-  ostrahost::CountObjectCreated(kModifiedListClass);
+  ostrahost::detail::CountCreated(ObjectKind::ModifiedPropIterator);
 }
 
 CVModifiedPropIterator::~CVModifiedPropIterator() {
@@ -100,7 +99,7 @@ CVModifiedPropIterator::~CVModifiedPropIterator() {
     if (entry.unchanged != nullptr) entry.unchanged->Release();
     if (entry.modified != nullptr) entry.modified->Release();
   }
-  ostrahost::CountObjectDestroyed(kModifiedListClass);
+  ostrahost::detail::CountDestroyed(ObjectKind::ModifiedPropIterator);
 }
 
 // Entries are read by index, so there is no read position to move back.

@@ -5,9 +5,13 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
+#include "ListenerTable.h"
+#include "LiveObjects.h"
+#include "Registry.h"
 #include "host/Foundation.h"
 #include "ostrahost/Host.h"
 #include "ostrahost/Utf.h"
@@ -17,13 +21,13 @@ namespace {
 
 using namespace Quorvel;
 
+using detail::ObjectKind;
+
 // Reference counting and live-object counting shared by the counted services.
 class Counted {
  public:
-  explicit Counted(const char* className) : mClassName(className) {
-    CountObjectCreated(mClassName);
-  }
-  virtual ~Counted() { CountObjectDestroyed(mClassName); }
+  explicit Counted(ObjectKind kind) : mKind(kind) { detail::CountCreated(mKind); }
+  virtual ~Counted() { detail::CountDestroyed(mKind); }
   Counted(const Counted&) = delete;
   Counted& operator=(const Counted&) = delete;
 
@@ -35,25 +39,56 @@ class Counted {
   }
 
  private:
-  const char* mClassName;
+  ObjectKind mKind;
   std::atomic<uint32_t> mRefCount{1};
 };
 
 // ---- Sinks ---------------------------------------------------------------------------
 
-class DiscardingSink final : public IVPropertyChangeSink, Counted {
+// Stands in for a missing sink. It keeps nothing, so one process-wide instance
+// serves every notification; like the memory service it is not a counted object.
+class DiscardingSink final : public IVPropertyChangeSink {
  public:
-  DiscardingSink() : Counted("DiscardingSink") {}
-  uint32_t AddRef() override { return AddRefCount(); }
-  uint32_t Release() override { return ReleaseCount(); }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
   VResult ReportModifiedProperty(IVProperty*, IVProperty*, uint32_t) override { return kVResultOK; }
 };
 
+IVPropertyChangeSink* TheDiscardingSink() {
+  static DiscardingSink* sink = new DiscardingSink;
+  return sink;
+}
+
 // ---- Change registry -----------------------------------------------------------------
+
+// The callbacks of one notification, copied out of the table so that none runs
+// under the lock. Most IDs have one listener per registry; those stay off the heap.
+class ListenerList {
+ public:
+  void Add(const detail::ListenerTable::Listener& listener) {
+    if (mSize < kInline) {
+      mInline[mSize] = listener;
+    } else {
+      if (mSize == kInline) mMore.assign(mInline, mInline + kInline);
+      mMore.push_back(listener);
+    }
+    ++mSize;
+  }
+  size_t Size() const { return mSize; }
+  const detail::ListenerTable::Listener& operator[](size_t i) const {
+    return mSize <= kInline ? mInline[i] : mMore[i];
+  }
+
+ private:
+  static constexpr size_t kInline = 4;
+  detail::ListenerTable::Listener mInline[kInline];
+  std::vector<detail::ListenerTable::Listener> mMore;
+  size_t mSize = 0;
+};
 
 class ChangeRegistry final : public IVPropertyChangeRegistry, Counted {
  public:
-  ChangeRegistry() : Counted("ChangeRegistry") {}
+  ChangeRegistry() : Counted(ObjectKind::ChangeRegistry) {}
   uint32_t AddRef() override { return AddRefCount(); }
   uint32_t Release() override { return ReleaseCount(); }
 
@@ -61,20 +96,15 @@ class ChangeRegistry final : public IVPropertyChangeRegistry, Counted {
                    uint32_t* cookie) override {
     if (callback == nullptr || cookie == nullptr) return kVResultInvalidArgument;
     std::lock_guard lock(mMutex);
+    if (mNextCookie == 0) mNextCookie = 1;  // 0 is never a cookie, even after wrapping
     *cookie = mNextCookie++;
-    mRegistrations.push_back(Registration{*cookie, propertyID, callback, context});
+    mListeners.Add(*cookie, propertyID, callback, context);
     return kVResultOK;
   }
 
   VResult Unregister(uint32_t cookie) override {
     std::lock_guard lock(mMutex);
-    for (auto it = mRegistrations.begin(); it != mRegistrations.end(); ++it) {
-      if (it->cookie == cookie) {
-        mRegistrations.erase(it);
-        return kVResultOK;
-      }
-    }
-    return kVResultNotFound;
+    return mListeners.Remove(cookie) ? kVResultOK : kVResultNotFound;
   }
 
   VResult NotifyPropertyChanged(IVProperty* oldProperty, IVProperty* newProperty,
@@ -84,59 +114,45 @@ class ChangeRegistry final : public IVPropertyChangeRegistry, Counted {
     const VResult idResult = newProperty->GetID(&id);
     if (idResult != kVResultOK) return idResult;
 
-    std::vector<Registration> matching;
+    ListenerList matching;
     {
       std::lock_guard lock(mMutex);
-      for (const Registration& r : mRegistrations) {
-        if (r.propertyID == id) matching.push_back(r);
-      }
+      mListeners.ForEach(id, [&](const detail::ListenerTable::Listener& l) { matching.Add(l); });
     }
-    if (matching.empty()) return kVResultOK;
+    if (matching.Size() == 0) return kVResultOK;
 
-    IVPropertyChangeSink* usedSink = sink;
-    if (usedSink != nullptr) {
-      usedSink->AddRef();
-    } else {
-      usedSink = new DiscardingSink;
-    }
+    IVPropertyChangeSink* usedSink = sink != nullptr ? sink : TheDiscardingSink();
+    usedSink->AddRef();
     VResult first = kVResultOK;
-    for (const Registration& r : matching) {
+    for (size_t i = 0; i < matching.Size(); ++i) {
+      const detail::ListenerTable::Listener& l = matching[i];
       // A callback may unregister a later one; its context may be gone by then.
-      if (!IsRegistered(r.cookie)) continue;
-      const VResult result = r.callback(oldProperty, newProperty, usedSink, r.context, kind);
+      if (!IsRegistered(l)) continue;
+      const VResult result = l.callback(oldProperty, newProperty, usedSink, l.context, kind);
       if (first == kVResultOK) first = result;
     }
     usedSink->Release();
     return first;
   }
 
+  bool Listens(uint32_t propertyID) {
+    std::lock_guard lock(mMutex);
+    return mListeners.Count(propertyID) != 0;
+  }
+
   uint32_t Count(std::optional<uint32_t> propertyID) {
     std::lock_guard lock(mMutex);
-    uint32_t count = 0;
-    for (const Registration& r : mRegistrations) {
-      if (!propertyID || r.propertyID == *propertyID) ++count;
-    }
-    return count;
+    return propertyID ? mListeners.Count(*propertyID) : mListeners.Count();
   }
 
  private:
-  struct Registration {
-    uint32_t cookie;
-    uint32_t propertyID;
-    VPropertyChangedCallback callback;
-    void* context;
-  };
-
-  bool IsRegistered(uint32_t cookie) {
+  bool IsRegistered(const detail::ListenerTable::Listener& listener) {
     std::lock_guard lock(mMutex);
-    for (const Registration& r : mRegistrations) {
-      if (r.cookie == cookie) return true;
-    }
-    return false;
+    return mListeners.Holds(listener);
   }
 
   std::mutex mMutex;
-  std::vector<Registration> mRegistrations;  // in registration order
+  detail::ListenerTable mListeners;
   uint32_t mNextCookie = 1;
 };
 
@@ -144,21 +160,19 @@ class ChangeRegistry final : public IVPropertyChangeRegistry, Counted {
 
 class StringService final : public IVStringService, Counted {
  public:
-  StringService() : Counted("StringService") {}
+  StringService() : Counted(ObjectKind::StringService) {}
   uint32_t AddRef() override { return AddRefCount(); }
   uint32_t Release() override { return ReleaseCount(); }
 
   VUString GetString(const char* key) override {
     if (key == nullptr) return VUString();
     const char* equals = std::strchr(key, '=');
-    {
+    // Most hosts load no table; then neither a lock nor a key is needed.
+    if (mLoaded.load(std::memory_order_acquire)) {
       std::lock_guard lock(mMutex);
-      // Most hosts load no table; then no key needs to be built at all.
-      if (!mTranslations.empty()) {
-        const std::string keyPart = equals != nullptr ? std::string(key, equals) : std::string(key);
-        const auto found = mTranslations.find(keyPart);
-        if (found != mTranslations.end()) return found->second;
-      }
+      const std::string keyPart = equals != nullptr ? std::string(key, equals) : std::string(key);
+      const auto found = mTranslations.find(keyPart);
+      if (found != mTranslations.end()) return found->second;
     }
     // Without a translation the key's own English text is the answer; a key without
     // one shows itself, so a missing text is visible rather than blank.
@@ -168,11 +182,13 @@ class StringService final : public IVStringService, Counted {
   void Load(std::unordered_map<std::string, VUString> table) {
     std::lock_guard lock(mMutex);
     for (auto& [key, text] : table) mTranslations[key] = std::move(text);
+    if (!mTranslations.empty()) mLoaded.store(true, std::memory_order_release);
   }
 
  private:
   std::mutex mMutex;
   std::unordered_map<std::string, VUString> mTranslations;
+  std::atomic<bool> mLoaded{false};  // set once the table holds a translation
 };
 
 // ---- Memory service ------------------------------------------------------------------
@@ -194,7 +210,7 @@ MemoryService& TheMemoryService() {
 class ServicesManager final : public IVServicesManager, Counted {
  public:
   explicit ServicesManager(IVPropertyChangeRegistry* registry)
-      : Counted("ServicesManager"), mRegistry(registry), mStrings(new StringService) {
+      : Counted(ObjectKind::ServicesManager), mRegistry(registry), mStrings(new StringService) {
     if (mRegistry != nullptr) mRegistry->AddRef();
   }
   ~ServicesManager() override {
@@ -288,6 +304,13 @@ const ServicesManager::ServiceRow ServicesManager::kServices[2] = {
 
 // ---- Host-side entry points ----------------------------------------------------------
 
+bool detail::MayHaveListeners(IVPropertyChangeRegistry* registry, uint32_t propertyID) {
+  // The type check costs a couple of loads, where a dynamic_cast would walk the
+  // class hierarchy on every notifying store.
+  if (typeid(*registry) != typeid(ChangeRegistry)) return true;
+  return static_cast<ChangeRegistry*>(registry)->Listens(propertyID);
+}
+
 IVPropertyChangeRegistry* CreateChangeRegistry() { return new ChangeRegistry; }
 
 IVServicesManager* CreateServicesManager(IVPropertyChangeRegistry* registry) {
@@ -347,7 +370,9 @@ struct CollectingSink::State {
   std::vector<Report> reports;
 };
 
-CollectingSink::CollectingSink() : mState(new State) { CountObjectCreated("CollectingSink"); }
+CollectingSink::CollectingSink() : mState(new State) {
+  detail::CountCreated(detail::ObjectKind::CollectingSink);
+}
 
 CollectingSink::~CollectingSink() {
   for (const Report& r : mState->reports) {
@@ -355,7 +380,7 @@ CollectingSink::~CollectingSink() {
     if (r.modified != nullptr) r.modified->Release();
   }
   delete mState;
-  CountObjectDestroyed("CollectingSink");
+  detail::CountDestroyed(detail::ObjectKind::CollectingSink);
 }
 
 CollectingSink* CollectingSink::Create() { return new CollectingSink; }

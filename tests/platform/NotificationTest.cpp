@@ -265,4 +265,91 @@ TEST_F(Notifying, ACallbackMayUnregisterALaterOneWhichThenIsNotCalled) {
   p->Release();
 }
 
+// Registrations for many IDs, removed in a scattered order and replaced, so that
+// slots of the registry's table move and freed places are reused: every ID must
+// still reach exactly its own callbacks, in registration order.
+TEST_F(Notifying, EachIDKeepsItsOwnCallbacksInOrderThroughRemovalsAndReuse) {
+  constexpr uint32_t kIDs = 600;
+  std::vector<Listener> listeners;
+  listeners.reserve(3 * kIDs);
+  std::vector<std::vector<std::pair<uint32_t, int>>> byID(kIDs);  // (cookie, tag)
+  auto listen = [&](uint32_t id) {
+    listeners.push_back(Listener{&recorder, static_cast<int>(listeners.size())});
+    byID[id].emplace_back(Listen(id * 64, &listeners.back()), listeners.back().tag);
+  };
+  // IDs 64 apart crowd the same neighbourhood of a hash table of a few hundred slots.
+  for (int round = 0; round < 2; ++round) {
+    for (uint32_t id = 0; id < kIDs; ++id) listen(id);
+  }
+  for (uint32_t id = 0; id < kIDs; ++id) {
+    auto& own = byID[id];
+    if (id % 3 == 0) {
+      for (const auto& [cookie, tag] : own) EXPECT_EQ(registry->Unregister(cookie), kVResultOK);
+      own.clear();
+    } else if (id % 2 == 1) {
+      EXPECT_EQ(registry->Unregister(own.front().first), kVResultOK);
+      own.erase(own.begin());
+    }
+  }
+  for (uint32_t id = 0; id < kIDs; id += 5) listen(id);
+
+  uint32_t total = 0;
+  for (uint32_t id = 0; id < kIDs; ++id) {
+    SCOPED_TRACE(id);
+    recorder.calls.clear();
+    auto* p =
+        new CVLongProperty(u"", u"", 0, id * 64, kVDataTypeInt32, 1, 1, 0, 10, nullptr, nullptr);
+    EXPECT_EQ(registry->NotifyPropertyChanged(p, p, nullptr, kVChangeApply), kVResultOK);
+    p->Release();
+    std::vector<int> heard;
+    for (const Call& call : recorder.calls) heard.push_back(call.tag);
+    std::vector<int> expected;
+    for (const auto& [cookie, tag] : byID[id]) expected.push_back(tag);
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(ostrahost::RegistrationCount(registry, id * 64), expected.size());
+    total += static_cast<uint32_t>(expected.size());
+  }
+  EXPECT_EQ(ostrahost::RegistrationCount(registry), total);
+  for (const auto& own : byID) {
+    for (const auto& [cookie, tag] : own) EXPECT_EQ(registry->Unregister(cookie), kVResultOK);
+  }
+  EXPECT_EQ(ostrahost::RegistrationCount(registry), 0u);
+}
+
+// A registry of the host's own making decides itself what a notification means, so
+// a notifying store reaches it even when nobody has registered anything.
+class CountingRegistry final : public IVPropertyChangeRegistry {
+ public:
+  uint32_t AddRef() override { return ++refs; }
+  uint32_t Release() override { return --refs; }
+  VResult Register(uint32_t, VPropertyChangedCallback, void*, uint32_t*) override {
+    return kVResultOK;
+  }
+  VResult Unregister(uint32_t) override { return kVResultOK; }
+  VResult NotifyPropertyChanged(IVProperty* oldProperty, IVProperty*, IVPropertyChangeSink*,
+                                int32_t kind) override {
+    oldValues.push_back(Serialized(oldProperty));
+    kinds.push_back(kind);
+    return kVResultOK;
+  }
+  uint32_t refs = 1;
+  std::vector<std::vector<uint8_t>> oldValues;
+  std::vector<int32_t> kinds;
+};
+
+TEST_F(LeakChecked, AnotherRegistryHearsEveryNotifyingStoreWithItsSnapshot) {
+  CountingRegistry other;
+  IVServicesManager* manager = ostrahost::CreateServicesManager(&other);
+  auto* p = new CVLongProperty(u"", u"", 0, kID, kVDataTypeInt32, 1, 1, 0, 10, manager, nullptr);
+  const std::vector<uint8_t> before = Serialized(p);
+  EXPECT_EQ(p->SetCurValue(2), kVResultOK);
+  EXPECT_EQ(p->SetDirectCurValue(3), kVResultOK);
+  ASSERT_EQ(other.oldValues.size(), 1u);
+  EXPECT_EQ(other.oldValues[0], before);
+  EXPECT_EQ(other.kinds[0], kVChangeApply);
+  p->Release();
+  manager->Release();
+  EXPECT_EQ(other.refs, 1u);
+}
+
 }  // namespace
