@@ -3,9 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <limits>
+#include <map>
 
 #include "AllocationCounter.h"
 #include "Scenarios.h"
+#include "Stateful.h"
 
 namespace {
 
@@ -31,9 +33,25 @@ void RunScenario(benchmark::State& state, const bench::Scenario* scenario) {
   }
 }
 
+// The benchmark library calls a function several times while it settles on an
+// iteration count; the state (10 000 codecs for the scale test) is built only once.
+void RunStateful(benchmark::State& state, const bench::StatefulScenario* scenario) {
+  static std::map<const bench::StatefulScenario*, void*> states;
+  void*& own = states[scenario];
+  if (own == nullptr) own = scenario->setUp();
+  const uint64_t before = bench::AllocationCount();
+  for (auto _ : state) scenario->run(own);
+  const uint64_t allocations = bench::AllocationCount() - before;
+  state.counters["allocs/op"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+
 const bool registered = [] {
   for (const bench::Scenario& s : bench::Scenarios()) {
     benchmark::RegisterBenchmark(s.name, RunScenario, &s);
+  }
+  for (const bench::StatefulScenario* s : bench::StatefulScenarios(false)) {
+    benchmark::RegisterBenchmark(s->name, RunStateful, s);
   }
   return true;
 }();

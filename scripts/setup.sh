@@ -8,6 +8,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   nlohmann-json3-dev
   libavcodec-dev libavformat-dev libavutil-dev ffmpeg
+  libgstreamer1.0-dev gstreamer1.0-plugins-bad gstreamer1.0-tools
   g++-mingw-w64-x86-64-posix wine wine64
   valgrind
   libcpp-httplib-dev chromium
