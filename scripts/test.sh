@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds every configuration the project supports and runs its tests: the normal
 # build, the AddressSanitizer + UndefinedBehaviorSanitizer build (with the validate
-# run), the ThreadSanitizer build (concurrency), the Windows x64 cross build under
-# Wine, and short fuzzing runs. Stops at the first failure.
+# run), the ThreadSanitizer build (concurrency), the release build with one run of
+# every benchmark scenario, the instruction-count guard, the Windows x64 cross build
+# under Wine, and short fuzzing runs. Stops at the first failure.
 #
-#   scripts/test.sh [STAGE...]   stages: default asan tsan windows fuzz (default: all)
+#   scripts/test.sh [STAGE...]   stages: default asan tsan release callgrind windows fuzz
+#                                (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 export CCACHE_DIR="${CCACHE_DIR:-${HOME:-/tmp}/.cache/ccache}"
 # Paths relative to the checkout, so that clones in other folders share the cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
@@ -48,8 +50,21 @@ format_check() {
   git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 }
 
+# One run of every benchmark scenario, so that none of them rots between the times
+# someone measures.
+benchmark_smoke() {
+  echo "==== release: one run of every benchmark scenario ===="
+  local bin=build-release/bin s
+  for s in $("$bin/scenario_driver" --list); do
+    "$bin/scenario_driver" "$s" 1 || { echo "scenario $s failed" >&2; return 1; }
+  done
+  "$bin/codec_benchmarks" --benchmark_min_time=0 >/dev/null
+  if [ -x "$bin/peer_benchmarks" ]; then "$bin/peer_benchmarks" --benchmark_min_time=0 >/dev/null; fi
+  echo "every scenario ran once"
+}
+
 stages=("$@")
-[ "${#stages[@]}" -gt 0 ] || stages=(default asan tsan windows fuzz)
+[ "${#stages[@]}" -gt 0 ] || stages=(default asan tsan release callgrind windows fuzz)
 for stage in "${stages[@]}"; do
   case $stage in
     default) format_check && build_and_test default ;;
@@ -57,6 +72,13 @@ for stage in "${stages[@]}"; do
     # Data races show where threads meet: the platform's counters and registry, and
     # the validate run's concurrency category.
     tsan) build_and_test tsan mpeg2-settings -- -L tsan ;;
+    release) build_and_test release && benchmark_smoke ;;
+    # Instruction counts do not depend on the machine's load, so CI can hold them.
+    callgrind)
+      [ -x build-release/bin/scenario_driver ] || build_and_test release
+      echo "==== callgrind: instruction counts against bench/callgrind-baseline.txt ===="
+      bash scripts/callgrind.sh --check build-release
+      ;;
     windows)
       log=$(mktemp)
       bash .ci/windows.sh | tee "$log"
@@ -64,7 +86,7 @@ for stage in "${stages[@]}"; do
       rm -f "$log"
       ;;
     fuzz) bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" ;;
-    *) echo "test.sh: unknown stage '$stage' (default asan tsan windows fuzz)" >&2; exit 2 ;;
+    *) echo "test.sh: unknown stage '$stage' (default asan tsan release callgrind windows fuzz)" >&2; exit 2 ;;
   esac
 done
 echo "==== all stages passed: ${stages[*]} ===="
