@@ -109,6 +109,23 @@ TEST_F(Services, LiveObjectsAreCountedByClassUntilTheLastReferenceGoes) {
   EXPECT_EQ(ostrahost::LiveObjectCount(), 3);
 }
 
+// A host counts objects of its own classes under names of its own; a name of a
+// platform class adds to that class's counter.
+TEST_F(Services, HostNamedClassesCountBesideThePlatformsOwn) {
+  ostrahost::CountObjectCreated("host::Recorder");
+  ostrahost::CountObjectCreated("host::Recorder");
+  ostrahost::CountObjectCreated("ChangeRegistry");
+  EXPECT_EQ(ostrahost::LiveObjectCount(), 6);
+  auto live = ostrahost::LiveObjectsByClass();
+  EXPECT_EQ(live.at("host::Recorder"), 2);
+  EXPECT_EQ(live.at("ChangeRegistry"), 2);
+  ostrahost::CountObjectDestroyed("host::Recorder");
+  ostrahost::CountObjectDestroyed("host::Recorder");
+  ostrahost::CountObjectDestroyed("ChangeRegistry");
+  EXPECT_EQ(ostrahost::LiveObjectCount(), 3);
+  EXPECT_EQ(ostrahost::LiveObjectsByClass().at("host::Recorder"), 0);
+}
+
 // ---- Translations ------------------------------------------------------------------
 
 TEST_F(Services, StringsFallBackToTheEnglishTextUntilATranslationIsLoaded) {
