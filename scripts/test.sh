@@ -69,9 +69,9 @@ for stage in "${stages[@]}"; do
   case $stage in
     default) format_check && build_and_test default ;;
     asan) build_and_test asan ;;
-    # Data races show where threads meet: the platform's counters and registry, and
-    # the validate run's concurrency category.
-    tsan) build_and_test tsan mpeg2-settings -- -L tsan ;;
+    # Data races show where threads meet: the platform's counters and registry (the
+    # platform tests), and the validate run's concurrency category.
+    tsan) build_and_test tsan mpeg2-settings platform_tests -- -L tsan ;;
     release) build_and_test release && benchmark_smoke ;;
     # Instruction counts do not depend on the machine's load, so CI can hold them.
     callgrind)

@@ -1,6 +1,8 @@
 // How a stored value reaches the change callbacks through the services manager's
 // registry, and what the registry does with registrations.
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "PlatformTest.h"
 
@@ -350,6 +352,40 @@ TEST_F(LeakChecked, AnotherRegistryHearsEveryNotifyingStoreWithItsSnapshot) {
   p->Release();
   manager->Release();
   EXPECT_EQ(other.refs, 1u);
+}
+
+// Threads that register, store and unregister on one registry at once, each for IDs
+// of its own, hear exactly their own stores; the ThreadSanitizer run checks that
+// the registry's table, its hints and the live-object counters are safe to share.
+VResult CountCall(IVProperty*, IVProperty*, IVPropertyChangeSink*, void* context, int32_t) {
+  static_cast<std::atomic<int>*>(context)->fetch_add(1, std::memory_order_relaxed);
+  return kVResultOK;
+}
+
+TEST_F(Notifying, ThreadsSharingARegistryHearOnlyTheirOwnStores) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 300;
+  std::atomic<int> heard[kThreads] = {};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this, t, &heard] {
+      const uint32_t id = 1000 + static_cast<uint32_t>(t);
+      auto* p =
+          new CVLongProperty(u"", u"", 0, id, kVDataTypeInt32, 1, 1, 0, 10, services, nullptr);
+      for (int round = 0; round < kRounds; ++round) {
+        uint32_t cookie = 0;
+        registry->Register(id, CountCall, &heard[t], &cookie);
+        p->SetCurValue(static_cast<uint32_t>(round % 10));
+        registry->Unregister(cookie);
+        p->SetCurValue(static_cast<uint32_t>(round % 10));  // nobody listens now
+        (void)ostrahost::LiveObjectCount();
+      }
+      p->Release();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::atomic<int>& count : heard) EXPECT_EQ(count.load(), kRounds);
+  EXPECT_EQ(ostrahost::RegistrationCount(registry), 0u);
 }
 
 }  // namespace
