@@ -269,7 +269,8 @@ TEST_F(Notifying, ACallbackMayUnregisterALaterOneWhichThenIsNotCalled) {
 
 // Registrations for many IDs, removed in a scattered order and replaced, so that
 // slots of the registry's table move and freed places are reused: every ID must
-// still reach exactly its own callbacks, in registration order.
+// still reach exactly its own callbacks, in registration order, and an ID whose
+// listeners are all gone reaches nobody.
 TEST_F(Notifying, EachIDKeepsItsOwnCallbacksInOrderThroughRemovalsAndReuse) {
   constexpr uint32_t kIDs = 600;
   std::vector<Listener> listeners;
@@ -299,9 +300,10 @@ TEST_F(Notifying, EachIDKeepsItsOwnCallbacksInOrderThroughRemovalsAndReuse) {
   for (uint32_t id = 0; id < kIDs; ++id) {
     SCOPED_TRACE(id);
     recorder.calls.clear();
+    // Through the notifying setter, which first asks whether anyone listens.
     auto* p =
-        new CVLongProperty(u"", u"", 0, id * 64, kVDataTypeInt32, 1, 1, 0, 10, nullptr, nullptr);
-    EXPECT_EQ(registry->NotifyPropertyChanged(p, p, nullptr, kVChangeApply), kVResultOK);
+        new CVLongProperty(u"", u"", 0, id * 64, kVDataTypeInt32, 1, 1, 0, 10, services, nullptr);
+    EXPECT_EQ(p->SetCurValue(2), kVResultOK);
     p->Release();
     std::vector<int> heard;
     for (const Call& call : recorder.calls) heard.push_back(call.tag);
@@ -356,7 +358,7 @@ TEST_F(LeakChecked, AnotherRegistryHearsEveryNotifyingStoreWithItsSnapshot) {
 
 // Threads that register, store and unregister on one registry at once, each for IDs
 // of its own, hear exactly their own stores; the ThreadSanitizer run checks that
-// the registry's table, its hints and the live-object counters are safe to share.
+// the registry's table and the live-object counters are safe to share.
 VResult CountCall(IVProperty*, IVProperty*, IVPropertyChangeSink*, void* context, int32_t) {
   static_cast<std::atomic<int>*>(context)->fetch_add(1, std::memory_order_relaxed);
   return kVResultOK;
