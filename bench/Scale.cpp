@@ -7,59 +7,42 @@
 #include "Stateful.h"
 #include "host/Foundation.h"
 #include "host/Properties.h"
-#include "host/PropertyVault.h"
 #include "mpeg2codec/MPEGVideoCodec.h"
 #include "mpeg2codec/PropertyIds.h"
-#include "mpeg2encoder/StandInEncoder.h"
-#include "ostrahost/Host.h"
+#include "mpeg2session/Session.h"
+#include "ostrahost/Ref.h"
 
 namespace bench {
 namespace {
 
 using namespace Quorvel;
+using ostrahost::Query;
+using ostrahost::Ref;
+
+const mpeg2session::PluginModule& LinkedPlugin() {
+  static const mpeg2session::PluginModule linked(&CreateMPEGVideoCodec, "the linked plug-in");
+  return linked;
+}
 
 // One set-up codec with a registry and a services manager of its own.
 class LiveCodec {
  public:
-  LiveCodec() {
-    mRegistry = ostrahost::CreateChangeRegistry();
-    mServices = ostrahost::CreateServicesManager(mRegistry);
-    CreateMPEGVideoCodec(&mCodec, mServices, mRegistry, &mpeg2encoder::StandInEncoderFuncs());
-    mCodec->SetupProperties(nullptr);
-    mCodec->GetProperties(&mVault);
-  }
-  ~LiveCodec() {
-    mVault->Release();
-    mCodec->Release();
-    mServices->Release();
-    mRegistry->Release();
-  }
-  LiveCodec(const LiveCodec&) = delete;
-  LiveCodec& operator=(const LiveCodec&) = delete;
+  LiveCodec() : mSession(LinkedPlugin()) {}
 
   // A user edit through the notifying setter, between two values so that every
   // call is a real change.
   void Edit(uint32_t id) {
     mToggle ^= 1;
-    IVProperty* p = nullptr;
-    mVault->FindByID(id, &p);
-    void* typed = nullptr;
+    const Ref<IVProperty> p = mSession.Find(id);
     if (id == mpeg2codec::kPropBitrate) {
-      p->QueryInterface(kIIDFloatProperty, &typed);
-      static_cast<CVFloatProperty*>(typed)->SetCurValue(mToggle != 0 ? 5.0 : 6.0);
-    } else {
-      p->QueryInterface(kIIDEnumProperty, &typed);
-      static_cast<CVEnumProperty*>(typed)->SetCurSelById(mToggle);
+      if (const auto f = Query<CVFloatProperty>(p.get())) f->SetCurValue(mToggle != 0 ? 5.0 : 6.0);
+    } else if (const auto e = Query<CVEnumProperty>(p.get())) {
+      e->SetCurSelById(mToggle);
     }
-    static_cast<IVProperty*>(typed)->Release();
-    p->Release();
   }
 
  private:
-  IVPropertyChangeRegistry* mRegistry = nullptr;
-  IVServicesManager* mServices = nullptr;
-  CMPEGVideoCodec* mCodec = nullptr;
-  CVPropertyVault* mVault = nullptr;
+  mpeg2session::CodecSession mSession;
   uint32_t mToggle = 0;
 };
 
