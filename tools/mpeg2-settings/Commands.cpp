@@ -413,6 +413,16 @@ void RunExport(Session& s, const CommandArgs& args) {
   }
 }
 
+// Any MPEG-2 video stream, ours or another encoder's, against the current settings.
+void RunVerify(Session& s, const CommandArgs& args) {
+  const EncoderSettings settings = s.host.Settings();
+  const std::string& path = args.operands.front();
+  std::string error;
+  if (mpeg2export::VerifyStream(settings.record, path, s.out, &error) != 0) {
+    throw PluginFailure("verify " + error);
+  }
+}
+
 constexpr CommandOption kExportOptions[] = {
     {"--frames", "N", "number of frames to encode (default: two seconds' worth)"},
     {"--verify", "", "check the stream carries the record and conforms to its level"},
@@ -613,6 +623,17 @@ constexpr CommandRow kCommands[] = {
                 "only in builds with the export component.",
      .operandWords = "@files",
      .run = RunExport},
+    {.name = "verify",
+     .operands = "STREAM",
+     .minOperands = 1,
+     .maxOperands = 1,
+     .summary = "check an MPEG-2 video stream carries the settings and conforms to its level",
+     .details = "The checks of export --verify on any MPEG-2 video elementary or program "
+                "stream, made by this export or by another encoder, against the current "
+                "settings (--preset, --target, --set). Exits 0 only when it carries them and "
+                "conforms.",
+     .operandWords = "@files",
+     .run = RunVerify},
 #endif
 #if defined(MPEG2_SETTINGS_WITH_PANEL)
     {.name = "panel",
