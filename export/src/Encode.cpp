@@ -312,29 +312,17 @@ class DiscardSink : public PacketSink {
   bool Take(AVPacket*, std::string*) override { return true; }
 };
 
-// vbv_delay follows temporal_reference (10 bits) and picture_coding_type (3 bits)
-// after each picture start code 00 00 01 00; the syntax lets start codes occur
-// nowhere else.
-void WriteVBVDelay0xFFFF(uint8_t* data, int size) {
-  for (int i = 0; i + 8 <= size; ++i) {
-    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || data[i + 3] != 0) continue;
-    data[i + 5] |= 0x07;
-    data[i + 6] = 0xFF;
-    data[i + 7] |= 0xF8;
-    i += 7;
-  }
-}
-
 // Muxes packets one behind, so that the last picture can take the
-// sequence_end_code when the record asks for it. Writes vbv_delay 0xFFFF into
-// every picture when the record forces it, which libavcodec has no option for.
+// sequence_end_code when the record asks for it. Each picture goes through the
+// header pass first, for the flags libavcodec has no option for.
 class MuxSink : public PacketSink {
  public:
-  MuxSink(AVFormatContext* out, AVStream* stream, AVRational codecBase, bool forceVBVDelay)
+  MuxSink(AVFormatContext* out, AVStream* stream, AVRational codecBase, const HeaderEdits& edits)
       : out_(out),
         stream_(stream),
         codecBase_(codecBase),
-        forceVBVDelay_(forceVBVDelay),
+        edit_(edits.Any()),
+        pass_(edits),
         held_(av_packet_alloc()) {}
 
   bool Take(AVPacket* packet, std::string* error) override {
@@ -361,12 +349,13 @@ class MuxSink : public PacketSink {
 
  private:
   bool WriteHeld(std::string* error) {
-    if (forceVBVDelay_) {
+    if (edit_) {
       if (av_packet_make_writable(held_.get()) < 0) {
         *error = "out of memory";
         return false;
       }
-      WriteVBVDelay0xFFFF(held_->data, held_->size);
+      // In the encoder's time base one tick is one picture: pts is its display place.
+      pass_.Apply(held_->data, held_->size, held_->pts);
     }
     av_packet_rescale_ts(held_.get(), codecBase_, stream_->time_base);
     held_->stream_index = stream_->index;
@@ -379,7 +368,8 @@ class MuxSink : public PacketSink {
   AVFormatContext* out_;
   AVStream* stream_;
   AVRational codecBase_;
-  bool forceVBVDelay_;
+  bool edit_;
+  HeaderPass pass_;
   Packet held_;
   bool holding_ = false;
 };
@@ -426,7 +416,7 @@ bool WriteStream(const EncoderOptions& o, int frames, uint32_t passCount, const 
     *error = "cannot start the stream: " + AvError(header);
     return false;
   }
-  MuxSink sink(out.get(), stream, ctx->time_base, o.forceVBVDelay);
+  MuxSink sink(out.get(), stream, ctx->time_base, o.headers);
   const UnderflowWatch watch;
   if (!EncodeAll(ctx.get(), o, frames, sink, nullptr, progress, passes - 1, passes, error)) {
     return false;

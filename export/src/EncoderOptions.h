@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "HeaderPass.h"
+
 namespace mpeg2export {
 
 struct EncoderOptions {
@@ -35,7 +37,7 @@ struct EncoderOptions {
   int displayWidth = 0;
   int displayHeight = 0;
   bool sequenceEndCode = false;
-  bool forceVBVDelay = false;  // libavcodec has no option for it: the muxing pass writes it
+  HeaderEdits headers;  // what libavcodec has no option for: the muxing pass writes it
 };
 
 }  // namespace mpeg2export

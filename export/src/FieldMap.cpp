@@ -131,6 +131,21 @@ bool Progressive(const R& r) { return r.progressiveSequence != 0; }
 // record's progressive frames (its field order) decide how the stream is coded.
 bool CodedProgressive(const R& r) { return Progressive(r) || r.progressiveFrame != 0; }
 
+// Pulldown shows film frames at the video rate: the sequence header states the
+// rate the fields are shown at, and the flags of each picture spread four film
+// frames over five video frames.
+bool FilmRate(int32_t code) {
+  return code == mpeg2::kFrameRate23976 || code == mpeg2::kFrameRate24;
+}
+bool PulldownCarried(const R& r) {
+  return r.pulldown != mpeg2::kPulldownNone && FilmRate(r.frameRateCode) && !Progressive(r) &&
+         r.progressiveFrame != 0;
+}
+int32_t StreamRateCode(const R& r) {
+  if (!PulldownCarried(r)) return r.frameRateCode;
+  return r.frameRateCode == mpeg2::kFrameRate23976 ? mpeg2::kFrameRate2997 : mpeg2::kFrameRate30;
+}
+
 // libavcodec patches vbv_delay only for CBR whose buffer drains within 0xFFFF
 // ticks of 90 kHz; otherwise every picture says 0xFFFF. A record that forces
 // 0xFFFF gets it in every picture whatever the rate.
@@ -263,7 +278,7 @@ constexpr FieldRow kFieldMap[] = {
      },
      [](const R& r, EncoderOptions& o) { FrameRateOf(r.frameRateCode, &o.rateNum, &o.rateDen); },
      [](const R& r, const F&) -> Expectation {
-       return {WithName(r.frameRateCode, RateName(r.frameRateCode)), Num(r.frameRateCode)};
+       return {WithName(r.frameRateCode, RateName(r.frameRateCode)), Num(StreamRateCode(r))};
      },
      [](const F& f) { return Header(f, "Sequence Header", "frame_rate_code"); }},
     {"aspectRatio", "sample_aspect_ratio",
@@ -375,32 +390,40 @@ constexpr FieldRow kFieldMap[] = {
        return {Num(r.mFrames), Num(r.mFrames)};
      },
      AnchorDistance},
-    {"closedGOPInterval", "flags +cgop",
+    {"closedGOPInterval", "flags +cgop, closed_gop cleared between every Nth",
      [](const R& r) {
-       if (r.closedGOPInterval == 0 || r.closedGOPInterval == 1) return Carried();
-       return CannotCarry("libavcodec closes every GOP or none, not every " +
-                          Num(r.closedGOPInterval) + "th");
+       return r.closedGOPInterval >= 0 ? Carried()
+                                       : CannotCarry(Num(r.closedGOPInterval) + " is no interval");
      },
-     [](const R& r, EncoderOptions& o) { o.closedGOP = r.closedGOPInterval == 1; },
+     [](const R& r, EncoderOptions& o) {
+       // Every GOP is coded closed; the header pass then clears the flag where the
+       // record leaves a GOP open, which a decoder may always assume.
+       o.closedGOP = r.closedGOPInterval >= 1;
+       o.headers.closedGOPInterval = r.closedGOPInterval;
+     },
      [](const R& r, const F& f) -> Expectation {
-       const char* text = f.Values("Group of Pictures Header", "closed_gop").size() < 2 ? "one GOP"
+       std::string text = f.Values("Group of Pictures Header", "closed_gop").size() < 2 ? "one GOP"
                           : r.closedGOPInterval == 1 ? "every GOP closed"
-                                                     : "later GOPs open";
+                          : r.closedGOPInterval == 0
+                              ? "later GOPs open"
+                              : "every " + Num(r.closedGOPInterval) + "th closed";
        return {Num(r.closedGOPInterval), text};
      },
      LaterGOPs},
-    {"progressiveSequence", "flags +ildct+ilme unless the frames are progressive",
-     [](const R& r) {
-       return Progressive(r) || !CodedProgressive(r)
-                  ? Carried()
-                  : CannotCarry("libavcodec codes progressive frames as a progressive sequence");
+    {"progressiveSequence", "+ildct+ilme, or progressive_sequence 0 over progressive frames",
+     [](const R&) { return Carried(); },
+     [](const R& r, EncoderOptions& o) {
+       o.interlaced = !CodedProgressive(r);
+       // libavcodec codes progressive frames only as a progressive sequence; the
+       // header pass marks it interlaced and writes each picture's field flags.
+       o.headers.interlacedSequence = CodedProgressive(r) && !Progressive(r);
+       o.headers.topFieldFirst = r.topFieldFirst != 0;
      },
-     [](const R& r, EncoderOptions& o) { o.interlaced = !CodedProgressive(r); },
      [](const R& r, const F&) -> Expectation {
        return {Num(r.progressiveSequence), Progressive(r) ? "1" : "0"};
      },
      [](const F& f) { return Header(f, "Sequence Extension", "progressive_sequence"); }},
-    {"progressiveFrame", "no +ildct+ilme: a progressive sequence",
+    {"progressiveFrame", "no +ildct+ilme",
      [](const R& r) {
        return (r.progressiveFrame != 0) == CodedProgressive(r)
                   ? Carried()
@@ -411,22 +434,30 @@ constexpr FieldRow kFieldMap[] = {
        return {Num(r.progressiveFrame), r.progressiveFrame != 0 ? "1" : "0"};
      },
      [](const F& f) { return Header(f, "Picture Coding Extension", "progressive_frame"); }},
-    {"topFieldFirst", "top_field_first of each interlaced frame",
-     [](const R& r) { return CodedProgressive(r) ? NotUsed("progressive") : Carried(); },
+    {"topFieldFirst", "top_field_first of each picture",
+     [](const R& r) {
+       if (Progressive(r)) return NotUsed("progressive sequence");
+       if (PulldownCarried(r)) return NotUsed("the pulldown cadence sets it per picture");
+       return Carried();
+     },
      [](const R& r, EncoderOptions& o) { o.topFieldFirst = r.topFieldFirst != 0; },
      [](const R& r, const F&) -> Expectation {
        return {Num(r.topFieldFirst), r.topFieldFirst != 0 ? "1" : "0"};
      },
      [](const F& f) { return Header(f, "Picture Coding Extension", "top_field_first"); }},
-    {"pulldown", "none",
+    {"pulldown", "repeat_first_field/top_field_first cadence, frame_rate_code",
      [](const R& r) {
-       return r.pulldown == mpeg2::kPulldownNone
-                  ? Carried()
-                  : CannotCarry("libavcodec cannot signal pulldown (repeat_first_field stays 0)");
+       if (r.pulldown == mpeg2::kPulldownNone || PulldownCarried(r)) return Carried();
+       return CannotCarry(
+           "pulldown needs progressive frames in an interlaced sequence at 23.976 or 24 fps");
      },
-     [](const R&, EncoderOptions&) {},
+     [](const R& r, EncoderOptions& o) {
+       if (!PulldownCarried(r)) return;
+       o.headers.pulldown = r.pulldown;
+       o.headers.displayRateCode = StreamRateCode(r);
+     },
      [](const R& r, const F&) -> Expectation {
-       return {Num(r.pulldown), "0"};
+       return {Num(r.pulldown), r.pulldown == mpeg2::kPulldownNone ? "0" : "1,0"};
      },
      [](const F& f) { return Header(f, "Picture Coding Extension", "repeat_first_field"); }},
     {"framePredDCT423/424/425", "follow progressive_sequence",
@@ -550,7 +581,7 @@ constexpr FieldRow kFieldMap[] = {
      nullptr, nullptr, nullptr},
     {"forceVBVDelay", "vbv_delay 0xFFFF written into every picture header",
      [](const R& r) { return r.forceVBVDelay != 0 ? Carried() : NotUsed("off"); },
-     [](const R&, EncoderOptions& o) { o.forceVBVDelay = true; },
+     [](const R&, EncoderOptions& o) { o.headers.forceVBVDelay = true; },
      [](const R& r, const F&) -> Expectation {
        return {Num(r.forceVBVDelay), "vbv_delay 0xFFFF"};
      },

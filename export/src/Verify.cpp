@@ -212,6 +212,10 @@ Finding Pulldown(const R& r, const StreamFacts&, const Pictures& pictures) {
     if (repeats > 0) return {Outcome::kFail, "record none, stream " + seen};
     return {Outcome::kPass, "none: " + seen};
   }
+  if (pictures[order.front()].topFieldFirst != (r.topFieldFirst != 0)) {
+    return {Outcome::kFail, "record " + std::to_string(r.pulldown) + " from top_field_first " +
+                                std::to_string(r.topFieldFirst) + ", stream starts on the other"};
+  }
   const bool firstRepeats = r.pulldown == mpeg2::kPulldown32;
   for (size_t i = 0; i < order.size(); ++i) {
     const PictureFacts& p = pictures[order[i]];

@@ -410,12 +410,29 @@ struct CarriageCase {
 };
 
 const CarriageCase kCarriageCases[] = {
-    {"PulldownCannotBeSignalled", [](MPEG2VideoSettings& r) { r.pulldown = mpeg2::kPulldown32; },
+    {"PulldownAtVideoRateCannotBeCarried",
+     [](MPEG2VideoSettings& r) { r.pulldown = mpeg2::kPulldown32; }, "pulldown",
+     Carriage::kCannotCarry},
+    {"PulldownOfProgressiveFilmFramesIsCarried",
+     [](MPEG2VideoSettings& r) {
+       r.frameRateCode = mpeg2::kFrameRate23976;
+       r.pulldown = mpeg2::kPulldown23;
+       r.progressiveSequence = 0;
+       r.progressiveFrame = 1;
+     },
+     "pulldown", Carriage::kCarried},
+    {"PulldownInAProgressiveSequenceCannotBeCarried",
+     [](MPEG2VideoSettings& r) {
+       r.frameRateCode = mpeg2::kFrameRate23976;
+       r.pulldown = mpeg2::kPulldown23;
+       r.progressiveSequence = 1;
+       r.progressiveFrame = 1;
+     },
      "pulldown", Carriage::kCannotCarry},
     {"NoPulldownIsCarried", [](MPEG2VideoSettings& r) { r.pulldown = 0; }, "pulldown",
      Carriage::kCarried},
-    {"ClosedEverySecondGOPCannotBeAsked", [](MPEG2VideoSettings& r) { r.closedGOPInterval = 2; },
-     "closedGOPInterval", Carriage::kCannotCarry},
+    {"ClosedEverySecondGOPIsCarried", [](MPEG2VideoSettings& r) { r.closedGOPInterval = 2; },
+     "closedGOPInterval", Carriage::kCarried},
     {"MquantIsNeverCarried", NoEdit, "mquant", Carriage::kCannotCarry},
     {"NoiseControlIsNeverCarried", NoEdit, "controlFlags noise control", Carriage::kCannotCarry},
     {"DropFrameOutside2997CannotBeCarried",
@@ -424,14 +441,14 @@ const CarriageCase kCarriageCases[] = {
        r.dropFrame = 1;
      },
      "dropFrame", Carriage::kCannotCarry},
-    // libavcodec codes progressive frames as a progressive sequence: the frames are
-    // carried, an interlaced sequence around them is not.
-    {"ProgressiveFramesInAnInterlacedSequenceAreCodedProgressive",
+    // libavcodec codes progressive frames as a progressive sequence; the header
+    // pass marks the sequence interlaced again.
+    {"ProgressiveFramesInAnInterlacedSequenceAreCarried",
      [](MPEG2VideoSettings& r) {
        r.progressiveSequence = 0;
        r.progressiveFrame = 1;
      },
-     "progressiveSequence", Carriage::kCannotCarry},
+     "progressiveSequence", Carriage::kCarried},
     {"ProgressiveFramesAreCarried",
      [](MPEG2VideoSettings& r) {
        r.progressiveSequence = 0;
@@ -487,14 +504,12 @@ INSTANTIATE_TEST_SUITE_P(Export, CarriageIsDeclared, ::testing::ValuesIn(kCarria
 
 TEST_F(ExportTest, LogNamesWhatCannotBeCarriedBeforeEncoding) {
   MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardNTSC);
-  record.frameRateCode = mpeg2::kFrameRate23976;
-  record.dropFrame = 0;
-  record.pulldown = mpeg2::kPulldown32;
+  record.pulldown = mpeg2::kPulldown32;  // at 29.97
   std::string log;
   ExportAndRead(record, "film.m2v", 8, &log);
   const size_t cannot = log.find("Not carried");
   ASSERT_NE(cannot, std::string::npos) << log;
-  EXPECT_NE(log.find("pulldown: libavcodec cannot signal pulldown", cannot), std::string::npos)
+  EXPECT_NE(log.find("pulldown: pulldown needs progressive frames", cannot), std::string::npos)
       << log;
   EXPECT_LT(log.find("Carried into"), cannot);
   EXPECT_LT(cannot, log.find("Wrote 8 frames"));

@@ -434,6 +434,8 @@ const CadenceCase kCadenceCases[] = {
     {"FieldParityMustFollowOn", mpeg2::kPulldown32, "10101010", "11111111", Outcome::kFail},
     {"NoRepeatedFieldIsNoPulldown", mpeg2::kPulldown32, "00000000", "11111111", Outcome::kFail},
     {"RepeatedFieldsWithoutPulldown", mpeg2::kPulldownNone, "10101010", "10011001", Outcome::kFail},
+    {"CadenceStartsOnTheRecordsFirstField", mpeg2::kPulldown32, "10101010", "01100110",
+     Outcome::kFail},
     {"OnePictureShowsNoCadence", mpeg2::kPulldown32, "1", "1", Outcome::kNotChecked},
 };
 
@@ -452,6 +454,7 @@ TEST_P(PulldownCadence, IsReadFromTheFlags) {
   }
   MPEG2VideoSettings record{};
   record.pulldown = c.pulldown;
+  record.topFieldFirst = 1;
   const CheckLine* line = Find(mpeg2export::CheckStream(record, facts).carries, "pulldown");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->outcome, c.expected) << line->detail;
@@ -484,21 +487,16 @@ struct DroppedCase {
 void PrintTo(const DroppedCase& c, std::ostream* os) { *os << c.name; }
 
 const DroppedCase kDroppedCases[] = {
-    {"PulldownWritesNoRepeatFlags", mpeg2::kTVStandardNTSC,
+    // Pulldown is for film rates: at 29.97 no repeat flags are written.
+    {"PulldownAtVideoRateWritesNoRepeatFlags", mpeg2::kTVStandardNTSC,
      [](MPEG2VideoSettings& r) {
-       r.frameRateCode = mpeg2::kFrameRate23976;
-       r.dropFrame = 0;
        r.pulldown = mpeg2::kPulldown32;
+       r.progressiveFrame = 1;
+       r.framePredDCT423 = r.framePredDCT424 = r.framePredDCT425 = 1;
      },
      12, "pulldown"},
     {"SVCDUserBlocksAreNotWritten", mpeg2::kTVStandardNTSC,
      [](MPEG2VideoSettings& r) { r.embedSVCDUserBlocks = 1; }, 8, "embedSVCDUserBlocks"},
-    {"ClosedEverySecondGOPClosesNoLaterOne", mpeg2::kTVStandardNTSC,
-     [](MPEG2VideoSettings& r) { r.closedGOPInterval = 2; }, 40, "closedGOPInterval"},
-    // The frames are coded progressive, as the field order asks; the interlaced
-    // sequence the record also asks for is what cannot be carried.
-    {"ProgressiveFramesInAnInterlacedSequenceAt50", mpeg2::kTVStandardPAL, ProgressiveFramesAt50,
-     12, "progressiveSequence"},
 };
 
 class DroppedSetting : public ExportTest, public ::testing::WithParamInterface<DroppedCase> {};

@@ -1,0 +1,46 @@
+// The pass over each encoded picture's headers that writes what libavcodec has no
+// option for: the pulldown cadence (repeat_first_field, top_field_first), progressive
+// frames inside an interlaced sequence, closed_gop on every Nth GOP alone, and
+// vbv_delay 0xFFFF. Authoring tools set these flags after the encoder the same way.
+#pragma once
+
+#include <cstdint>
+
+namespace mpeg2export {
+
+struct HeaderEdits {
+  bool forceVBVDelay = false;
+  // Progressive frames coded by libavcodec as a progressive sequence, marked as an
+  // interlaced sequence with each picture's field flags written below.
+  bool interlacedSequence = false;
+  bool topFieldFirst = true;  // the first displayed field (of the first picture)
+  // 0 none; 1 2:3 (the second picture repeats a field); 2 3:2 (the first does).
+  int pulldown = 0;
+  int displayRateCode = 0;  // frame_rate_code written into sequence headers; 0 leaves it
+  // 0 leaves closed_gop as encoded; k closes GOPs 0, k, 2k... and opens the rest.
+  // The encoder closes every GOP then, so an open one never needs the previous GOP.
+  int closedGOPInterval = 0;
+
+  bool Any() const {
+    return forceVBVDelay || interlacedSequence || displayRateCode != 0 || closedGOPInterval > 1;
+  }
+};
+
+// Applies the edits to one packet (one coded picture with the headers before it),
+// in coded order. `displayIndex` is the picture's place in display order.
+class HeaderPass {
+ public:
+  explicit HeaderPass(const HeaderEdits& edits) : edits_(edits) {}
+  void Apply(uint8_t* data, int size, int64_t displayIndex);
+
+ private:
+  HeaderEdits edits_;
+  int64_t gops_ = 0;
+};
+
+// repeat_first_field and top_field_first of the picture shown at `displayIndex`
+// under a pulldown cadence: every other picture repeats a field, and each picture
+// starts on the field after the one the previous picture ended on.
+void PulldownFlags(int pulldown, bool topFieldFirst, int64_t displayIndex, bool* repeat, bool* top);
+
+}  // namespace mpeg2export
