@@ -2,15 +2,14 @@
 // encoder, which encodes a generated moving picture into an elementary or program
 // stream.
 
-#include <atomic>
 #include <cctype>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 
+#include "EncoderLog.h"
 #include "EncoderOptions.h"
 #include "FieldMap.h"
 #include "mpeg2export/Export.h"
@@ -96,36 +95,7 @@ void PrintCarriage(const MPEG2VideoSettings& record, std::ostream& log) {
   }
 }
 
-// libavcodec reports a decoder-buffer underflow only in its log, once per picture
-// that does not fit. The watch counts those lines, keeps them off the terminal and
-// lets every other message through, so that the export can refuse the stream.
-class UnderflowWatch {
- public:
-  UnderflowWatch() {
-    underflows_ = 0;
-    av_log_set_callback(&Log);
-  }
-  ~UnderflowWatch() { av_log_set_callback(av_log_default_callback); }
-  UnderflowWatch(const UnderflowWatch&) = delete;
-  UnderflowWatch& operator=(const UnderflowWatch&) = delete;
-
-  int Underflows() const { return underflows_; }
-
- private:
-  static void Log(void* context, int level, const char* format, va_list args) {
-    if (format != nullptr && std::strstr(format, "rc buffer underflow") != nullptr) {
-      ++underflows_;
-      return;
-    }
-    // The advice libavcodec prints after an underflow; the export gives its own.
-    if (format != nullptr && std::strstr(format, "max bitrate possibly too small") != nullptr) {
-      return;
-    }
-    av_log_default_callback(context, level, format, args);
-  }
-
-  static inline std::atomic<int> underflows_{0};
-};
+constexpr const char* kRefused = "libavcodec's mpeg2video encoder refused these settings: ";
 
 // Sets a named encoder option (on the context or the encoder's private options).
 bool SetOption(AVCodecContext* ctx, const char* name, int64_t value, std::string* error) {
@@ -187,7 +157,7 @@ CodecContext OpenEncoder(const EncoderOptions& o, int passFlag, const std::strin
   }
   const int opened = avcodec_open2(c, codec, nullptr);
   if (opened < 0) {
-    *error = "libavcodec's mpeg2video encoder refused these settings: " + AvError(opened);
+    *error = kRefused + AvError(opened);
     return nullptr;
   }
   return ctx;
@@ -375,9 +345,9 @@ class MuxSink : public PacketSink {
 };
 
 // `url` is "file:PATH" or "pipe:DESCRIPTOR"; `path` names the output in messages.
-bool WriteStream(const EncoderOptions& o, int frames, uint32_t passCount, const char* muxer,
-                 const std::string& url, const std::string& path, const Progress& progress,
-                 std::string* error) {
+bool EncodeAndMux(const EncoderOptions& o, int frames, uint32_t passCount, const char* muxer,
+                  const std::string& url, const std::string& path, const Progress& progress,
+                  const EncoderLog& log, std::string* error) {
   std::string stats;
   int finalPassFlag = 0;
   const int passes = passCount >= 2 ? 2 : 1;
@@ -417,12 +387,11 @@ bool WriteStream(const EncoderOptions& o, int frames, uint32_t passCount, const 
     return false;
   }
   MuxSink sink(out.get(), stream, ctx->time_base, o.headers);
-  const UnderflowWatch watch;
   if (!EncodeAll(ctx.get(), o, frames, sink, nullptr, progress, passes - 1, passes, error)) {
     return false;
   }
-  if (watch.Underflows() > 0) {
-    *error = "the decoder buffer underflows in " + std::to_string(watch.Underflows()) + " of " +
+  if (log.Underflows() > 0) {
+    *error = "the decoder buffer underflows in " + std::to_string(log.Underflows()) + " of " +
              std::to_string(frames) +
              " pictures (libavcodec: rc buffer underflow): raise the maximum bitrate or the VBV "
              "buffer size, or lower the frame size or rate";
@@ -435,6 +404,23 @@ bool WriteStream(const EncoderOptions& o, int frames, uint32_t passCount, const 
     return false;
   }
   return true;
+}
+
+// Encodes with libavcodec's log captured, so that a failure names its cause.
+bool WriteStream(const EncoderOptions& o, int frames, uint32_t passCount, const char* muxer,
+                 const std::string& url, const std::string& path, const Progress& progress,
+                 std::string* error) {
+  const EncoderLog log;
+  if (EncodeAndMux(o, frames, passCount, muxer, url, path, progress, log, error)) return true;
+  // The buffer underflow is this export's own refusal, and already says what to change.
+  if (log.Underflows() > 0) return false;
+  if (const std::string cause = log.Explain(o); !cause.empty()) {
+    // The cause takes the place of the bare error code.
+    *error = (error->rfind(kRefused, 0) == 0 ? kRefused : "") + cause;
+  } else if (const std::vector<std::string> said = log.Errors(); !said.empty()) {
+    *error += " (libavcodec: " + said.back() + ")";
+  }
+  return false;
 }
 
 }  // namespace

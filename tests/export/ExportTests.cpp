@@ -516,3 +516,23 @@ TEST_F(ExportTest, LogNamesWhatCannotBeCarriedBeforeEncoding) {
 }
 
 }  // namespace
+
+// libavcodec fails this legal 4:2:2 setting with a bare "Operation not permitted";
+// the cause is only in its log, and the export names it with what to change.
+TEST_F(ExportTest, EncoderFailureNamesItsCauseAndWhatToChange) {
+  MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardPAL);
+  record.profile = mpeg2::kProfile422;
+  record.level = mpeg2::kLevelMain;
+  record.verticalSize = record.displayVerticalSize = 608;
+  record.chromaFormat = mpeg2::kChroma422;
+  record.constantBitRate = 1;
+  record.bitRate = 50000000.0;
+  record.vbvBufferSize = 224;
+  ExportRequest request{PathFor("stuffing.m2v"), 6, 1};
+  std::ostringstream log;
+  std::string error;
+  EXPECT_EQ(mpeg2export::ExportStream(record, request, log, &error), mpeg2export::kExportFailed);
+  EXPECT_NE(error.find("the content cannot fill a constant 50 Mbit/s"), std::string::npos) << error;
+  EXPECT_NE(error.find("use VBR or a lower bitrate"), std::string::npos) << error;
+  EXPECT_TRUE(FilesInFolder().empty());
+}
