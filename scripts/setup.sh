@@ -7,7 +7,7 @@ packages=(
   clang-14 libclang-rt-14-dev clang-format
   libgtest-dev googletest libbenchmark-dev
   nlohmann-json3-dev
-  libavcodec-dev libavformat-dev libavutil-dev ffmpeg
+  libavcodec-dev libavformat-dev libavutil-dev libavfilter-dev libswscale-dev libswresample-dev ffmpeg
   libgstreamer1.0-dev gstreamer1.0-plugins-bad gstreamer1.0-tools
   g++-mingw-w64-x86-64-posix wine wine64
   valgrind

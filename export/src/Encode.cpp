@@ -2,16 +2,20 @@
 // encoder, which encodes a generated moving picture into an elementary or program
 // stream.
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "EncoderLog.h"
 #include "EncoderOptions.h"
 #include "FieldMap.h"
+#include "Input.h"
 #include "mpeg2export/Export.h"
 
 extern "C" {
@@ -131,6 +135,9 @@ CodecContext OpenEncoder(const EncoderOptions& o, int passFlag, const std::strin
   c->rc_buffer_size = o.bufferBits;
   c->gop_size = o.gopSize;
   c->max_b_frames = o.maxBFrames;
+  // Slices are coded in parallel; the stream is the same whatever the count.
+  c->thread_count = o.threads;
+  c->thread_type = FF_THREAD_SLICE;
   if (o.closedGOP) c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
   if (o.interlaced) c->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
   c->field_order = !o.interlaced     ? AV_FIELD_PROGRESSIVE
@@ -163,63 +170,17 @@ CodecContext OpenEncoder(const EncoderOptions& o, int passFlag, const std::strin
   return ctx;
 }
 
-// A moving test picture: a diagonal ramp that drifts and a bright square that
-// crosses the frame, so that motion estimation and every picture type have work.
-void PaintTestPicture(AVFrame* f, int index) {
-  const int w = f->width;
-  const int h = f->height;
-  const int box = std::max(16, h / 6);
-  const int boxX = (index * 8) % std::max(1, w - box);
-  const int boxY = (h - box) / 2;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0];
-    for (int x = 0; x < w; ++x) {
-      const bool inBox = x >= boxX && x < boxX + box && y >= boxY && y < boxY + box;
-      row[x] = inBox ? 235 : static_cast<uint8_t>(16 + ((x + y + 4 * index) % 200));
-    }
-  }
-  const int chromaH = f->format == AV_PIX_FMT_YUV422P ? h : h / 2;
-  const int chromaW = w / 2;
-  for (int plane = 1; plane <= 2; ++plane) {
-    for (int y = 0; y < chromaH; ++y) {
-      uint8_t* row = f->data[plane] + static_cast<ptrdiff_t>(y) * f->linesize[plane];
-      for (int x = 0; x < chromaW; ++x) {
-        row[x] = static_cast<uint8_t>(64 + ((plane == 1 ? x : y) + 2 * index) % 128);
-      }
-    }
-  }
-}
-
-Frame MakeFrame(const EncoderOptions& o, std::string* error) {
-  Frame frame(av_frame_alloc());
-  if (!frame) {
-    *error = "out of memory";
-    return nullptr;
-  }
-  frame->format = o.chroma422 ? AV_PIX_FMT_YUV422P : AV_PIX_FMT_YUV420P;
-  frame->width = o.width;
-  frame->height = o.height;
-  const int rc = av_frame_get_buffer(frame.get(), 0);
-  if (rc < 0) {
-    *error = "cannot allocate a picture: " + AvError(rc);
-    return nullptr;
-  }
-  frame->interlaced_frame = o.interlaced ? 1 : 0;
-  frame->top_field_first = o.topFieldFirst ? 1 : 0;
-  if (o.sequenceDisplay) {
-    AVFrameSideData* side =
-        av_frame_new_side_data(frame.get(), AV_FRAME_DATA_PANSCAN, sizeof(AVPanScan));
-    if (side == nullptr) {
-      *error = "out of memory";
-      return nullptr;
-    }
-    AVPanScan panScan{};
-    // The encoder takes the display size from pan-scan, in sixteenths of a pixel.
-    panScan.width = o.displayWidth << 4;
-    panScan.height = o.displayHeight << 4;
-    std::memcpy(side->data, &panScan, sizeof panScan);
-  }
-  return frame;
+// The display size of the sequence display extension reaches libavcodec as
+// pan-scan side data on every picture, in sixteenths of a pixel.
+bool AddDisplaySize(AVFrame* frame, const EncoderOptions& o) {
+  av_frame_remove_side_data(frame, AV_FRAME_DATA_PANSCAN);
+  AVFrameSideData* side = av_frame_new_side_data(frame, AV_FRAME_DATA_PANSCAN, sizeof(AVPanScan));
+  if (side == nullptr) return false;
+  AVPanScan panScan{};
+  panScan.width = o.displayWidth << 4;
+  panScan.height = o.displayHeight << 4;
+  std::memcpy(side->data, &panScan, sizeof panScan);
+  return true;
 }
 
 // Where the encoder's packets go: the muxer in the final pass, the void in a first
@@ -230,18 +191,19 @@ class PacketSink {
   virtual bool Take(AVPacket* packet, std::string* error) = 0;
 };
 
-// Runs frames through the encoder and hands every packet to `sink`. Collects the
-// first-pass statistics into *stats when the encoder produces them.
 using Progress = std::function<void(int done, int total)>;
 
-// `pass` counts from 0 among `passes`, for the progress count.
-bool EncodeAll(AVCodecContext* ctx, const EncoderOptions& o, int frames, PacketSink& sink,
-               std::string* stats, const Progress& progress, int pass, int passes,
+// Runs every picture of `source` through the encoder and hands every packet to
+// `sink`. Collects the first-pass statistics into *stats when the encoder produces
+// them. The pictures go to the encoder as they come, without a copy. `pass` counts
+// from 0 among `passes`, for the progress count.
+bool EncodeAll(AVCodecContext* ctx, const EncoderOptions& o, FrameSource& source, PacketSink& sink,
+               std::string* stats, int* encoded, const Progress& progress, int pass, int passes,
                std::string* error) {
-  Frame frame = MakeFrame(o, error);
+  Frame frame(av_frame_alloc());
   Packet packet(av_packet_alloc());
   if (!frame || !packet) {
-    if (error->empty()) *error = "out of memory";
+    *error = "out of memory";
     return false;
   }
   auto drain = [&]() {
@@ -257,22 +219,34 @@ bool EncodeAll(AVCodecContext* ctx, const EncoderOptions& o, int frames, PacketS
       av_packet_unref(packet.get());
     }
   };
-  for (int i = 0; i < frames; ++i) {
-    const int writable = av_frame_make_writable(frame.get());
-    if (writable < 0) {
-      *error = "cannot write a picture: " + AvError(writable);
+  int count = 0;
+  for (;;) {
+    const int got = source.Next(frame.get(), error);
+    if (got < 0) return false;
+    if (got == 0) break;
+    // The picture's place in display order; the encoder chooses its type.
+    frame->pts = count++;
+    frame->pict_type = AV_PICTURE_TYPE_NONE;
+    frame->interlaced_frame = o.interlaced ? 1 : 0;
+    frame->top_field_first = o.topFieldFirst ? 1 : 0;
+    if (o.sequenceDisplay && !AddDisplaySize(frame.get(), o)) {
+      *error = "out of memory";
       return false;
     }
-    PaintTestPicture(frame.get(), i);
-    frame->pts = i;
     const int rc = avcodec_send_frame(ctx, frame.get());
+    av_frame_unref(frame.get());
     if (rc < 0) {
       *error = "encoding failed: " + AvError(rc);
       return false;
     }
     if (!drain()) return false;
-    if (progress) progress(pass * frames + i + 1, passes * frames);
+    // A whole input's length is known only roughly, and only the test picture's
+    // and a counted input's are shown.
+    if (progress && source.Expected() > 0) {
+      progress(pass * source.Expected() + count, passes * source.Expected());
+    }
   }
+  if (encoded != nullptr) *encoded = count;
   avcodec_send_frame(ctx, nullptr);
   return drain();
 }
@@ -344,29 +318,50 @@ class MuxSink : public PacketSink {
   bool holding_ = false;
 };
 
-// `url` is "file:PATH" or "pipe:DESCRIPTOR"; `path` names the output in messages.
-bool EncodeAndMux(const EncoderOptions& o, int frames, uint32_t passCount, const char* muxer,
-                  const std::string& url, const std::string& path, const Progress& progress,
-                  const EncoderLog& log, std::string* error) {
+// One encode: where the pictures come from and where the stream goes.
+struct Job {
+  const EncoderOptions& o;
+  int frames;  // 0 with an input: all of it
+  uint32_t passCount;
+  const char* muxer;
+  std::string url;    // "file:PATH" or "pipe:DESCRIPTOR"
+  std::string path;   // names the output in messages
+  std::string input;  // empty: the test picture
+  bool audio;         // carry the input's audio
+  Progress progress;
+
+  std::unique_ptr<FrameSource> Source(bool withAudio, std::string* error) const {
+    if (input.empty()) return OpenTestPattern(o, frames);
+    return OpenInput(input, o, frames, o.threads, withAudio, error);
+  }
+};
+
+bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, std::string* error) {
+  const EncoderOptions& o = job.o;
   std::string stats;
   int finalPassFlag = 0;
-  const int passes = passCount >= 2 ? 2 : 1;
-  if (passCount >= 2) {
+  const int passes = job.passCount >= 2 ? 2 : 1;
+  if (job.passCount >= 2) {
     CodecContext first = OpenEncoder(o, AV_CODEC_FLAG_PASS1, "", error);
     if (!first) return false;
+    std::unique_ptr<FrameSource> source = job.Source(false, error);
+    if (!source) return false;
     DiscardSink discard;
-    if (!EncodeAll(first.get(), o, frames, discard, &stats, progress, 0, passes, error)) {
+    if (!EncodeAll(first.get(), o, *source, discard, &stats, nullptr, job.progress, 0, passes,
+                   error)) {
       return false;
     }
     finalPassFlag = AV_CODEC_FLAG_PASS2;
   }
   CodecContext ctx = OpenEncoder(o, finalPassFlag, stats, error);
   if (!ctx) return false;
+  std::unique_ptr<FrameSource> source = job.Source(job.audio, error);
+  if (!source) return false;
 
   AVFormatContext* raw = nullptr;
-  const int allocated = avformat_alloc_output_context2(&raw, nullptr, muxer, nullptr);
+  const int allocated = avformat_alloc_output_context2(&raw, nullptr, job.muxer, nullptr);
   if (allocated < 0 || raw == nullptr) {
-    *error = std::string("libavformat has no ") + muxer + " muxer";
+    *error = std::string("libavformat has no ") + job.muxer + " muxer";
     return false;
   }
   Output out(raw);
@@ -376,9 +371,10 @@ bool EncodeAndMux(const EncoderOptions& o, int frames, uint32_t passCount, const
     return false;
   }
   stream->time_base = ctx->time_base;
-  const int opened = avio_open(&out->pb, url.c_str(), AVIO_FLAG_WRITE);
+  if (!source->AddAudioStream(out.get(), error)) return false;
+  const int opened = avio_open(&out->pb, job.url.c_str(), AVIO_FLAG_WRITE);
   if (opened < 0) {
-    *error = path + ": cannot be written: " + AvError(opened);
+    *error = job.path + ": cannot be written: " + AvError(opened);
     return false;
   }
   const int header = avformat_write_header(out.get(), nullptr);
@@ -387,17 +383,19 @@ bool EncodeAndMux(const EncoderOptions& o, int frames, uint32_t passCount, const
     return false;
   }
   MuxSink sink(out.get(), stream, ctx->time_base, o.headers);
-  if (!EncodeAll(ctx.get(), o, frames, sink, nullptr, progress, passes - 1, passes, error)) {
+  if (!EncodeAll(ctx.get(), o, *source, sink, nullptr, encoded, job.progress, passes - 1, passes,
+                 error)) {
     return false;
   }
   if (log.Underflows() > 0) {
     *error = "the decoder buffer underflows in " + std::to_string(log.Underflows()) + " of " +
-             std::to_string(frames) +
+             std::to_string(*encoded) +
              " pictures (libavcodec: rc buffer underflow): raise the maximum bitrate or the VBV "
              "buffer size, or lower the frame size or rate";
     return false;
   }
   if (!sink.Finish(o.sequenceEndCode, error)) return false;
+  if (!source->FinishAudio(error)) return false;
   const int trailer = av_write_trailer(out.get());
   if (trailer < 0) {
     *error = "cannot finish the stream: " + AvError(trailer);
@@ -407,14 +405,12 @@ bool EncodeAndMux(const EncoderOptions& o, int frames, uint32_t passCount, const
 }
 
 // Encodes with libavcodec's log captured, so that a failure names its cause.
-bool WriteStream(const EncoderOptions& o, int frames, uint32_t passCount, const char* muxer,
-                 const std::string& url, const std::string& path, const Progress& progress,
-                 std::string* error) {
+bool WriteStream(const Job& job, int* encoded, std::string* error) {
   const EncoderLog log;
-  if (EncodeAndMux(o, frames, passCount, muxer, url, path, progress, log, error)) return true;
+  if (EncodeAndMux(job, log, encoded, error)) return true;
   // The buffer underflow is this export's own refusal, and already says what to change.
   if (log.Underflows() > 0) return false;
-  if (const std::string cause = log.Explain(o); !cause.empty()) {
+  if (const std::string cause = log.Explain(job.o); !cause.empty()) {
     // The cause takes the place of the bare error code.
     *error = (error->rfind(kRefused, 0) == 0 ? kRefused : "") + cause;
   } else if (const std::vector<std::string> said = log.Errors(); !said.empty()) {
@@ -434,7 +430,7 @@ int CheckOutputName(const std::string& outputPath, std::string* error) {
 }
 
 int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request, std::ostream& log,
-                 std::string* error) {
+                 std::string* error, ExportResult* result) {
   std::string ignored;
   std::string& why = error != nullptr ? *error : ignored;
   why.clear();
@@ -454,9 +450,13 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
           std::to_string(record.frameRateCode) + " cannot be encoded";
     return kExportFailed;
   }
-  const int frames = request.frames > 0
+  // The test picture lasts two seconds unless told otherwise; an input, all its length.
+  const int frames = request.frames > 0 || !request.inputPath.empty()
                          ? request.frames
                          : static_cast<int>(std::lround(2.0 * options.rateNum / options.rateDen));
+  options.threads = request.threads > 0
+                        ? request.threads
+                        : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
   av_log_set_level(AV_LOG_ERROR);
   // "file:" keeps a name that looks like a URL from choosing a network protocol; the
@@ -464,12 +464,29 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
   const bool given = request.outputDescriptor >= 0;
   const std::string url =
       given ? "pipe:" + std::to_string(request.outputDescriptor) : "file:" + request.outputPath;
-  if (!WriteStream(options, frames, request.passCount, muxer, url, request.outputPath,
-                   request.progress, &why)) {
+  const auto started = std::chrono::steady_clock::now();
+  const Job job{options,
+                frames,
+                request.passCount,
+                muxer,
+                url,
+                request.outputPath,
+                request.inputPath,
+                std::strcmp(muxer, "vob") == 0,
+                request.progress};
+  int encoded = 0;
+  if (!WriteStream(job, &encoded, &why)) {
     if (!given) std::remove(request.outputPath.c_str());
     return kExportFailed;
   }
-  log << "Wrote " << frames << " frames (" << options.width << " x " << options.height << ", "
+  if (result != nullptr) {
+    result->frames = encoded;
+    result->seconds = static_cast<double>(encoded) * options.rateDen / options.rateNum;
+    result->wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    result->threads = options.threads;
+  }
+  log << "Wrote " << encoded << " frames (" << options.width << " x " << options.height << ", "
       << (request.passCount >= 2 ? "two passes" : "one pass") << ") to " << request.outputPath
       << "\n";
   return kExportDone;

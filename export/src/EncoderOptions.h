@@ -37,6 +37,7 @@ struct EncoderOptions {
   int displayWidth = 0;
   int displayHeight = 0;
   bool sequenceEndCode = false;
+  int threads = 1;      // libavcodec's slice threads, and the input decoder's
   HeaderEdits headers;  // what libavcodec has no option for: the muxing pass writes it
 };
 

@@ -380,6 +380,17 @@ void RunExport(Session& s, const CommandArgs& args) {
     }
     request.frames = static_cast<int>(n);
   }
+  if (const auto input = args.options.find("--input"); input != args.options.end()) {
+    request.inputPath = input->second;
+  }
+  if (const auto threads = args.options.find("--threads"); threads != args.options.end()) {
+    uint64_t n = 0;
+    if (!ParseUnsigned(threads->second, &n) || n < 1 || n > 64) {
+      throw InputError("export: --threads " + threads->second +
+                       " is not a thread count (expected 1 to 64)");
+    }
+    request.threads = static_cast<int>(n);
+  }
   ProgressLine line("export", !s.quiet);
   if (line.Shown()) {
     // Cleared after the last picture, before the export says what it wrote.
@@ -424,7 +435,9 @@ void RunVerify(Session& s, const CommandArgs& args) {
 }
 
 constexpr CommandOption kExportOptions[] = {
-    {"--frames", "N", "number of frames to encode (default: two seconds' worth)"},
+    {"--frames", "N", "number of frames to encode (default: two seconds, or all the input)"},
+    {"--input", "FILE", "encode FILE (any FFmpeg can read) instead of the test picture"},
+    {"--threads", "N", "encoder threads (default: one per core)"},
     {"--verify", "", "check the stream carries the record and conforms to its level"},
     {"--force", "", "replace a read-only OUT, or write into a read-only folder"},
 };

@@ -1,6 +1,6 @@
-// Real export: encodes a generated moving test picture with FFmpeg's mpeg2video
-// encoder, configured from the settings record alone, and reads the written stream
-// back to prove that it carries the record.
+// Real export: encodes a generated moving test picture, or the user's own footage,
+// with FFmpeg's mpeg2video encoder, configured from the settings record alone, and reads the
+// written stream back to prove that it carries the record.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@ struct ExportRequest {
   // ".m2v" elementary stream or ".mpg" program stream; "-" is an elementary stream.
   // The name also appears in messages.
   std::string outputPath;
-  int frames = 0;  // 0: two seconds' worth at the record's frame rate
+  int frames = 0;  // 0: two seconds' worth of the test picture, or all of the input
   uint32_t passCount = 1;
   // Where the stream goes when >= 0: a descriptor the caller opened and answers
   // for (a temporary file it renames, a device, standard output); it stays open.
@@ -27,6 +27,11 @@ struct ExportRequest {
   // Called after each picture of each pass with the pictures done and the total of
   // all passes; empty for none.
   std::function<void(int done, int total)> progress = {};
+  // A file FFmpeg's libraries can read, converted to the settings' size, frame rate,
+  // chroma format and field order; its audio goes into a .mpg as MPEG-1 Layer II.
+  // Empty: the generated test picture.
+  std::string inputPath = {};
+  int threads = 0;  // libavcodec's threads; 0: one per core
 };
 
 inline constexpr int kExportDone = 0;
@@ -37,11 +42,19 @@ inline constexpr int kExportBadRequest = 2;  // the name chooses no container
 // kExportBadRequest with a one-line message in *error.
 int CheckOutputName(const std::string& outputPath, std::string* error);
 
+// What an export wrote, for scripts.
+struct ExportResult {
+  int frames = 0;
+  double seconds = 0;      // the stream's duration
+  double wallSeconds = 0;  // how long the encode took
+  int threads = 0;
+};
+
 // Prints which record fields are carried into the encoder and which it cannot
 // carry, then encodes. Returns kExportDone, or another of the codes above with a
 // one-line message in *error; a bad name is refused before anything is written.
 int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request, std::ostream& log,
-                 std::string* error);
+                 std::string* error, ExportResult* result = nullptr);
 
 // Reads the stream back (ffprobe and the trace_headers bitstream filter) and checks
 // two things apart: that it carries the record (every field a stream can show) and

@@ -1,0 +1,501 @@
+#include "Input.h"
+
+#include <algorithm>
+#include <cstdio>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace mpeg2export {
+
+bool FrameSource::AddAudioStream(AVFormatContext*, std::string*) { return true; }
+bool FrameSource::FinishAudio(std::string*) { return true; }
+
+namespace {
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+AVPixelFormat PixelFormat(const EncoderOptions& o) {
+  return o.chroma422 ? AV_PIX_FMT_YUV422P : AV_PIX_FMT_YUV420P;
+}
+
+// ---- The test picture -------------------------------------------------------
+
+// A diagonal ramp that drifts and a bright square that crosses the frame, so that
+// motion estimation and every picture type have work.
+void PaintTestPicture(AVFrame* f, int index) {
+  const int w = f->width;
+  const int h = f->height;
+  const int box = std::max(16, h / 6);
+  const int boxX = (index * 8) % std::max(1, w - box);
+  const int boxY = (h - box) / 2;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0];
+    for (int x = 0; x < w; ++x) {
+      const bool inBox = x >= boxX && x < boxX + box && y >= boxY && y < boxY + box;
+      row[x] = inBox ? 235 : static_cast<uint8_t>(16 + ((x + y + 4 * index) % 200));
+    }
+  }
+  const int chromaH = f->format == AV_PIX_FMT_YUV422P ? h : h / 2;
+  const int chromaW = w / 2;
+  for (int plane = 1; plane <= 2; ++plane) {
+    for (int y = 0; y < chromaH; ++y) {
+      uint8_t* row = f->data[plane] + static_cast<ptrdiff_t>(y) * f->linesize[plane];
+      for (int x = 0; x < chromaW; ++x) {
+        row[x] = static_cast<uint8_t>(64 + ((plane == 1 ? x : y) + 2 * index) % 128);
+      }
+    }
+  }
+}
+
+class TestPattern : public FrameSource {
+ public:
+  TestPattern(const EncoderOptions& o, int frames) : options_(o), frames_(frames) {}
+
+  int Expected() const override { return frames_; }
+
+  int Next(AVFrame* frame, std::string* error) override {
+    if (index_ >= frames_) return 0;
+    // A buffer of its own per picture: the encoder holds on to pictures it has not
+    // coded yet, and a shared one would have to be copied before painting.
+    frame->format = PixelFormat(options_);
+    frame->width = options_.width;
+    frame->height = options_.height;
+    const int rc = av_frame_get_buffer(frame, 0);
+    if (rc < 0) {
+      *error = "cannot allocate a picture: " + AvError(rc);
+      return -1;
+    }
+    PaintTestPicture(frame, index_++);
+    return 1;
+  }
+
+ private:
+  EncoderOptions options_;
+  int frames_;
+  int index_ = 0;
+};
+
+// ---- A file FFmpeg's libraries can read --------------------------------------
+
+struct InputFree {
+  void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+};
+struct CodecFree {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct GraphFree {
+  void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
+};
+struct FrameFree {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using Demuxer = std::unique_ptr<AVFormatContext, InputFree>;
+using Codec = std::unique_ptr<AVCodecContext, CodecFree>;
+using Graph = std::unique_ptr<AVFilterGraph, GraphFree>;
+using Frame = std::unique_ptr<AVFrame, FrameFree>;
+using Packet = std::unique_ptr<AVPacket, PacketFree>;
+
+// One decoder and the filter chain behind it.
+struct Path {
+  int stream = -1;
+  Codec decoder;
+  Graph graph;
+  AVFilterContext* source = nullptr;
+  AVFilterContext* sink = nullptr;
+  bool flushed = false;  // the decoder and the filters have been told the input ended
+};
+
+bool OpenDecoder(AVFormatContext* in, int stream, int threads, Path* path, std::string* error) {
+  const AVCodecParameters* par = in->streams[stream]->codecpar;
+  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  if (codec == nullptr) {
+    *error = std::string("no decoder for its ") + avcodec_get_name(par->codec_id) + " stream";
+    return false;
+  }
+  path->decoder.reset(avcodec_alloc_context3(codec));
+  if (!path->decoder || avcodec_parameters_to_context(path->decoder.get(), par) < 0) {
+    *error = "out of memory";
+    return false;
+  }
+  path->decoder->thread_count = threads;
+  path->decoder->pkt_timebase = in->streams[stream]->time_base;
+  const int rc = avcodec_open2(path->decoder.get(), codec, nullptr);
+  if (rc < 0) {
+    *error = std::string("cannot open its ") + codec->name + " decoder: " + AvError(rc);
+    return false;
+  }
+  path->stream = stream;
+  return true;
+}
+
+// Builds "buffer -> description -> buffersink" (or their audio forms).
+bool BuildGraph(Path* path, const char* sourceName, const std::string& sourceArgs,
+                const char* sinkName, const std::string& description, int threads,
+                std::string* error) {
+  path->graph.reset(avfilter_graph_alloc());
+  if (!path->graph) {
+    *error = "out of memory";
+    return false;
+  }
+  path->graph->nb_threads = threads;
+  AVFilterGraph* g = path->graph.get();
+  int rc = avfilter_graph_create_filter(&path->source, avfilter_get_by_name(sourceName), "in",
+                                        sourceArgs.c_str(), nullptr, g);
+  if (rc >= 0) {
+    rc = avfilter_graph_create_filter(&path->sink, avfilter_get_by_name(sinkName), "out", nullptr,
+                                      nullptr, g);
+  }
+  AVFilterInOut* outputs = avfilter_inout_alloc();
+  AVFilterInOut* inputs = avfilter_inout_alloc();
+  if (rc >= 0 && outputs != nullptr && inputs != nullptr) {
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = path->source;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = path->sink;
+    rc = avfilter_graph_parse_ptr(g, description.c_str(), &inputs, &outputs, nullptr);
+    if (rc >= 0) rc = avfilter_graph_config(g, nullptr);
+  }
+  avfilter_inout_free(&inputs);
+  avfilter_inout_free(&outputs);
+  if (rc < 0) {
+    *error = "cannot convert it (" + description + "): " + AvError(rc);
+    return false;
+  }
+  return true;
+}
+
+// The chain that turns any picture into the encoder's: deinterlaced when the
+// settings are progressive, resampled to the frame rate, scaled to the frame size
+// (fields apart when interlaced), fields marked in the settings' order, in the
+// settings' chroma format. The format comes last so that the scaler converts to it.
+std::string VideoChain(const EncoderOptions& o) {
+  const std::string rate = std::to_string(o.rateNum) + "/" + std::to_string(o.rateDen);
+  const std::string size = std::to_string(o.width) + ":" + std::to_string(o.height);
+  const std::string tail = ",setsar=" + std::to_string(o.sarNum) + "/" + std::to_string(o.sarDen) +
+                           ",format=" + (o.chroma422 ? "yuv422p" : "yuv420p");
+  if (!o.interlaced) {
+    return "bwdif=mode=send_frame:deint=interlaced,fps=" + rate + ",scale=" + size +
+           ",setfield=prog" + tail;
+  }
+  return "fps=" + rate + ",scale=" + size +
+         ":interl=-1,setfield=" + (o.topFieldFirst ? "tff" : "bff") + tail;
+}
+
+constexpr int kAudioRate = 48000;
+constexpr int64_t kAudioBitRate = 224000;
+
+class Input : public FrameSource {
+ public:
+  bool Open(const std::string& file, const EncoderOptions& o, int frames, int threads,
+            bool withAudio, std::string* error) {
+    options_ = o;
+    frames_ = frames;
+    AVFormatContext* raw = nullptr;
+    int rc = avformat_open_input(&raw, ("file:" + file).c_str(), nullptr, nullptr);
+    if (rc < 0) {
+      *error = file + ": cannot be read: " + AvError(rc);
+      return false;
+    }
+    in_.reset(raw);
+    rc = avformat_find_stream_info(in_.get(), nullptr);
+    if (rc < 0) {
+      *error = file + ": cannot be read: " + AvError(rc);
+      return false;
+    }
+    const int video = av_find_best_stream(in_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video < 0) {
+      *error = file + ": holds no video stream";
+      return false;
+    }
+    std::string why;
+    if (!OpenDecoder(in_.get(), video, threads, &video_, &why) || !OpenVideoGraph(threads, &why)) {
+      *error = file + ": " + why;
+      return false;
+    }
+    const int audio =
+        withAudio ? av_find_best_stream(in_.get(), AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0) : -1;
+    if (audio >= 0 && (!OpenDecoder(in_.get(), audio, threads, &audio_, &why) ||
+                       !OpenAudioGraph(threads, &why) || !OpenAudioEncoder(&why))) {
+      *error = file + ": audio: " + why;
+      return false;
+    }
+    for (unsigned i = 0; i < in_->nb_streams; ++i) {
+      if (static_cast<int>(i) != video && static_cast<int>(i) != audio) {
+        in_->streams[i]->discard = AVDISCARD_ALL;
+      }
+    }
+    packet_.reset(av_packet_alloc());
+    decoded_.reset(av_frame_alloc());
+    if (!packet_ || !decoded_) {
+      *error = "out of memory";
+      return false;
+    }
+    return true;
+  }
+
+  bool AddAudioStream(AVFormatContext* out, std::string* error) override {
+    if (!audioEncoder_) return true;
+    audioStream_ = avformat_new_stream(out, nullptr);
+    if (audioStream_ == nullptr ||
+        avcodec_parameters_from_context(audioStream_->codecpar, audioEncoder_.get()) < 0) {
+      *error = "out of memory";
+      return false;
+    }
+    audioStream_->time_base = AVRational{1, kAudioRate};
+    out_ = out;
+    return true;
+  }
+
+  int Expected() const override { return frames_; }
+
+  int Next(AVFrame* frame, std::string* error) override {
+    if (frames_ > 0 && delivered_ >= frames_) return 0;
+    for (;;) {
+      const int got = av_buffersink_get_frame(video_.sink, frame);
+      if (got >= 0) {
+        ++delivered_;
+        return 1;
+      }
+      if (got == AVERROR_EOF) return 0;
+      if (got != AVERROR(EAGAIN)) {
+        *error = "cannot convert the input: " + AvError(got);
+        return -1;
+      }
+      if (!ReadMore(error)) return -1;
+    }
+  }
+
+  bool FinishAudio(std::string* error) override {
+    if (!audioEncoder_ || out_ == nullptr) return true;
+    if (!audio_.flushed && !Flush(&audio_, error)) return false;
+    if (!PullAudio(error)) return false;
+    avcodec_send_frame(audioEncoder_.get(), nullptr);
+    return WriteAudioPackets(error);
+  }
+
+ private:
+  bool OpenVideoGraph(int threads, std::string* error) {
+    const AVCodecContext* d = video_.decoder.get();
+    const AVRational base = in_->streams[video_.stream]->time_base;
+    AVRational sar = d->sample_aspect_ratio;
+    if (sar.num <= 0 || sar.den <= 0) sar = AVRational{1, 1};
+    AVRational rate = av_guess_frame_rate(in_.get(), in_->streams[video_.stream], nullptr);
+    if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
+    char args[512];
+    std::snprintf(args, sizeof args,
+                  "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d:frame_rate=%d/%d",
+                  d->width, d->height, static_cast<int>(d->pix_fmt), base.num, base.den, sar.num,
+                  sar.den, rate.num, rate.den);
+    return BuildGraph(&video_, "buffer", args, "buffersink", VideoChain(options_), threads, error);
+  }
+
+  bool OpenAudioGraph(int threads, std::string* error) {
+    AVCodecContext* d = audio_.decoder.get();
+    char layout[128] = "stereo";
+    if (d->ch_layout.nb_channels > 0 && d->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC) {
+      av_channel_layout_describe(&d->ch_layout, layout, sizeof layout);
+    } else if (d->ch_layout.nb_channels == 1) {
+      std::snprintf(layout, sizeof layout, "mono");
+    }
+    char args[512];
+    std::snprintf(args, sizeof args,
+                  "time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s", d->sample_rate,
+                  d->sample_rate, av_get_sample_fmt_name(d->sample_fmt), layout);
+    return BuildGraph(&audio_, "abuffer", args, "abuffersink",
+                      "aresample=" + std::to_string(kAudioRate) +
+                          ",aformat=sample_fmts=s16:channel_layouts=stereo",
+                      threads, error);
+  }
+
+  bool OpenAudioEncoder(std::string* error) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP2);
+    if (codec == nullptr) {
+      *error = "libavcodec has no MPEG-1 Layer II encoder";
+      return false;
+    }
+    audioEncoder_.reset(avcodec_alloc_context3(codec));
+    if (!audioEncoder_) {
+      *error = "out of memory";
+      return false;
+    }
+    AVCodecContext* e = audioEncoder_.get();
+    e->sample_fmt = AV_SAMPLE_FMT_S16;
+    e->sample_rate = kAudioRate;
+    e->bit_rate = kAudioBitRate;
+    e->time_base = AVRational{1, kAudioRate};
+    av_channel_layout_copy(&e->ch_layout, &kStereo);
+    const int rc = avcodec_open2(e, codec, nullptr);
+    if (rc < 0) {
+      *error = "cannot open the MPEG-1 Layer II encoder: " + AvError(rc);
+      return false;
+    }
+    av_buffersink_set_frame_size(audio_.sink, static_cast<unsigned>(e->frame_size));
+    audioPacket_.reset(av_packet_alloc());
+    audioFrame_.reset(av_frame_alloc());
+    if (!audioPacket_ || !audioFrame_) {
+      *error = "out of memory";
+      return false;
+    }
+    return true;
+  }
+
+  // Decodes what the decoder has and hands it to the path's filters.
+  bool Decode(Path* path, std::string* error) {
+    for (;;) {
+      const int rc = avcodec_receive_frame(path->decoder.get(), decoded_.get());
+      if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+      if (rc < 0) {
+        *error = "cannot decode the input: " + AvError(rc);
+        return false;
+      }
+      decoded_->pts = decoded_->best_effort_timestamp;
+      const int added = av_buffersrc_add_frame(path->source, decoded_.get());
+      av_frame_unref(decoded_.get());
+      if (added < 0) {
+        *error = "cannot convert the input: " + AvError(added);
+        return false;
+      }
+    }
+  }
+
+  bool Flush(Path* path, std::string* error) {
+    path->flushed = true;
+    avcodec_send_packet(path->decoder.get(), nullptr);
+    if (!Decode(path, error)) return false;
+    const int rc = av_buffersrc_add_frame(path->source, nullptr);
+    if (rc < 0) {
+      *error = "cannot convert the input: " + AvError(rc);
+      return false;
+    }
+    return true;
+  }
+
+  // Reads one packet of the input (or, at its end, flushes both paths).
+  bool ReadMore(std::string* error) {
+    const int rc = av_read_frame(in_.get(), packet_.get());
+    if (rc == AVERROR_EOF) {
+      if (audio_.decoder && !audio_.flushed && !Flush(&audio_, error)) return false;
+      if (audio_.decoder && !PullAudio(error)) return false;
+      if (video_.flushed) {
+        *error = "the input ended inside its converter";
+        return false;
+      }
+      return Flush(&video_, error);
+    }
+    if (rc < 0) {
+      *error = "cannot read the input: " + AvError(rc);
+      return false;
+    }
+    Path* path = packet_->stream_index == video_.stream   ? &video_
+                 : packet_->stream_index == audio_.stream ? &audio_
+                                                          : nullptr;
+    bool ok = true;
+    if (path != nullptr && !path->flushed) {
+      const int sent = avcodec_send_packet(path->decoder.get(), packet_.get());
+      // A damaged packet is skipped, as a player would.
+      ok = (sent >= 0 || sent == AVERROR_INVALIDDATA) && Decode(path, error);
+      if (ok && path == &audio_) ok = PullAudio(error);
+    }
+    av_packet_unref(packet_.get());
+    return ok;
+  }
+
+  // Audio up to the end of the last picture that will be encoded.
+  int64_t AudioLimit() const {
+    if (frames_ <= 0) return INT64_MAX;
+    return av_rescale(frames_, int64_t{kAudioRate} * options_.rateDen, options_.rateNum);
+  }
+
+  bool PullAudio(std::string* error) {
+    if (out_ == nullptr) return true;
+    for (;;) {
+      const int rc = av_buffersink_get_frame(audio_.sink, audioFrame_.get());
+      if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+      if (rc < 0) {
+        *error = "cannot convert the input's audio: " + AvError(rc);
+        return false;
+      }
+      // The Layer II encoder takes whole frames only: a short last one is left out.
+      const bool keep =
+          samples_ < AudioLimit() && audioFrame_->nb_samples == audioEncoder_->frame_size;
+      audioFrame_->pts = samples_;
+      samples_ += audioFrame_->nb_samples;
+      int sent = 0;
+      if (keep) sent = avcodec_send_frame(audioEncoder_.get(), audioFrame_.get());
+      av_frame_unref(audioFrame_.get());
+      if (sent < 0) {
+        *error = "cannot encode the audio: " + AvError(sent);
+        return false;
+      }
+      if (!WriteAudioPackets(error)) return false;
+    }
+  }
+
+  bool WriteAudioPackets(std::string* error) {
+    for (;;) {
+      const int rc = avcodec_receive_packet(audioEncoder_.get(), audioPacket_.get());
+      if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+      if (rc < 0) {
+        *error = "cannot encode the audio: " + AvError(rc);
+        return false;
+      }
+      av_packet_rescale_ts(audioPacket_.get(), audioEncoder_->time_base, audioStream_->time_base);
+      audioPacket_->stream_index = audioStream_->index;
+      const int written = av_interleaved_write_frame(out_, audioPacket_.get());
+      if (written < 0) {
+        *error = "cannot write the audio: " + AvError(written);
+        return false;
+      }
+    }
+  }
+
+  static constexpr AVChannelLayout kStereo = AV_CHANNEL_LAYOUT_STEREO;
+
+  EncoderOptions options_;
+  int frames_ = 0;
+  int delivered_ = 0;
+  Demuxer in_;
+  Path video_;
+  Path audio_;
+  Codec audioEncoder_;
+  AVFormatContext* out_ = nullptr;
+  AVStream* audioStream_ = nullptr;
+  Packet packet_;
+  Frame decoded_;
+  Packet audioPacket_;
+  Frame audioFrame_;
+  int64_t samples_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSource> OpenTestPattern(const EncoderOptions& o, int frames) {
+  return std::make_unique<TestPattern>(o, frames);
+}
+
+std::unique_ptr<FrameSource> OpenInput(const std::string& path, const EncoderOptions& o, int frames,
+                                       int threads, bool withAudio, std::string* error) {
+  auto input = std::make_unique<Input>();
+  if (!input->Open(path, o, frames, threads, withAudio, error)) return nullptr;
+  return input;
+}
+
+}  // namespace mpeg2export

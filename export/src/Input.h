@@ -1,0 +1,42 @@
+// Where the encoder's pictures come from: the generated test picture, or any file
+// FFmpeg's libraries can read, converted by libavfilter (libswscale for the size)
+// to the settings' size, frame rate, chroma format and field order.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "EncoderOptions.h"
+
+extern "C" {
+struct AVFormatContext;
+struct AVFrame;
+}
+
+namespace mpeg2export {
+
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  // 1 with the next picture in *frame (a reference the caller unrefs), 0 at the
+  // end, -1 with *error.
+  virtual int Next(AVFrame* frame, std::string* error) = 0;
+  // How many pictures it will give, when known in advance; 0 otherwise.
+  virtual int Expected() const = 0;
+  // A program stream carries the input's audio: adds its stream to `out` before the
+  // header is written. Returns false with *error; true when there is none too.
+  virtual bool AddAudioStream(AVFormatContext* out, std::string* error);
+  // After the last picture: writes the audio that belongs to the pictures given.
+  virtual bool FinishAudio(std::string* error);
+};
+
+// `frames` pictures of a moving test picture, each painted in a buffer of its own
+// that the encoder keeps without a copy.
+std::unique_ptr<FrameSource> OpenTestPattern(const EncoderOptions& o, int frames);
+
+// The first video stream of `path`, and with `withAudio` its first audio stream
+// as MPEG-1 Layer II; at most `frames` pictures (0: all). Null with *error.
+std::unique_ptr<FrameSource> OpenInput(const std::string& path, const EncoderOptions& o, int frames,
+                                       int threads, bool withAudio, std::string* error);
+
+}  // namespace mpeg2export
