@@ -120,7 +120,8 @@ struct Path {
   Graph graph;
   AVFilterContext* source = nullptr;
   AVFilterContext* sink = nullptr;
-  bool flushed = false;  // the decoder and the filters have been told the input ended
+  bool flushed = false;          // the decoder and the filters have been told the input ended
+  int64_t end = AV_NOPTS_VALUE;  // where the last frame decoded ends, in its time base
 };
 
 bool OpenDecoder(AVFormatContext* in, int stream, int threads, Path* path, std::string* error) {
@@ -367,6 +368,9 @@ class Input : public FrameSource {
         return false;
       }
       decoded_->pts = decoded_->best_effort_timestamp;
+      if (decoded_->pts != AV_NOPTS_VALUE) {
+        path->end = decoded_->pts + std::max<int64_t>(decoded_->pkt_duration, 0);
+      }
       const int added = av_buffersrc_add_frame(path->source, decoded_.get());
       av_frame_unref(decoded_.get());
       if (added < 0) {
@@ -380,7 +384,9 @@ class Input : public FrameSource {
     path->flushed = true;
     avcodec_send_packet(path->decoder.get(), nullptr);
     if (!Decode(path, error)) return false;
-    const int rc = av_buffersrc_add_frame(path->source, nullptr);
+    // The end time lets the rate conversion give the last picture its full length.
+    const int rc = path->end != AV_NOPTS_VALUE ? av_buffersrc_close(path->source, path->end, 0)
+                                               : av_buffersrc_add_frame(path->source, nullptr);
     if (rc < 0) {
       *error = "cannot convert the input: " + AvError(rc);
       return false;

@@ -24,6 +24,10 @@ using mpeg2export::StreamFacts;
 // the exported factory, the TV standard chosen on its property.
 MPEG2VideoSettings PluginRecord(uint32_t tvStandard);
 
+// Runs the ffmpeg program (never through a shell), its output into `log`. Returns
+// its exit status, or -1 when it could not be run.
+int RunFFmpeg(const std::vector<std::string>& args, const std::string& log);
+
 // A folder of its own per test, removed afterwards.
 class ExportTest : public testsupport::LeakCheckedTest {
  protected:

@@ -529,6 +529,7 @@ TEST_F(ExportTest, EncoderFailureNamesItsCauseAndWhatToChange) {
   record.bitRate = 50000000.0;
   record.vbvBufferSize = 224;
   ExportRequest request{PathFor("stuffing.m2v"), 6, 1};
+  request.threads = 1;  // with slice threads libavcodec spreads the stuffing and copes
   std::ostringstream log;
   std::string error;
   EXPECT_EQ(mpeg2export::ExportStream(record, request, log, &error), mpeg2export::kExportFailed);

@@ -3,10 +3,7 @@
 // break the limits on purpose; streams made by the export must pass both; streams
 // too short to show a GOP say "not checked", never "match" and never "MISMATCH".
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <functional>
@@ -17,12 +14,11 @@
 #include "ExportFixture.h"
 #include "mpeg2export/Export.h"
 
-extern char** environ;
-
 namespace {
 
 using exporttest::ExportTest;
 using exporttest::PluginRecord;
+using exporttest::RunFFmpeg;
 using mpeg2export::CheckLine;
 using mpeg2export::ExportRequest;
 using mpeg2export::Outcome;
@@ -266,27 +262,6 @@ TEST(Verify, UnknownPictureSizesLeaveTheBufferNotChecked) {
 }
 
 // ---- Streams made by the ffmpeg program that break a limit ---------------------------
-
-// Runs the ffmpeg program (never through a shell), its output into `log`.
-int RunFFmpeg(const std::vector<std::string>& args, const std::string& log) {
-  std::vector<std::string> argv = {"ffmpeg",    "-hide_banner", "-nostdin",
-                                   "-loglevel", "error",        "-y"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (std::string& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, pointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 struct ForeignCase {
   const char* name;

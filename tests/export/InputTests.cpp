@@ -1,0 +1,246 @@
+// Real footage in: a short clip made by the ffmpeg program's own test sources
+// (moving picture and a tone), exported under each kind of setting, verified, and
+// read by ffprobe.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ExportFixture.h"
+#include "mpeg2export/Export.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using exporttest::ExportTest;
+using exporttest::PluginRecord;
+using exporttest::RunFFmpeg;
+using mpeg2export::ExportRequest;
+using mpeg2export::StreamFacts;
+using R = MPEG2VideoSettings;
+
+// One clip for the whole suite: 2 seconds of 30 fps progressive 4:2:0 at 640 x 360
+// with a 48 kHz mono tone, so every case converts size, rate and often chroma and
+// field order.
+class RealInput : public ExportTest {
+ public:
+  static void SetUpTestSuite() {
+    clip_ = (fs::temp_directory_path() / ("mpeg2-export-clip-" + std::to_string(getpid()) + ".mkv"))
+                .string();
+    clipStatus_ = RunFFmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30", "-f", "lavfi",
+                             "-i", "sine=frequency=440:sample_rate=48000", "-t", "2", "-c:v",
+                             "mpeg4", "-q:v", "4", "-c:a", "pcm_s16le", "file:" + clip_},
+                            clip_ + ".log");
+  }
+  static void TearDownTestSuite() {
+    fs::remove(clip_);
+    fs::remove(clip_ + ".log");
+  }
+
+ protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    ASSERT_EQ(clipStatus_, 0) << "ffmpeg could not make the clip, see " << clip_ << ".log";
+  }
+
+  static inline std::string clip_;
+  static inline int clipStatus_ = -1;
+};
+
+// Sizes and rates of HD settings, with the VBV buffer their level allows.
+void HD(R& r, int width, int height, int32_t rateCode, int32_t level, int32_t vbv) {
+  r.level = level;
+  r.horizontalSize = r.displayHorizontalSize = width;
+  r.verticalSize = r.displayVerticalSize = height;
+  r.frameRateCode = rateCode;
+  r.dropFrame = 0;
+  r.vbvBufferSize = vbv;
+}
+
+void Progressive(R& r) {
+  r.progressiveSequence = 0;  // what the plug-in writes for field order None
+  r.progressiveFrame = 1;
+  r.framePredDCT423 = r.framePredDCT424 = r.framePredDCT425 = 1;
+}
+
+void Film(R& r, int32_t pulldown) {
+  r.frameRateCode = mpeg2::kFrameRate23976;
+  r.dropFrame = 0;
+  r.pulldown = pulldown;
+  Progressive(r);
+}
+
+struct InputCase {
+  const char* name;
+  uint32_t tvStandard;
+  std::function<void(R&)> edit;
+  const char* file;
+  int frames;
+  // What ffprobe says of the video stream.
+  const char* fieldOrder;
+  const char* pixelFormat;
+};
+
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+
+const InputCase kInputCases[] = {
+    {"NtscInterlacedUpper", mpeg2::kTVStandardNTSC, [](R&) {}, "ntsc.m2v", 20, "tt", "yuv420p"},
+    {"PalInterlacedLowerWithAudio", mpeg2::kTVStandardPAL, [](R& r) { r.topFieldFirst = 0; },
+     "pal.mpg", 20, "bb", "yuv420p"},
+    {"FourTwoTwoAtHighLevel", mpeg2::kTVStandardPAL,
+     [](R& r) {
+       r.profile = mpeg2::kProfile422;
+       r.chromaFormat = mpeg2::kChroma422;
+       HD(r, 1920, 1080, mpeg2::kFrameRate25, mpeg2::kLevelHigh, 2880);
+       r.avgBitRate = 50000000.0;
+       r.maxBitRate = 80000000.0;
+     },
+     "422high.m2v", 8, "tt", "yuv422p"},
+    {"MainAtHigh1440", mpeg2::kTVStandardPAL,
+     [](R& r) {
+       HD(r, 1440, 1080, mpeg2::kFrameRate25, mpeg2::kLevelHigh1440, 448);
+       r.avgBitRate = 20000000.0;
+       r.maxBitRate = 40000000.0;
+     },
+     "high1440.m2v", 8, "tt", "yuv420p"},
+    {"Widescreen16By9", mpeg2::kTVStandardNTSC, [](R& r) { r.aspectRatio = mpeg2::kAspect16x9; },
+     "wide.m2v", 10, "tt", "yuv420p"},
+    {"ConstantBitrate", mpeg2::kTVStandardPAL,
+     [](R& r) {
+       r.constantBitRate = 1;
+       r.bitRate = 8000000.0;
+     },
+     "cbr.mpg", 30, "tt", "yuv420p"},
+    {"VariableBitrate", mpeg2::kTVStandardNTSC,
+     [](R& r) {
+       r.constantBitRate = 0;
+       r.avgBitRate = 4000000.0;
+       r.maxBitRate = 9000000.0;
+     },
+     "vbr.m2v", 30, "tt", "yuv420p"},
+    {"EveryGOPClosed", mpeg2::kTVStandardPAL, [](R& r) { r.closedGOPInterval = 1; }, "closed.m2v",
+     30, "tt", "yuv420p"},
+    {"EverySecondGOPClosed", mpeg2::kTVStandardPAL, [](R& r) { r.closedGOPInterval = 2; },
+     "closed2.m2v", 40, "tt", "yuv420p"},
+    {"IntraAndPOnlyM1", mpeg2::kTVStandardNTSC, [](R& r) { r.mFrames = 1; }, "m1.m2v", 20, "tt",
+     "yuv420p"},
+    {"FourBPicturesM5", mpeg2::kTVStandardNTSC, [](R& r) { r.mFrames = 5; }, "m5.m2v", 20, "tt",
+     "yuv420p"},
+    {"ProgressiveAt50", mpeg2::kTVStandardPAL,
+     [](R& r) {
+       HD(r, 1280, 720, mpeg2::kFrameRate50, mpeg2::kLevelHigh, 448);
+       Progressive(r);
+     },
+     "p50.m2v", 12, "progressive", "yuv420p"},
+    {"ProgressiveAt5994", mpeg2::kTVStandardNTSC,
+     [](R& r) {
+       HD(r, 1280, 720, mpeg2::kFrameRate5994, mpeg2::kLevelHigh, 448);
+       Progressive(r);
+     },
+     "p5994.m2v", 12, "progressive", "yuv420p"},
+    {"Pulldown23At23976", mpeg2::kTVStandardNTSC, [](R& r) { Film(r, mpeg2::kPulldown23); },
+     "pd23.m2v", 16, "progressive", "yuv420p"},
+    {"Pulldown32At23976", mpeg2::kTVStandardNTSC, [](R& r) { Film(r, mpeg2::kPulldown32); },
+     "pd32.mpg", 16, "progressive", "yuv420p"},
+    {"IntraDCPrecision10Bits", mpeg2::kTVStandardPAL, [](R& r) { r.intraDCPrecision = 2; },
+     "dc10.m2v", 10, "tt", "yuv420p"},
+};
+
+class ExportedFromRealInput : public RealInput, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(ExportedFromRealInput, CarriesTheSettingsAndConforms) {
+  const InputCase& c = GetParam();
+  MPEG2VideoSettings record = PluginRecord(c.tvStandard);
+  c.edit(record);
+  ExportRequest request;
+  request.outputPath = PathFor(c.file);
+  request.frames = c.frames;
+  request.inputPath = clip_;
+  std::ostringstream log;
+  std::string error;
+  ASSERT_EQ(mpeg2export::ExportStream(record, request, log, &error), mpeg2export::kExportDone)
+      << error;
+
+  std::ostringstream table;
+  EXPECT_EQ(mpeg2export::VerifyStream(record, request.outputPath, table, &error), 0)
+      << error << "\n"
+      << table.str();
+
+  StreamFacts facts;
+  ASSERT_EQ(mpeg2export::ReadStream(request.outputPath, &facts, &error), 0) << error;
+  EXPECT_EQ(facts.stream["width"], std::to_string(record.horizontalSize));
+  EXPECT_EQ(facts.stream["height"], std::to_string(record.verticalSize));
+  EXPECT_EQ(facts.stream["field_order"], c.fieldOrder);
+  EXPECT_EQ(facts.stream["pix_fmt"], c.pixelFormat);
+  EXPECT_EQ(facts.pictureBytes.size(), static_cast<size_t>(c.frames));
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, ExportedFromRealInput, ::testing::ValuesIn(kInputCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The program stream carries the clip's tone as MPEG-1 Layer II; the elementary
+// stream has no place for audio and drops it.
+TEST_F(RealInput, AudioGoesIntoProgramStreamsAsLayerTwo) {
+  const MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardPAL);
+  for (const char* name : {"audio.mpg", "video.m2v"}) {
+    SCOPED_TRACE(name);
+    ExportRequest request;
+    request.outputPath = PathFor(name);
+    request.frames = 25;
+    request.inputPath = clip_;
+    std::ostringstream log;
+    std::string error;
+    ASSERT_EQ(mpeg2export::ExportStream(record, request, log, &error), mpeg2export::kExportDone)
+        << error;
+    const bool program = std::string(name).ends_with(".mpg");
+    // Copying out an audio stream fails where there is none.
+    const int copied = RunFFmpeg({"-i", "file:" + request.outputPath, "-map", "0:a", "-c:a", "copy",
+                                  "-f", "mp2", "file:" + PathFor("audio.mp2")},
+                                 PathFor("copy.log"));
+    if (program) {
+      ASSERT_EQ(copied, 0) << "see " << PathFor("copy.log");
+      // 224 kbit/s for about a second.
+      EXPECT_GT(fs::file_size(PathFor("audio.mp2")), 20000u);
+    } else {
+      EXPECT_NE(copied, 0);
+    }
+    fs::remove(PathFor("audio.mp2"));
+  }
+}
+
+TEST_F(RealInput, WholeInputIsEncodedWithoutAFrameCount) {
+  ExportRequest request;
+  request.outputPath = PathFor("all.m2v");
+  request.inputPath = clip_;
+  std::ostringstream log;
+  std::string error;
+  mpeg2export::ExportResult result;
+  ASSERT_EQ(
+      mpeg2export::ExportStream(PluginRecord(mpeg2::kTVStandardPAL), request, log, &error, &result),
+      mpeg2export::kExportDone)
+      << error;
+  // Two seconds at 25 fps.
+  EXPECT_EQ(result.frames, 50);
+}
+
+TEST_F(RealInput, UnreadableInputIsNamed) {
+  const std::string bogus = PathFor("not-a-clip.mkv");
+  { std::ofstream(bogus) << "no media here"; }
+  ExportRequest request;
+  request.outputPath = PathFor("out.m2v");
+  request.inputPath = bogus;
+  std::ostringstream log;
+  std::string error;
+  EXPECT_EQ(mpeg2export::ExportStream(PluginRecord(mpeg2::kTVStandardPAL), request, log, &error),
+            mpeg2export::kExportFailed);
+  EXPECT_NE(error.find(bogus + ": cannot be read"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(request.outputPath));
+}
+
+}  // namespace
