@@ -438,12 +438,7 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
   const char* muxer = MuxerFor(request.outputPath);
 
   PrintCarriage(record, log);
-  EncoderOptions options;
-  for (const FieldRow& row : FieldMap()) {
-    if (row.apply != nullptr && row.judge(record).carriage == Carriage::kCarried) {
-      row.apply(record, options);
-    }
-  }
+  EncoderOptions options = EncoderOptionsFor(record);
   if (options.width <= 0 || options.height <= 0 || options.rateNum <= 0) {
     why = "the record's frame size " + std::to_string(record.horizontalSize) + " x " +
           std::to_string(record.verticalSize) + " or frame_rate_code " +

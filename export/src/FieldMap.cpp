@@ -626,6 +626,16 @@ static_assert(RowsNameRecordFields(), "a row of the field map names no field of 
 
 std::span<const FieldRow> FieldMap() { return kFieldMap; }
 
+EncoderOptions EncoderOptionsFor(const MPEG2VideoSettings& record) {
+  EncoderOptions options;
+  for (const FieldRow& row : kFieldMap) {
+    if (row.apply != nullptr && row.judge(record).carriage == Carriage::kCarried) {
+      row.apply(record, options);
+    }
+  }
+  return options;
+}
+
 bool FrameRateOf(int32_t frameRateCode, int* num, int* den) {
   for (const mpeg2::CodeRatio& row : mpeg2::kFrameRates) {
     if (row.code == frameRateCode) {

@@ -37,6 +37,9 @@ struct FieldRow {
 
 std::span<const FieldRow> FieldMap();
 
+// What the encoder is told for `record`: every carried row applied in table order.
+EncoderOptions EncoderOptionsFor(const MPEG2VideoSettings& record);
+
 // FFmpeg's frame rate for a record frame_rate_code; false outside 1..8.
 bool FrameRateOf(int32_t frameRateCode, int* num, int* den);
 

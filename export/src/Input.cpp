@@ -183,23 +183,6 @@ bool BuildGraph(Path* path, const char* sourceName, const std::string& sourceArg
   return true;
 }
 
-// The chain that turns any picture into the encoder's: deinterlaced when the
-// settings are progressive, resampled to the frame rate, scaled to the frame size
-// (fields apart when interlaced), fields marked in the settings' order, in the
-// settings' chroma format. The format comes last so that the scaler converts to it.
-std::string VideoChain(const EncoderOptions& o) {
-  const std::string rate = std::to_string(o.rateNum) + "/" + std::to_string(o.rateDen);
-  const std::string size = std::to_string(o.width) + ":" + std::to_string(o.height);
-  const std::string tail = ",setsar=" + std::to_string(o.sarNum) + "/" + std::to_string(o.sarDen) +
-                           ",format=" + (o.chroma422 ? "yuv422p" : "yuv420p");
-  if (!o.interlaced) {
-    return "bwdif=mode=send_frame:deint=interlaced,fps=" + rate + ",scale=" + size +
-           ",setfield=prog" + tail;
-  }
-  return "fps=" + rate + ",scale=" + size +
-         ":interl=-1,setfield=" + (o.topFieldFirst ? "tff" : "bff") + tail;
-}
-
 constexpr int kAudioRate = 48000;
 constexpr int64_t kAudioBitRate = 224000;
 
@@ -492,6 +475,23 @@ class Input : public FrameSource {
 };
 
 }  // namespace
+
+// Deinterlaced when the
+// settings are progressive, resampled to the frame rate, scaled to the frame size
+// (fields apart when interlaced), fields marked in the settings' order, in the
+// settings' chroma format. The format comes last so that the scaler converts to it.
+std::string VideoChain(const EncoderOptions& o) {
+  const std::string rate = std::to_string(o.rateNum) + "/" + std::to_string(o.rateDen);
+  const std::string size = std::to_string(o.width) + ":" + std::to_string(o.height);
+  const std::string tail = ",setsar=" + std::to_string(o.sarNum) + "/" + std::to_string(o.sarDen) +
+                           ",format=" + (o.chroma422 ? "yuv422p" : "yuv420p");
+  if (!o.interlaced) {
+    return "bwdif=mode=send_frame:deint=interlaced,fps=" + rate + ",scale=" + size +
+           ",setfield=prog" + tail;
+  }
+  return "fps=" + rate + ",scale=" + size +
+         ":interl=-1,setfield=" + (o.topFieldFirst ? "tff" : "bff") + tail;
+}
 
 std::unique_ptr<FrameSource> OpenTestPattern(const EncoderOptions& o, int frames) {
   return std::make_unique<TestPattern>(o, frames);

@@ -15,6 +15,10 @@ struct AVFrame;
 
 namespace mpeg2export {
 
+// The libavfilter chain that converts any picture to the encoder's size, rate,
+// chroma format and field order.
+std::string VideoChain(const EncoderOptions& o);
+
 class FrameSource {
  public:
   virtual ~FrameSource() = default;

@@ -244,3 +244,48 @@ TEST_F(RealInput, UnreadableInputIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// ffmpeg-args: the options, run through the ffmpeg program on the same clip, give a
+// stream that verify passes against the same settings.
+TEST_F(RealInput, FFmpegArgumentsEncodeWithTheSettings) {
+  for (const uint32_t standard : {mpeg2::kTVStandardNTSC, mpeg2::kTVStandardPAL}) {
+    SCOPED_TRACE(standard == mpeg2::kTVStandardPAL ? "PAL" : "NTSC");
+    MPEG2VideoSettings record = PluginRecord(standard);
+    record.writeSeqEndCode = 0;  // the ffmpeg program writes none
+    std::vector<std::string> args, notCarried;
+    ASSERT_EQ(mpeg2export::FFmpegArguments(record, &args, &notCarried), 0)
+        << (notCarried.empty() ? "" : notCarried.front());
+    const std::string out = PathFor("ffmpeg.m2v");
+    std::vector<std::string> argv = {"-i", "file:" + clip_, "-frames:v", "40"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back("file:" + out);
+    ASSERT_EQ(RunFFmpeg(argv, PathFor("ffmpeg.log")), 0) << "see " << PathFor("ffmpeg.log");
+    std::ostringstream table;
+    std::string error;
+    EXPECT_EQ(mpeg2export::VerifyStream(record, out, table, &error), 0) << error << "\n"
+                                                                        << table.str();
+  }
+}
+
+// What only the export's own pass over the headers writes is named, not dropped.
+TEST(FFmpegArguments, SettingsTheOptionsCannotCarryAreNamed) {
+  MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardNTSC);
+  record.frameRateCode = mpeg2::kFrameRate23976;
+  record.dropFrame = 0;
+  record.pulldown = mpeg2::kPulldown32;
+  record.progressiveFrame = 1;
+  record.closedGOPInterval = 2;
+  std::vector<std::string> args, notCarried;
+  EXPECT_EQ(mpeg2export::FFmpegArguments(record, &args, &notCarried), 1);
+  std::string all;
+  for (const std::string& n : notCarried) all += n + "\n";
+  for (const char* field :
+       {"pulldown:", "progressiveSequence:", "closedGOPInterval:", "writeSeqEndCode:"}) {
+    EXPECT_NE(all.find(field), std::string::npos) << field << " in\n" << all;
+  }
+  EXPECT_FALSE(args.empty());
+}
+
+}  // namespace

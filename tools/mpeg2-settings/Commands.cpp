@@ -434,6 +434,37 @@ void RunVerify(Session& s, const CommandArgs& args) {
   }
 }
 
+// A shell reads each option back as one word.
+std::string ShellWord(const std::string& word) {
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789_+-./:=,") == std::string::npos;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The ffmpeg program's options for these settings, on one line for a shell.
+void RunFFmpegArgs(Session& s, const CommandArgs&) {
+  const EncoderSettings settings = s.host.Settings();
+  std::vector<std::string> words, notCarried;
+  const int result = mpeg2export::FFmpegArguments(settings.record, &words, &notCarried);
+  if (s.json) {
+    s.out << JsonText(OrderedJson{{"arguments", words}, {"notCarried", notCarried}}) << "\n";
+  } else {
+    std::string line;
+    for (const std::string& w : words) line += (line.empty() ? "" : " ") + ShellWord(w);
+    s.out << line << "\n";
+  }
+  if (result != 0) {
+    std::string list;
+    for (const std::string& n : notCarried) list += (list.empty() ? "" : "; ") + n;
+    throw PluginFailure("ffmpeg-args: these options do not carry every setting (" + list +
+                        "); export does");
+  }
+}
+
 constexpr CommandOption kExportOptions[] = {
     {"--frames", "N", "number of frames to encode (default: two seconds, or all the input)"},
     {"--input", "FILE", "encode FILE (any FFmpeg can read) instead of the test picture"},
@@ -636,6 +667,15 @@ constexpr CommandRow kCommands[] = {
                 "only in builds with the export component.",
      .operandWords = "@files",
      .run = RunExport},
+    {.name = "ffmpeg-args",
+     .summary = "the ffmpeg program's options that encode with these settings",
+     .details = "Prints, on one line for a shell, the options of the ffmpeg program that "
+                "encode with the current settings as export does: ffmpeg -i IN $(mpeg2-settings "
+                "ffmpeg-args) OUT.m2v. Exits 1, naming them, when some settings only the "
+                "export's pass over the coded headers can carry (pulldown, progressive frames "
+                "in an interlaced sequence, closing every Nth GOP, vbv_delay 0xFFFF under CBR, "
+                "the sequence end code).",
+     .run = RunFFmpegArgs},
     {.name = "verify",
      .operands = "STREAM",
      .minOperands = 1,

@@ -140,6 +140,13 @@ struct FieldCarriage {
   std::string reason;  // why it is not carried, when it is not
 };
 
+// The ffmpeg program's options that encode with these settings, for users with
+// pipelines of their own: `ffmpeg -i INPUT <args> OUT.m2v`. Returns 0, or 1 when
+// some settings cannot be carried by the options alone; *notCarried names each,
+// "field: why".
+int FFmpegArguments(const MPEG2VideoSettings& record, std::vector<std::string>* args,
+                    std::vector<std::string>* notCarried);
+
 // Every row of the mapping, in table order, judged for `record`.
 std::vector<FieldCarriage> DescribeCarriage(const MPEG2VideoSettings& record);
 
