@@ -165,7 +165,10 @@ std::string ObservedVBVDelay(const F& f) {
 
 std::string Sizes(const std::vector<int>& sizes) {
   std::string out;
-  for (int s : sizes) out += (out.empty() ? "" : ",") + std::to_string(s);
+  for (int s : sizes) {
+    if (!out.empty()) out += ',';
+    out += std::to_string(s);
+  }
   return out.empty() ? "no GOP" : out;
 }
 

@@ -454,7 +454,10 @@ void RunFFmpegArgs(Session& s, const CommandArgs&) {
     s.out << JsonText(OrderedJson{{"arguments", words}, {"notCarried", notCarried}}) << "\n";
   } else {
     std::string line;
-    for (const std::string& w : words) line += (line.empty() ? "" : " ") + ShellWord(w);
+    for (const std::string& w : words) {
+      if (!line.empty()) line += ' ';
+      line += ShellWord(w);
+    }
     s.out << line << "\n";
   }
   if (result != 0) {

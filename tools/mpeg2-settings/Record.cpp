@@ -65,7 +65,8 @@ std::string DescribeField(const RecordFieldRow& row, const MPEG2VideoSettings& r
       for (int block = 0; block < kDistanceBlocks; ++block) {
         text += block == 0 ? "[" : " [";
         for (int word = 0; word < 4; ++word) {
-          text += (word == 0 ? "" : " ") + std::to_string(DistanceWord(record, block, word));
+          if (word != 0) text += ' ';
+          text += std::to_string(DistanceWord(record, block, word));
         }
         text += "]";
       }

@@ -233,8 +233,12 @@ std::string SequenceText(uint64_t seed, const std::string& where,
   std::string text = "seed " + std::to_string(seed) + ", " + where + "; edits from a fresh set-up:";
   std::string command = "mpeg2-settings set";
   for (size_t i = 0; i < steps.size(); ++i) {
-    text += "\n      " + std::to_string(i + 1) + ". " + steps[i].text;
-    command += " " + steps[i].text.substr(0, steps[i].text.find("  ("));
+    text += "\n      ";
+    text += std::to_string(i + 1);
+    text += ". ";
+    text += steps[i].text;
+    command += ' ';
+    command += steps[i].text.substr(0, steps[i].text.find("  ("));
   }
   return text + "\n      replay: " + command;
 }
