@@ -336,7 +336,8 @@ struct Job {
   }
 };
 
-bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, std::string* error) {
+bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, int64_t* bytes,
+                  std::string* error) {
   const EncoderOptions& o = job.o;
   std::string stats;
   int finalPassFlag = 0;
@@ -401,13 +402,14 @@ bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, std::stri
     *error = "cannot finish the stream: " + AvError(trailer);
     return false;
   }
+  *bytes = avio_tell(out->pb);
   return true;
 }
 
 // Encodes with libavcodec's log captured, so that a failure names its cause.
-bool WriteStream(const Job& job, int* encoded, std::string* error) {
+bool WriteStream(const Job& job, int* encoded, int64_t* bytes, std::string* error) {
   const EncoderLog log;
-  if (EncodeAndMux(job, log, encoded, error)) return true;
+  if (EncodeAndMux(job, log, encoded, bytes, error)) return true;
   // The buffer underflow is this export's own refusal, and already says what to change.
   if (log.Underflows() > 0) return false;
   if (const std::string cause = log.Explain(job.o); !cause.empty()) {
@@ -470,12 +472,14 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
                 std::strcmp(muxer, "vob") == 0,
                 request.progress};
   int encoded = 0;
-  if (!WriteStream(job, &encoded, &why)) {
+  int64_t bytes = 0;
+  if (!WriteStream(job, &encoded, &bytes, &why)) {
     if (!given) std::remove(request.outputPath.c_str());
     return kExportFailed;
   }
   if (result != nullptr) {
     result->frames = encoded;
+    result->bytes = bytes;
     result->seconds = static_cast<double>(encoded) * options.rateDen / options.rateNum;
     result->wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

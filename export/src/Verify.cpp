@@ -394,13 +394,13 @@ int ReadStream(const std::string& path, StreamFacts* facts, std::string* error) 
 }
 
 int VerifyStream(const MPEG2VideoSettings& record, const std::string& path, std::ostream& out,
-                 std::string* error) {
+                 std::string* error, VerifyReport* report) {
   std::string ignored;
   std::string& why = error != nullptr ? *error : ignored;
   why.clear();
   StreamFacts facts;
   if (ReadStream(path, &facts, &why) != 0) return 1;
-  if (VerifyFacts(record, facts, out, &why) != 0) {
+  if (VerifyFacts(record, facts, out, &why, report) != 0) {
     why = path + ": " + why;
     return 1;
   }
@@ -447,12 +447,13 @@ void PrintReport(const VerifyReport& report, std::ostream& out) {
 }
 
 int VerifyFacts(const MPEG2VideoSettings& record, const StreamFacts& facts, std::ostream& out,
-                std::string* error) {
+                std::string* error, VerifyReport* checks) {
   std::string ignored;
   std::string& why = error != nullptr ? *error : ignored;
   why.clear();
   const VerifyReport report = CheckStream(record, facts);
   PrintReport(report, out);
+  if (checks != nullptr) *checks = report;
 
   std::vector<std::string> mismatched, notCarried, broken;
   for (const CheckLine& line : report.carries) {

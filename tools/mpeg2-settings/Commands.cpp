@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 
 #include "Describe.h"
 #include "Effect.h"
@@ -367,6 +368,47 @@ void RunDiff(Session& s, const CommandArgs& args) {
 // ---- export -------------------------------------------------------------------
 
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
+const char* OutcomeName(mpeg2export::Outcome outcome) {
+  switch (outcome) {
+    case mpeg2export::Outcome::kFail:
+      return "fail";
+    case mpeg2export::Outcome::kNotChecked:
+      return "not checked";
+    case mpeg2export::Outcome::kPass:
+      return "pass";
+    case mpeg2export::Outcome::kNotUsed:
+      return "not used";
+  }
+  return "unknown";
+}
+
+OrderedJson ChecksJson(const std::vector<mpeg2export::CheckLine>& lines) {
+  auto list = OrderedJson::array();
+  for (const auto& l : lines) {
+    list.push_back(OrderedJson{{"name", l.name},
+                               {"outcome", OutcomeName(l.outcome)},
+                               {"verdict", l.verdict},
+                               {"detail", l.detail}});
+  }
+  return list;
+}
+
+// The verdict per field (carries) and per limit (conforms); "pass" only when both
+// hold. What was not checked is counted apart and never passes a check.
+OrderedJson ReportJson(const mpeg2export::VerifyReport& r) {
+  size_t notChecked = 0;
+  for (const auto* lines : {&r.carries, &r.conforms}) {
+    for (const auto& l : *lines) notChecked += l.outcome == mpeg2export::Outcome::kNotChecked;
+  }
+  return OrderedJson{{"verdict", r.Carries() && r.Conforms() ? "pass" : "fail"},
+                     {"carries", r.Carries()},
+                     {"conforms", r.Conforms()},
+                     {"declared", r.declared},
+                     {"notChecked", notChecked},
+                     {"fields", ChecksJson(r.carries)},
+                     {"limits", ChecksJson(r.conforms)}};
+}
+
 void RunExport(Session& s, const CommandArgs& args) {
   const EncoderSettings settings = s.host.Settings();
   mpeg2export::ExportRequest request;
@@ -409,17 +451,43 @@ void RunExport(Session& s, const CommandArgs& args) {
                      ": --verify reads the stream back, which needs a regular file");
   }
   request.outputDescriptor = file.Descriptor();
-  // With the stream on standard output, what the export says goes to standard error.
-  std::ostream& log = file.IsStandardOutput() ? std::cerr : s.out;
-  const int result = mpeg2export::ExportStream(settings.record, request, log, &error);
+  // With the stream on standard output, what the export says goes to standard error;
+  // with --json only the JSON object is printed.
+  std::ostringstream quiet;
+  std::ostream& log = s.json ? quiet : file.IsStandardOutput() ? std::cerr : s.out;
+  mpeg2export::ExportResult written;
+  const int result = mpeg2export::ExportStream(settings.record, request, log, &error, &written);
   line.Clear();
   if (result == mpeg2export::kExportBadRequest) throw InputError("export " + error);
   if (result != mpeg2export::kExportDone) {
     throw PluginFailure("export " + request.outputPath + ": " + error);
   }
   file.Commit();
-  if (args.Has("--verify") &&
-      mpeg2export::VerifyStream(settings.record, request.outputPath, s.out, &error) != 0) {
+  int verified = 0;
+  mpeg2export::VerifyReport report;
+  if (args.Has("--verify")) {
+    verified = mpeg2export::VerifyStream(settings.record, request.outputPath, log, &error, &report);
+  }
+  if (s.json) {
+    auto notCarried = OrderedJson::array();
+    for (const auto& row : mpeg2export::DescribeCarriage(settings.record)) {
+      if (row.carriage == mpeg2export::Carriage::kCannotCarry) {
+        notCarried.push_back(OrderedJson{{"field", row.field}, {"reason", row.reason}});
+      }
+    }
+    OrderedJson j;
+    j["output"] = request.outputPath;
+    j["input"] = request.inputPath.empty() ? OrderedJson() : OrderedJson(request.inputPath);
+    j["frames"] = written.frames;
+    j["bytes"] = written.bytes;
+    j["duration"] = written.seconds;
+    j["wallSeconds"] = written.wallSeconds;
+    j["threads"] = written.threads;
+    j["notCarried"] = notCarried;
+    if (args.Has("--verify")) j["verify"] = ReportJson(report);
+    (file.IsStandardOutput() ? std::cerr : s.out) << JsonText(j) << "\n";
+  }
+  if (verified != 0) {
     throw PluginFailure("export " + request.outputPath + ": verification failed: " + error);
   }
 }
@@ -429,9 +497,15 @@ void RunVerify(Session& s, const CommandArgs& args) {
   const EncoderSettings settings = s.host.Settings();
   const std::string& path = args.operands.front();
   std::string error;
-  if (mpeg2export::VerifyStream(settings.record, path, s.out, &error) != 0) {
-    throw PluginFailure("verify " + error);
+  std::ostringstream quiet;
+  mpeg2export::VerifyReport report;
+  const int verified =
+      mpeg2export::VerifyStream(settings.record, path, s.json ? quiet : s.out, &error, &report);
+  // A stream that cannot be read has no report; the error says why.
+  if (s.json && !report.carries.empty()) {
+    s.out << JsonText(OrderedJson{{"stream", path}, {"verify", ReportJson(report)}}) << "\n";
   }
+  if (verified != 0) throw PluginFailure("verify " + error);
 }
 
 // A shell reads each option back as one word.

@@ -45,6 +45,7 @@ int CheckOutputName(const std::string& outputPath, std::string* error);
 // What an export wrote, for scripts.
 struct ExportResult {
   int frames = 0;
+  int64_t bytes = 0;
   double seconds = 0;      // the stream's duration
   double wallSeconds = 0;  // how long the encode took
   int threads = 0;
@@ -61,8 +62,10 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
 // that it conforms to the profile-and-level limits it declares. Prints one line per
 // check, failures first, in 80 columns. Returns 0 only when both hold; 1 otherwise,
 // or when the stream cannot be read, with *error naming what broke.
+struct VerifyReport;
+// With `report`, also gives the checks themselves (for a JSON report).
 int VerifyStream(const MPEG2VideoSettings& record, const std::string& path, std::ostream& out,
-                 std::string* error);
+                 std::string* error, VerifyReport* report = nullptr);
 
 // ---- What the stream says, for callers that want the raw facts ------------------
 
@@ -124,7 +127,7 @@ void PrintReport(const VerifyReport& report, std::ostream& out);
 // The checking half of VerifyStream, on facts already read: prints the report and
 // returns 0 only when the stream both carries the record and conforms.
 int VerifyFacts(const MPEG2VideoSettings& record, const StreamFacts& facts, std::ostream& out,
-                std::string* error);
+                std::string* error, VerifyReport* report = nullptr);
 
 // How one row of the record-to-encoder mapping stands for a given record.
 enum class Carriage {
