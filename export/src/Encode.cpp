@@ -332,7 +332,9 @@ struct Job {
 
   std::unique_ptr<FrameSource> Source(bool withAudio, std::string* error) const {
     if (input.empty()) return OpenTestPattern(o, frames);
-    return OpenInput(input, o, frames, o.threads, withAudio, error);
+    // The decoder and the filters choose their own threads, as the ffmpeg program's
+    // do; --threads is the encoder's.
+    return OpenInput(input, o, frames, 0, withAudio, error);
   }
 };
 

@@ -39,7 +39,8 @@ class FrameSource {
 std::unique_ptr<FrameSource> OpenTestPattern(const EncoderOptions& o, int frames);
 
 // The first video stream of `path`, and with `withAudio` its first audio stream
-// as MPEG-1 Layer II; at most `frames` pictures (0: all). Null with *error.
+// as MPEG-1 Layer II; at most `frames` pictures (0: all). `threads` decode and
+// convert (0: libavcodec and libavfilter choose). Null with *error.
 std::unique_ptr<FrameSource> OpenInput(const std::string& path, const EncoderOptions& o, int frames,
                                        int threads, bool withAudio, std::string* error);
 
