@@ -2,10 +2,11 @@
 # Builds every configuration the project supports and runs its tests: the normal
 # build, the AddressSanitizer + UndefinedBehaviorSanitizer build (with the validate
 # run), the ThreadSanitizer build (concurrency), the release build with one run of
-# every benchmark scenario, the instruction-count guard, the Windows x64 cross build
-# under Wine, and short fuzzing runs. Stops at the first failure.
+# every benchmark scenario, the instruction-count guard, one quick run of the export
+# benchmark, the Windows x64 cross build under Wine, and short fuzzing runs. Stops at
+# the first failure.
 #
-#   scripts/test.sh [STAGE...]   stages: default asan tsan release callgrind windows fuzz
+#   scripts/test.sh [STAGE...]   stages: default bench asan tsan release callgrind windows fuzz
 #                                (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -64,10 +65,18 @@ benchmark_smoke() {
 }
 
 stages=("$@")
-[ "${#stages[@]}" -gt 0 ] || stages=(default asan tsan release callgrind windows fuzz)
+[ "${#stages[@]}" -gt 0 ] || stages=(default bench asan tsan release callgrind windows fuzz)
 for stage in "${stages[@]}"; do
   case $stage in
     default) format_check && build_and_test default ;;
+    # A few frames per case through the default build: the script runs end to end;
+    # its figures come from a release build (BENCHMARKS.md).
+    bench)
+      echo "==== bench: export against ffmpeg, quick ===="
+      cmake --preset default >/dev/null
+      cmake --build --preset default -j "$jobs" --target mpeg2-settings mpeg2videocodec
+      bash bench/export-vs-ffmpeg.sh --quick build/bin/mpeg2-settings
+      ;;
     asan) build_and_test asan ;;
     # Data races show where threads meet: the platform's counters and registry (the
     # platform tests), and the validate run's concurrency category.
@@ -86,7 +95,7 @@ for stage in "${stages[@]}"; do
       rm -f "$log"
       ;;
     fuzz) bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}" ;;
-    *) echo "test.sh: unknown stage '$stage' (default asan tsan release callgrind windows fuzz)" >&2; exit 2 ;;
+    *) echo "test.sh: unknown stage '$stage' (default bench asan tsan release callgrind windows fuzz)" >&2; exit 2 ;;
   esac
 done
 echo "==== all stages passed: ${stages[*]} ===="
