@@ -25,7 +25,7 @@ using nlohmann::json;
 using tooltest::ToolRun;
 
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
-#define kExportName ", export"
+#define kExportName ", export, ffmpeg-args, verify"
 #else
 #define kExportName ""
 #endif
@@ -1042,6 +1042,52 @@ TEST_F(ToolTest, ExportWritesAStreamThatCarriesTheRecord) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "x.m2v"));
   EXPECT_FALSE(std::filesystem::exists(dir / "clip.avi"));
+#endif
+}
+
+// verify takes any stream against the current settings; --json gives one object
+// with the verdict per field and per limit, and the exit status agrees with it.
+TEST_F(ToolTest, VerifyAndJsonExportReportPerFieldAndLimit) {
+#if !defined(MPEG2_SETTINGS_WITH_EXPORT)
+  GTEST_SKIP() << "built without the export library";
+#else
+  const ToolRun exported = Run(
+      {"--json", "--set", "TV Standard=PAL", "export", "pal.m2v", "--frames", "30", "--verify"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  const json e = json::parse(exported.out);
+  EXPECT_EQ(e["output"], "pal.m2v");
+  EXPECT_EQ(e["frames"], 30);
+  EXPECT_EQ(e["bytes"], std::filesystem::file_size(dir / "pal.m2v"));
+  EXPECT_DOUBLE_EQ(e["duration"].get<double>(), 1.2);
+  EXPECT_EQ(e["verify"]["verdict"], "pass");
+  EXPECT_FALSE(e["verify"]["fields"].empty());
+  EXPECT_FALSE(e["verify"]["limits"].empty());
+
+  // The same stream under other settings: verify names what differs and fails.
+  const ToolRun same = Run({"--set", "TV Standard=PAL", "verify", "pal.m2v"});
+  EXPECT_EQ(same.exitCode, 0) << same.err;
+  const ToolRun other = Run({"--json", "verify", "pal.m2v"});
+  EXPECT_EQ(other.exitCode, 1);
+  const json v = json::parse(other.out);
+  EXPECT_EQ(v["verify"]["verdict"], "fail");
+  bool heightFails = false;
+  for (const json& f : v["verify"]["fields"]) {
+    heightFails = heightFails || (f["name"] == "verticalSize" && f["outcome"] == "fail");
+  }
+  EXPECT_TRUE(heightFails) << other.out;
+  EXPECT_EQ(other.err.rfind("verify pal.m2v: ", 0), 0u) << other.err;
+
+  const ToolRun missing = Run({"verify", "absent.m2v"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("absent.m2v"), std::string::npos) << missing.err;
+
+  // ffmpeg-args: options for a shell, and a failure that names what they cannot carry.
+  const ToolRun args = Run({"--set", "Write Sequence End Code=No", "ffmpeg-args"});
+  EXPECT_EQ(args.exitCode, 0) << args.err;
+  EXPECT_NE(args.out.find("-c:v mpeg2video"), std::string::npos) << args.out;
+  const ToolRun film = Run({"--set", "Frame Rate=23.976", "ffmpeg-args"});
+  EXPECT_EQ(film.exitCode, 1);
+  EXPECT_NE(film.err.find("pulldown: "), std::string::npos) << film.err;
 #endif
 }
 
