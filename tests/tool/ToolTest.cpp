@@ -1075,7 +1075,9 @@ TEST_F(ToolTest, VerifyAndJsonExportReportPerFieldAndLimit) {
     heightFails = heightFails || (f["name"] == "verticalSize" && f["outcome"] == "fail");
   }
   EXPECT_TRUE(heightFails) << other.out;
-  EXPECT_EQ(other.err.rfind("verify pal.m2v: ", 0), 0u) << other.err;
+  // With --json the error is JSON too.
+  const json error = json::parse(other.err);
+  EXPECT_EQ(error["message"].get<std::string>().rfind("verify pal.m2v: ", 0), 0u) << other.err;
 
   const ToolRun missing = Run({"verify", "absent.m2v"});
   EXPECT_EQ(missing.exitCode, 1);
