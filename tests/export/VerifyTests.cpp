@@ -256,7 +256,8 @@ TEST(Verify, StreamWithoutSequenceExtensionIsNoMPEG2Stream) {
 TEST(Verify, UnknownPictureSizesLeaveTheBufferNotChecked) {
   StreamFacts f = FactsOf(Described{});
   f.pictureBytes.pop_back();
-  const CheckLine* buffer = Find(mpeg2export::CheckConformance(f, nullptr), "decoder buffer");
+  const std::vector<CheckLine> lines = mpeg2export::CheckConformance(f, nullptr);
+  const CheckLine* buffer = Find(lines, "decoder buffer");
   ASSERT_NE(buffer, nullptr);
   EXPECT_EQ(buffer->outcome, Outcome::kNotChecked) << buffer->detail;
 }
@@ -313,7 +314,8 @@ TEST_P(StreamMadeElsewhere, FailsVerifyWithTheLimitNamed) {
 
   StreamFacts facts;
   ASSERT_EQ(mpeg2export::ReadStream(path, &facts, &error), 0) << error;
-  const CheckLine* line = Find(mpeg2export::CheckConformance(facts, nullptr), c.check);
+  const std::vector<CheckLine> lines = mpeg2export::CheckConformance(facts, nullptr);
+  const CheckLine* line = Find(lines, c.check);
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->outcome, Outcome::kFail) << line->detail;
 }
@@ -430,7 +432,8 @@ TEST_P(PulldownCadence, IsReadFromTheFlags) {
   MPEG2VideoSettings record{};
   record.pulldown = c.pulldown;
   record.topFieldFirst = 1;
-  const CheckLine* line = Find(mpeg2export::CheckStream(record, facts).carries, "pulldown");
+  const VerifyReport report = mpeg2export::CheckStream(record, facts);
+  const CheckLine* line = Find(report.carries, "pulldown");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->outcome, c.expected) << line->detail;
 }
