@@ -723,14 +723,20 @@ constexpr CommandRow kCommands[] = {
      .minOperands = 1,
      .maxOperands = 1,
      .options = kExportOptions,
-     .summary = "encode a test stream from the record (.m2v or .mpg)",
-     .details = "Encodes a generated moving test picture at the record's frame size and rate "
-                "with an MPEG-2 encoder configured from the record alone, and writes an "
+     .summary = "encode the test picture, or --input FILE, from the record (.m2v or .mpg)",
+     .details = "Encodes a generated moving test picture, or with --input any file FFmpeg's "
+                "libraries can read (converted by libavfilter to the record's frame size, rate, "
+                "chroma format and field order; its audio carried as MPEG-1 Layer II in .mpg, "
+                "dropped in .m2v), with an MPEG-2 encoder configured from the record alone, on "
+                "one thread per core unless --threads says otherwise, and writes an "
                 "elementary stream (.m2v) or a program stream (.mpg), chosen by the extension "
                 "of OUT; export - writes an elementary stream to standard output and what it "
                 "says to standard error. A name without either extension is refused before "
                 "anything is encoded (exit 2). Before encoding it prints which record fields it "
-                "carries into the encoder and which it cannot carry.\n\n"
+                "carries into the encoder and which it cannot carry. Pulldown, progressive "
+                "frames in an interlaced sequence, closing every Nth GOP and vbv_delay 0xFFFF "
+                "are written into the coded pictures' headers after the encoder. When the "
+                "encoder fails, the message names the cause and what to change.\n\n"
                 "--verify reads the stream back and checks two things apart: that it carries "
                 "the record (every field a stream can show, including a setting the encoder "
                 "could not carry) and that it conforms to the profile and level it declares "
@@ -739,7 +745,9 @@ constexpr CommandRow kCommands[] = {
                 "decoder buffer). It prints one line per check, failures first, in 80 columns; a "
                 "check the stream is too short to show (a GOP in a stream of three frames) says "
                 "\"not checked\". It exits 1 unless both hold, and the message names the broken "
-                "limit. An export fails when libavcodec reports a decoder buffer underflow.\n\n"
+                "limit. An export fails when libavcodec reports a decoder buffer underflow. "
+                "With --json it prints one JSON object: output, frames, bytes, duration, and "
+                "the verdict per field and per limit.\n\n"
                 "On a terminal a progress line shows on standard error unless --quiet. Available "
                 "only in builds with the export component.",
      .operandWords = "@files",
