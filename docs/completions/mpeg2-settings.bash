@@ -1,10 +1,10 @@
 # bash completion for mpeg2-settings; written by "mpeg2-settings completion bash".
 _mpeg2_settings() {
   local cur="${COMP_WORDS[COMP_CWORD]}" prev="${COMP_WORDS[COMP_CWORD-1]}"
-  local commands='show record set preview save describe diff targets validate export panel help completion man strings'
+  local commands='show record set preview save describe diff targets validate export ffmpeg-args verify panel help completion man strings'
   local globals='--module --client-name --strings --preset --target --set --json --strict --verbose --quiet --check-leaks --help --version'
   case "$prev" in
-    --module|--out|--preset|--strings)
+    --input|--module|--out|--preset|--strings)
       COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --target)
       COMPREPLY=($(compgen -W "$(mpeg2-settings targets 2>/dev/null | cut -d' ' -f1)" -- "$cur")); return ;;
@@ -22,9 +22,10 @@ _mpeg2_settings() {
     save) words="$words --force --name --description"; files=1; ;;
     diff) files=1; ;;
     validate) words="$words --seed --edits --cycles --threads --only"; ;;
-    export) words="$words --frames --verify --force"; files=1; ;;
+    export) words="$words --frames --input --threads --verify --force"; files=1; ;;
+    verify) files=1; ;;
     panel) words="$words --port --open"; ;;
-    help) words="$words show record set preview save describe diff targets validate export panel help completion man strings"; ;;
+    help) words="$words show record set preview save describe diff targets validate export ffmpeg-args verify panel help completion man strings"; ;;
     completion) words="$words bash zsh fish"; ;;
     strings) words="$words template"; ;;
   esac
