@@ -42,13 +42,6 @@ bool Contains(const std::string& text, const std::string& part) {
 
 class SurfaceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mpeg2-settings-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   ToolRun Run(const std::vector<std::string>& args) {
     return tooltest::RunProgram(MPEG2_SETTINGS_PROGRAM, args, dir.string());
   }
@@ -69,7 +62,9 @@ class SurfaceTest : public ::testing::Test {
     return (dir / name).string();
   }
 
-  fs::path dir;
+  // A folder of its own per test.
+  tooltest::TestFolder folder;
+  const std::filesystem::path dir = folder.Path();
 };
 
 // ---- named targets ----------------------------------------------------------------

@@ -23,26 +23,14 @@ using tooltest::ToolRun;
 
 class ToolModelTest : public ::testing::Test {
  protected:
-  // A folder of its own: the runner keeps the program's output beside it, and a
-  // shared folder would mix the output of tests that run at the same time.
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "mpeg2-settings-model-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    std::filesystem::remove(dir.string() + ".stdout");
-    std::filesystem::remove(dir.string() + ".stderr");
-  }
-
   ToolRun Run(std::vector<std::string> args) {
     args.insert(args.begin(), "--check-leaks");
     return tooltest::RunProgram(MPEG2_SETTINGS_PROGRAM, args, dir.string());
   }
 
-  std::filesystem::path dir;
+  // A folder of its own per test.
+  tooltest::TestFolder folder;
+  const std::filesystem::path dir = folder.Path();
 
   json Show(const std::vector<std::string>& edits) {
     std::vector<std::string> args = {"--json"};

@@ -82,4 +82,17 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
   return WaitForProgram(StartProgram(program, args, workingDirectory));
 }
 
+TestFolder::TestFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "mpeg2-settings-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
+  mPath = pattern;
+}
+
+TestFolder::~TestFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(mPath, ignored);
+  std::filesystem::remove(mPath.string() + ".stdout", ignored);
+  std::filesystem::remove(mPath.string() + ".stderr", ignored);
+}
+
 }  // namespace tooltest

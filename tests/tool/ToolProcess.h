@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,19 @@ struct RunningProgram {
 RunningProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
                             const std::string& workingDirectory);
 ToolRun WaitForProgram(const RunningProgram& running);
+
+// A fresh folder for one test under the temporary folder, removed with everything in
+// it, and with the runner's output files that sit beside it, when the test ends.
+class TestFolder {
+ public:
+  TestFolder();
+  ~TestFolder();
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
+  const std::filesystem::path& Path() const { return mPath; }
+
+ private:
+  std::filesystem::path mPath;
+};
 
 }  // namespace tooltest

@@ -46,18 +46,6 @@ const std::vector<uint32_t> kCreationOrder = {37,  53,  54,  38,  5,   32,  1,  
 
 class ToolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "mpeg2-settings-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir);
-    std::filesystem::remove(dir.string() + ".stdout");
-    std::filesystem::remove(dir.string() + ".stderr");
-  }
-
   // Every run also checks that the program gave back every host object it created.
   ToolRun Run(std::vector<std::string> args) {
     args.insert(args.begin(), "--check-leaks");
@@ -102,7 +90,9 @@ class ToolTest : public ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
-  std::filesystem::path dir;
+  // A folder of its own per test.
+  tooltest::TestFolder folder;
+  const std::filesystem::path dir = folder.Path();
 };
 
 const json* FindProperty(const json& show, uint32_t id) {
