@@ -4,6 +4,7 @@
 
 #include "Commands.h"
 #include "Preset.h"
+#include "Targets.h"
 #include "ToolError.h"
 
 namespace mpeg2settings::panel {
@@ -125,21 +126,35 @@ std::string Model::PresetText() {
 
 OrderedJson Model::Import(const std::string& text) {
   std::lock_guard lock(mLock);
-  const auto entries = ParsePreset("preset", text);  // refused before anything moves
+  // Refused before anything moves.
+  return ImportEntries("preset", ParsePreset("preset", text), {{"kind", "import"}});
+}
+
+OrderedJson Model::ImportTarget(const std::string& name) {
+  const Target target = FindTarget(name);
+  std::ostringstream warnings;
+  const PresetFile file = ReadPresetFile(target.path, warnings);
+  std::lock_guard lock(mLock);
+  return ImportEntries(target.path, file.entries,
+                       {{"kind", "import"}, {"target", target.name}, {"title", target.title}});
+}
+
+OrderedJson Model::ImportEntries(const std::string& path, const std::vector<PresetEntry>& entries,
+                                 OrderedJson last) {
   const Saved before = Save();
   const auto beforeProps = Run("show", {})["properties"];
   const auto beforeFields = Run("record", {})["fields"];
   try {
-    mHost.ImportPreset("preset", entries);
+    mHost.ImportPreset(path, entries);
   } catch (...) {
     Restore(before);
     throw;
   }
   mUndo.push_back(before);
   mRedo.clear();
-  Changed({{"kind", "import"},
-           {"moved", MovedProperties(beforeProps, Run("show", {})["properties"])},
-           {"recordChanged", MovedFields(beforeFields, Run("record", {})["fields"])}});
+  last["moved"] = MovedProperties(beforeProps, Run("show", {})["properties"]);
+  last["recordChanged"] = MovedFields(beforeFields, Run("record", {})["fields"]);
+  Changed(std::move(last));
   return mLast;
 }
 

@@ -10,6 +10,7 @@
 
 #include "Output.h"
 #include "PluginHost.h"
+#include "Preset.h"
 
 namespace mpeg2settings::panel {
 
@@ -31,6 +32,9 @@ class Model {
   // The current settings as preset text, and a preset's text imported.
   std::string PresetText();
   OrderedJson Import(const std::string& text);
+  // A named target (see Targets.h) imported as --target NAME does; undone like any
+  // import. Throws an input error naming the targets when there is no such one.
+  OrderedJson ImportTarget(const std::string& name);
   // Back to the state before the last edit or import, and forward again. False when
   // there is nothing to undo or redo.
   bool Undo();
@@ -45,6 +49,8 @@ class Model {
   void Restore(const Saved& saved);
   OrderedJson Run(std::string_view command, std::vector<std::string> operands) const;
   void Changed(OrderedJson last);
+  OrderedJson ImportEntries(const std::string& path, const std::vector<PresetEntry>& entries,
+                            OrderedJson last);
 
   PluginHost& mHost;
   std::mutex mLock;

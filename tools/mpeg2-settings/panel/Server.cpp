@@ -16,14 +16,17 @@
 #include <spawn.h>
 #include <sys/random.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
 #include "Panel.h"
 #include "PanelExport.h"
 #include "PanelModel.h"
+#include "Targets.h"
 #include "Text.h"
 #include "ToolError.h"
 #include "WebFiles.h"
@@ -151,6 +154,19 @@ void Route(httplib::Server& server, Model& model, Export& exporter) {
                state["exportAvailable"] = Export::Available();
                SendJson(res, 200, state);
              }));
+  // The targets are the tool's own (the targets command's list), picked by name.
+  server.Get(
+      "/api/targets", Guarded([&](const httplib::Request&, httplib::Response& res) {
+        auto list = OrderedJson::array();
+        for (const auto& t : Targets()) {
+          list.push_back({{"name", t.name}, {"title", t.title}, {"description", t.description}});
+        }
+        SendJson(res, 200, {{"targets", list}});
+      }));
+  server.Post("/api/target", Guarded([&](const httplib::Request& req, httplib::Response& res) {
+                const auto m = Members(req.body, {"name"});
+                SendJson(res, 200, model.ImportTarget(m[0]));
+              }));
   server.Get("/api/version", Guarded([&](const httplib::Request&, httplib::Response& res) {
                SendJson(res, 200, {{"version", model.Version()}});
              }));
@@ -172,21 +188,22 @@ void Route(httplib::Server& server, Model& model, Export& exporter) {
                res.set_content(model.PresetText(), "application/json");
              }));
   // The stream is encoded here and handed over as bytes: the browser never names a path.
-  server.Post("/api/export", Guarded([&](const httplib::Request& req, httplib::Response& res) {
-                uint64_t frames = 0;
-                if (!req.body.empty()) {
-                  const auto m = Members(req.body, {"frames"});
-                  if (!ParseUnsigned(m[0], &frames) || frames > 100000) {
-                    throw InputError("frames: expected 0 to 100000 (0 is two seconds)");
-                  }
-                }
-                if (!Export::Available()) throw InputError("this build has no export");
-                if (!exporter.Start(model.Settings(), static_cast<int>(frames))) {
-                  SendError(res, 409, "an export is running");
-                  return;
-                }
-                SendJson(res, 202, exporter.Status());
-              }));
+  server.Post(
+      "/api/export", Guarded([&](const httplib::Request& req, httplib::Response& res) {
+        uint64_t frames = 0;
+        if (!req.body.empty()) {
+          const auto m = Members(req.body, {"frames"});
+          if (!ParseUnsigned(m[0], &frames) || frames > 100000) {
+            throw InputError("frames: expected 0 to 100000 (0 is two seconds, or all the input)");
+          }
+        }
+        if (!Export::Available()) throw InputError("this build has no export");
+        if (!exporter.Start(model.Settings(), static_cast<int>(frames))) {
+          SendError(res, 409, "an export is running");
+          return;
+        }
+        SendJson(res, 202, exporter.Status());
+      }));
   server.Get("/api/export", Guarded([&](const httplib::Request&, httplib::Response& res) {
                SendJson(res, 200, exporter.Status());
              }));
