@@ -24,7 +24,7 @@ _mpeg2_settings() {
     validate) words="$words --seed --edits --cycles --threads --only"; ;;
     export) words="$words --frames --input --threads --verify --force"; files=1; ;;
     verify) files=1; ;;
-    panel) words="$words --port --open"; ;;
+    panel) words="$words --port --open --input"; ;;
     help) words="$words show record set preview save describe diff targets validate export ffmpeg-args verify panel help completion man strings"; ;;
     completion) words="$words bash zsh fish"; ;;
     strings) words="$words template"; ;;

@@ -782,10 +782,13 @@ constexpr CommandRow kCommands[] = {
      .summary = "serve the settings panel to a browser on this machine until interrupted",
      .details = "Listens on 127.0.0.1 only (port N; 0, the default, picks a free one), prints "
                 "panel: http://127.0.0.1:PORT/#token=TOKEN and serves until SIGINT or SIGTERM. "
-                "--open hands the address to the desktop's browser. Every request but the page "
-                "itself needs the token, sent in the X-Panel-Token header; requests naming "
-                "another Host or coming from another origin are refused, and so are bodies over "
-                "1 MB.",
+                "--open hands the address to the desktop's browser. The page picks a named "
+                "target (see targets) and imports it as --target does, undoably. Its export "
+                "encodes the test picture, or the FILE given with --input (the page sees only "
+                "its base name), in the background with a progress bar, verifies the stream "
+                "and offers it for download. Every request but the page itself needs the "
+                "token, sent in the X-Panel-Token header; requests naming another Host or "
+                "coming from another origin are refused, and so are bodies over 1 MB.",
      .run = panel::RunPanel},
 #endif
     {.name = "help",

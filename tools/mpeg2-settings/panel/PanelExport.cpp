@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -16,18 +17,19 @@ namespace {
 
 constexpr const char* kStreamName = "/export.m2v";
 
-#if defined(MPEG2_SETTINGS_WITH_EXPORT)
-// The export library reports each picture where it can; until then the page shows
-// an encode without a count.
-template <typename Request, typename F>
-void SetProgress(Request& request, F f) {
-  if constexpr (requires { request.progress = f; }) request.progress = f;
+// `text` with every `path` in it replaced by `name`.
+std::string Replaced(std::string text, const std::string& path, const std::string& name) {
+  if (path.empty()) return text;
+  for (size_t at = text.find(path); at != std::string::npos;
+       at = text.find(path, at + name.size())) {
+    text.replace(at, path.size(), name);
+  }
+  return text;
 }
-#endif
 
 }  // namespace
 
-Export::Export() = default;
+Export::Export(std::string inputPath) : mInput(std::move(inputPath)) {}
 
 Export::~Export() {
   if (mWorker.joinable()) mWorker.join();
@@ -76,11 +78,12 @@ void Export::Run(EncoderSettings settings, int frames) {
   request.outputPath = path;
   request.frames = frames;
   request.passCount = settings.passCount;
-  SetProgress(request, [this](int done, int total) {
+  request.inputPath = mInput;
+  request.progress = [this](int done, int total) {
     std::lock_guard lock(mLock);
     mDone = done;
     mTotal = total;
-  });
+  };
   std::ostringstream log;
   std::string error;
   const int result = mpeg2export::ExportStream(settings.record, request, log, &error);
@@ -112,9 +115,18 @@ void Export::Run(EncoderSettings settings, int frames) {
 
 OrderedJson Export::Status() {
   std::lock_guard lock(mLock);
-  return {{"available", Available()}, {"state", mState}, {"done", mDone},
-          {"total", mTotal},          {"log", mLog},     {"verified", mVerified},
-          {"error", mError}};
+  // The page learns no path of this machine: what the export says names the stream
+  // and the input by their base names.
+  const std::string input = std::filesystem::path(mInput).filename().string();
+  const auto shown = [&](const std::string& text) {
+    return Replaced(Replaced(text, mFolder.empty() ? "" : mFolder + kStreamName, kStreamName + 1),
+                    mInput, input);
+  };
+  return {
+      {"available", Available()}, {"input", mInput.empty() ? OrderedJson() : OrderedJson(input)},
+      {"state", mState},          {"done", mDone},
+      {"total", mTotal},          {"log", shown(mLog)},
+      {"verified", mVerified},    {"error", shown(mError)}};
 }
 
 std::string Export::Stream() {

@@ -1,7 +1,8 @@
-// The panel's export: one encode at a time of the test pattern from the record as it
-// was when asked, in the background, read back and verified; the stream stays in a
-// private temporary folder until the next export or the end of the panel, for the
-// page to download. The browser never names a path.
+// The panel's export: one encode at a time of the test pattern, or of the input file
+// named on the panel's command line, from the record as it was when asked, in the
+// background, read back and verified; the stream stays in a private temporary folder
+// until the next export or the end of the panel, for the page to download. The
+// browser never names a path, and is told only the input's base name.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,8 @@ namespace mpeg2settings::panel {
 
 class Export {
  public:
-  Export();
+  // `inputPath` empty: the test pattern.
+  explicit Export(std::string inputPath = {});
   ~Export();  // waits for a running export and removes the folder
   Export(const Export&) = delete;
   Export& operator=(const Export&) = delete;
@@ -26,8 +28,9 @@ class Export {
 
   // Starts an export of `settings`; false when one is running.
   bool Start(const EncoderSettings& settings, int frames);
-  // {"available", "state" (idle, encoding, verifying, done, failed), "done", "total",
-  //  "log", "verified", "error"}.
+  // {"available", "input" (the input's base name, or null for the test pattern),
+  //  "state" (idle, encoding, verifying, done, failed), "done", "total" (pictures of
+  //  all passes), "log", "verified", "error"}.
   OrderedJson Status();
   // The last finished stream's bytes; empty when there is none.
   std::string Stream();
@@ -35,6 +38,7 @@ class Export {
  private:
   void Run(EncoderSettings settings, int frames);
 
+  const std::string mInput;
   std::mutex mLock;
   std::thread mWorker;
   std::string mFolder;

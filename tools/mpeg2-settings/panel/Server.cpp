@@ -318,8 +318,19 @@ void RunPanel(Session& s, const CommandArgs& args) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
 
+  std::string input;
+  if (const auto i = args.options.find("--input"); i != args.options.end()) {
+    input = i->second;
+    // Refused now rather than at the first export; FFmpeg's libraries judge the
+    // content then.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(input, error) || access(input.c_str(), R_OK) != 0) {
+      throw InputError("panel --input " + input + ": not a readable file");
+    }
+  }
+
   Model model(s.host);
-  Export exporter;
+  Export exporter(input);
   httplib::Server server;
   const int bound =
       port == 0 ? server.bind_to_any_port("127.0.0.1")
