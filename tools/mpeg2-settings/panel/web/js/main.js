@@ -218,22 +218,91 @@ function openPreset(file) {
 }
 
 // The export runs on the server; the page follows it and fetches the stream's bytes.
-async function followExport() {
-  const s = await call('GET', '/api/export');
+// The bar counts the pictures of all passes; an encode whose length the server does
+// not know yet shows a bar without a value.
+function showExport(s) {
   const bar = $('export-progress');
-  if (s.total > 0) { bar.max = s.total; bar.value = s.done; } else if (s.state === 'encoding') bar.removeAttribute('value');
-  const verdict = s.state === 'done' ? (s.verified ? 'done · verify: passed' : `done · verify: FAILED ${s.error}`) : s.state === 'failed' ? `failed: ${s.error}` : s.state;
-  $('export-state').textContent = s.total > 0 && s.state === 'encoding' ? `encoding ${s.done} / ${s.total}` : verdict;
+  const running = s.state === 'encoding' || s.state === 'verifying';
+  if (s.total > 0) {
+    bar.max = s.total;
+    bar.value = s.done;
+    $('export-count').textContent = `${s.done} / ${s.total} pictures (${Math.floor((100 * s.done) / s.total)} %)`;
+  } else if (s.state === 'encoding') {
+    bar.removeAttribute('value');
+    $('export-count').textContent = '';
+  }
+  if (s.state === 'done' && s.total === 0) { bar.max = 1; bar.value = 1; }
+  const verdicts = {
+    idle: '',
+    encoding: 'encoding',
+    verifying: 'verifying',
+    done: s.verified ? 'verify: passed' : `verify: FAILED ${s.error}`,
+    failed: `failed: ${s.error}`,
+  };
+  $('export-state').textContent = verdicts[s.state] ?? s.state;
+  $('export-state').classList.toggle('error', s.state === 'failed' || (s.state === 'done' && !s.verified));
   $('export-log').textContent = s.log;
   $('export-download').disabled = s.state !== 'done';
-  $('export-start').disabled = s.state === 'encoding' || s.state === 'verifying';
-  if (s.state === 'done') { bar.max = 1; bar.value = 1; }
-  if (s.state === 'encoding' || s.state === 'verifying') setTimeout(() => followExport().catch((e) => status(e.message, true)), 250);
+  $('export-start').disabled = running;
+  $('export-frames').disabled = running;
+  return running;
+}
+
+async function followExport() {
+  if (showExport(await call('GET', '/api/export'))) {
+    setTimeout(() => followExport().catch((e) => status(e.message, true)), 200);
+  }
+}
+
+// Which input the export encodes: only its base name reaches the page.
+async function loadExport() {
+  const s = await call('GET', '/api/export');
+  if (s.input !== null) {
+    $('export-input').textContent = `Input: ${s.input}`;
+    $('export-start').textContent = `Encode ${s.input}`;
+  }
+  if (showExport(s)) await followExport();
 }
 
 async function startExport() {
   await call('POST', '/api/export', { frames: $('export-frames').value || '0' });
   await followExport();
+}
+
+// The targets are the tool's own list; picking one imports it as --target does. A
+// program installed without them shows no picker.
+async function loadTargets() {
+  let targets;
+  try {
+    ({ targets } = await call('GET', '/api/targets'));
+  } catch {
+    $('target-picker').hidden = true;
+    return;
+  }
+  const select = $('target');
+  for (const t of targets) {
+    const o = document.createElement('option');
+    o.value = t.name;
+    o.textContent = t.title || t.name;
+    o.title = t.description;
+    select.append(o);
+  }
+}
+
+function pickTarget(select) {
+  const name = select.value;
+  if (!name) return;
+  const title = select.selectedOptions[0].textContent;
+  act(async () => {
+    closePreview();
+    try {
+      await call('POST', '/api/target', { name });
+    } finally {
+      select.value = '';
+    }
+    status(`imported the target ${title}`);
+    await reload();
+  });
 }
 
 function offer(blob, name) {
@@ -251,6 +320,7 @@ async function downloadStream() {
 }
 
 function wire() {
+  $('target').addEventListener('change', (e) => pickTarget(e.target));
   $('export-start').addEventListener('click', () => startExport().catch((e) => status(e.message, true)));
   $('export-download').addEventListener('click', () => downloadStream().catch((e) => status(e.message, true)));
   $('preview-apply').addEventListener('click', applyPending);
@@ -285,4 +355,6 @@ async function poll() {
 }
 
 wire();
-reload().then(() => { document.body.dataset.ready = 'true'; poll(); }, (e) => status(e.message, true));
+Promise.all([reload(), loadTargets()])
+  .then(() => (state.exportAvailable ? loadExport() : undefined))
+  .then(() => { document.body.dataset.ready = 'true'; poll(); }, (e) => status(e.message, true));
