@@ -1,12 +1,15 @@
 // The panel in a real browser: Debian's chromium, headless, driven by playwright-core.
 import { test, before, after, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { spawnSync } from 'node:child_process';
 import { program, startPanel } from './panel.js';
+
+const targetsFolder = join(dirname(fileURLToPath(import.meta.url)), '../../tools/mpeg2-settings/targets');
 
 let browser;
 let panel;
@@ -191,6 +194,30 @@ test('two tabs on one panel see the same settings', async () => {
   }
 });
 
+test('picking a target imports it like --target, undoably', async () => {
+  const file = JSON.parse(await readFile(join(targetsFolder, 'dvd-pal-4x3.json'), 'utf8'));
+  const valueOf = (id) => file.properties.find((p) => p.id === id).value;
+  // The picker lists the tool's own targets, by title.
+  const listed = JSON.parse(spawnSync(program, ['targets', '--json'], { encoding: 'utf8' }).stdout).targets;
+  const picker = page.getByLabel('Target', { exact: true });
+  assert.deepEqual(await picker.locator('option:not([value=""])').allTextContents(), listed.map((t) => t.title));
+  const start = await state();
+
+  await picker.selectOption({ label: file.name });
+  await assertEventually(async () => (await control('Frame Height [pixels]').inputValue()) === '576');
+  assert.equal(Number(await control('Target Bitrate [Mbps]').inputValue()), valueOf(10));
+  assert.equal(Number(await control('Maximum Bitrate [Mbps]').inputValue()), valueOf(9));
+  assert.match(await row(2).getAttribute('class'), /\bmoved\b/);
+  assert.match(await page.locator('#status').textContent(), new RegExp(file.name));
+  const now = await state();
+  assert.equal(now.last.target, 'dvd-pal-4x3');
+  assert.equal(now.properties.find((p) => p.id === 2).value, 576);
+
+  await page.getByRole('button', { name: 'Undo' }).click();
+  await assertEventually(async () => (await control('Frame Height [pixels]').inputValue()) === '480');
+  assert.equal((await state()).record.bytes, start.record.bytes);
+});
+
 async function assertEventually(check, ms = 5000) {
   const end = Date.now() + ms;
   for (;;) {
@@ -206,18 +233,64 @@ test('export encodes with progress, gives the verify verdict and offers the stre
   await choose('TV Standard', 'PAL');
   await page.getByLabel('Frames', { exact: true }).fill('12');
   await page.getByRole('button', { name: 'Encode test pattern' }).click();
-  await assertEventually(async () => /verify: passed/.test(await page.locator('#export-state').textContent()), 60000);
-  assert.equal(await page.locator('#export-progress').getAttribute('value'), await page.locator('#export-progress').getAttribute('max'));
-  const download = page.waitForEvent('download');
-  await page.getByRole('button', { name: 'Download stream' }).click();
-  const stream = await (await download).createReadStream();
-  const chunks = [];
-  for await (const c of stream) chunks.push(c);
-  const bytes = Buffer.concat(chunks);
+  await finishedExport(page, 12);
+  const bytes = await downloadedStream(page);
   // An MPEG-2 elementary stream starts with a sequence header of the PAL size.
   assert.equal(bytes.subarray(0, 4).toString('hex'), '000001b3');
   assert.equal((bytes[4] << 4) | (bytes[5] >> 4), 720);
   assert.equal(((bytes[5] & 15) << 8) | bytes[6], 576);
+});
+
+// Waits for the verdict; the bar and its count stand at every picture.
+async function finishedExport(tab, frames) {
+  await assertEventually(async () => /verify: /.test(await tab.locator('#export-state').textContent()), 60000);
+  assert.equal(await tab.locator('#export-state').textContent(), 'verify: passed',
+    await tab.locator('#export-log').textContent());
+  const bar = tab.locator('#export-progress');
+  assert.equal(await bar.getAttribute('max'), String(frames));
+  assert.equal(await bar.evaluate((b) => b.position), 1);
+  assert.equal(await tab.locator('#export-count').textContent(), `${frames} / ${frames} pictures (100 %)`);
+  assert.match(await tab.locator('#export-log').textContent(), /Wrote \d+ frames .* to export\.m2v/);
+}
+
+async function downloadedStream(tab) {
+  const download = tab.waitForEvent('download');
+  await tab.getByRole('button', { name: 'Download stream' }).click();
+  const chunks = [];
+  for await (const c of await (await download).createReadStream()) chunks.push(c);
+  return Buffer.concat(chunks);
+}
+
+const ffmpeg = spawnSync('ffmpeg', ['-version']).status === 0;
+test('export of the input named on the panel\'s command line, known by its base name',
+  { skip: (!exportBuilt && 'built without the export') || (!ffmpeg && 'no ffmpeg program') }, async () => {
+  const folder = await mkdtemp(join(tmpdir(), 'panel-input-'));
+  const clip = join(folder, 'clip.mp4');
+  const made = spawnSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=320x240:rate=25',
+    '-t', '1', '-pix_fmt', 'yuv420p', clip], { encoding: 'utf8' });
+  assert.equal(made.status, 0, made.stderr);
+  const withInput = await startPanel(['--input', clip]);
+  const tab = await open(withInput);
+  try {
+    assert.equal(await tab.locator('#export-input').textContent(), 'Input: clip.mp4');
+    await tab.getByLabel('Frames', { exact: true }).fill('8');
+    await tab.getByRole('button', { name: 'Encode clip.mp4' }).click();
+    await finishedExport(tab, 8);
+    // Nothing the page was told names the folder the clip is in.
+    assert.ok(!(await tab.content()).includes(folder), 'the page shows a path of this machine');
+    const status = await (await fetch(`${withInput.base}api/export`, { headers: { 'X-Panel-Token': withInput.token } })).text();
+    assert.ok(!status.includes(folder), status);
+    const bytes = await downloadedStream(tab);
+    // The clip, converted to the record's frame size (720 x 480 by default).
+    assert.equal(bytes.subarray(0, 4).toString('hex'), '000001b3');
+    assert.equal((bytes[4] << 4) | (bytes[5] >> 4), 720);
+    assert.equal(((bytes[5] & 15) << 8) | bytes[6], 480);
+    assert.deepEqual(tab.errors, []);
+  } finally {
+    await tab.close();
+    await withInput.stop();
+    await rm(folder, { recursive: true, force: true });
+  }
 });
 
 test('a property\'s description shows on focus and is its control\'s description', async () => {

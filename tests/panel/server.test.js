@@ -6,7 +6,8 @@ import http from 'node:http';
 import net from 'node:net';
 import { once } from 'node:events';
 import { networkInterfaces } from 'node:os';
-import { startPanel } from './panel.js';
+import { spawnSync } from 'node:child_process';
+import { program, startPanel } from './panel.js';
 
 let panel;
 before(async () => { panel = await startPanel(); });
@@ -60,11 +61,43 @@ const refused = [
     body: JSON.stringify({ key: 'Quality', value: '99' }) },
   { what: 'a malformed preset', status: 400, method: 'POST', path: '/api/preset', withToken: true,
     body: '{"format": "mpeg2-settings-preset", "version": 1, "properties": [{"id": 32}]}' },
+  { what: 'an unknown target', status: 400, method: 'POST', path: '/api/target', withToken: true,
+    body: JSON.stringify({ name: 'no-such-target' }) },
+  { what: 'a target request without a name', status: 400, method: 'POST', path: '/api/target',
+    withToken: true, body: '{}' },
+  { what: 'an export of too many frames', status: 400, method: 'POST', path: '/api/export',
+    withToken: true, body: JSON.stringify({ frames: 100001 }) },
   { what: 'a body over 1 MB', status: 413, method: 'POST', path: '/api/preset', withToken: true,
     headers: { 'Content-Length': String((1 << 20) + 1) }, body: ' '.repeat((1 << 20) + 1) },
   { what: 'a body of no stated length', status: 411, method: 'POST', path: '/api/preset',
     withToken: true, chunked: true, body: ' '.repeat(1000) },
 ];
+
+// Every route but the page's files asks for the token and for this panel's Host,
+// and a state-changing one for no other origin; none of them starts an export.
+const routes = [
+  ['GET', '/api/state'], ['GET', '/api/version'], ['GET', '/api/preset'], ['GET', '/api/targets'],
+  ['GET', '/api/export'], ['GET', '/api/export/stream'], ['POST', '/api/set'],
+  ['POST', '/api/preview'], ['POST', '/api/undo'], ['POST', '/api/redo'], ['POST', '/api/preset'],
+  ['POST', '/api/target'], ['POST', '/api/export'],
+];
+const bodies = {
+  '/api/set': pal, '/api/preview': pal, '/api/preset': '{}',
+  '/api/target': JSON.stringify({ name: 'dvd-pal-4x3' }), '/api/export': JSON.stringify({ frames: 2 }),
+};
+for (const [method, path] of routes) {
+  const body = method === 'POST' ? bodies[path] ?? '' : undefined;
+  refused.push(
+    { what: `${method} ${path} without the token`, status: 401, method, path, headers: {}, body },
+    { what: `${method} ${path} with a wrong token`, status: 403, method, path,
+      headers: { 'X-Panel-Token': 'f'.repeat(32) }, body },
+    { what: `${method} ${path} for another Host`, status: 403, method, path, withToken: true,
+      hostName: 'rebind.example', body });
+  if (method === 'POST') {
+    refused.push({ what: `${method} ${path} from a foreign Origin`, status: 403, method, path,
+      withToken: true, headers: { Origin: 'http://attacker.example' }, body });
+  }
+}
 
 test('refused requests get a JSON error and change nothing', async (t) => {
   const start = await settings();
@@ -86,6 +119,29 @@ test('refused requests get a JSON error and change nothing', async (t) => {
       assert.deepEqual(await settings(), start, `${c.what} changed the settings`);
     });
   }
+  const exported = await request({ path: '/api/export', headers: auth() });
+  assert.equal(JSON.parse(exported.text).state, 'idle', 'a refused request started an export');
+});
+
+test('the targets are the targets command\'s, and the export names no input by default', async () => {
+  const listed = JSON.parse(spawnSync(program, ['targets', '--json'], { encoding: 'utf8' }).stdout).targets;
+  const r = await request({ path: '/api/targets', headers: auth() });
+  assert.equal(r.status, 200, r.text);
+  assert.deepEqual(JSON.parse(r.text).targets,
+    listed.map(({ name, title, description }) => ({ name, title, description })));
+  // The page is told no path of this machine.
+  assert.doesNotMatch(r.text, /"path"/);
+  const e = JSON.parse((await request({ path: '/api/export', headers: auth() })).text);
+  assert.equal(e.input, null);
+});
+
+const exportBuilt = spawnSync(program, ['--help'], { encoding: 'utf8' }).stdout.includes('\n  export');
+test('panel --input refuses a file it cannot read before it serves',
+  { skip: !exportBuilt && 'built without the export' }, () => {
+  const r = spawnSync(program, ['panel', '--input', '/nonexistent/clip.mp4'], { encoding: 'utf8' });
+  assert.equal(r.status, 2, r.stderr);
+  assert.match(r.stderr, /panel --input \/nonexistent\/clip\.mp4: not a readable file/);
+  assert.equal(r.stdout, '');
 });
 
 test('the page is served without the token, with a policy that allows only its own scripts', async () => {
