@@ -7,6 +7,14 @@
 #include "Registry.h"
 #include "ostrahost/Host.h"
 
+// Thread storage at a fixed offset from the thread pointer, where the object format
+// has one; elsewhere the default model.
+#if defined(__ELF__)
+#define OSTRAHOST_FIXED_TLS __attribute__((tls_model("initial-exec")))
+#else
+#define OSTRAHOST_FIXED_TLS
+#endif
+
 namespace Quorvel {
 namespace {
 
@@ -124,8 +132,10 @@ VResult CVPropertyAdvanced::GetSerializedData(void* buffer, uint32_t* size) {
   if (size == nullptr) return kVResultInvalidArgument;
   // Every change callback compares old and new values this way, twice each; one
   // buffer per thread spares it an allocation per call. SerializeValue calls out to
-  // nothing, so no second use can start while this one runs.
-  thread_local std::vector<uint8_t> bytes;
+  // nothing, so no second use can start while this one runs. The platform library is
+  // linked by its hosts, never opened later, so its thread storage can be found at a
+  // fixed offset instead of through a look-up on every call.
+  OSTRAHOST_FIXED_TLS thread_local std::vector<uint8_t> bytes;
   bytes.clear();
   SerializeValue(bytes);
   const auto needed = static_cast<uint32_t>(bytes.size());
