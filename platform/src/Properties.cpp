@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 #include "LiveObjects.h"
 #include "Registry.h"
@@ -55,6 +57,26 @@ void AppendBytes(std::vector<uint8_t>& out, T value) {
   out.insert(out.end(), bytes, bytes + sizeof value);
 }
 
+// The one copy of a name or description that every property with that text points
+// at. Texts are never dropped: a host shows the same few hundred again and again,
+// and the table outlives every property (it is never destroyed).
+struct SameText {
+  // Most look-ups find their text, so they compare it in full: memcmp does that many
+  // units at a time, where the character traits compare one by one.
+  bool operator()(const VUString& a, const VUString& b) const {
+    return a.size() == b.size() &&
+           std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+  }
+};
+
+const VUString* SharedText(const VUString& text) {
+  using Texts = std::unordered_set<VUString, std::hash<VUString>, SameText>;
+  static std::mutex* const mutex = new std::mutex;
+  static Texts* const texts = new Texts;
+  const std::lock_guard lock(*mutex);
+  return &*texts->insert(text).first;
+}
+
 CVPropertyAdvanced* CountedCopy(CVPropertyAdvanced* copy, ObjectKind kind) {
   ostrahost::detail::CountCreated(kind);
   return copy;
@@ -67,8 +89,8 @@ CVPropertyAdvanced* CountedCopy(CVPropertyAdvanced* copy, ObjectKind kind) {
 CVPropertyAdvanced::CVPropertyAdvanced(const VUString& name, const VUString& description,
                                        uint32_t parentID, uint32_t id, VDataType dataType,
                                        IVServicesManager* services)
-    : mName(name),
-      mDescription(description),
+    : mName(SharedText(name)),
+      mDescription(SharedText(description)),
       mParentID(parentID),
       mID(id),
       mDataType(dataType),

@@ -48,8 +48,8 @@ class OSTRAHOST_API CVPropertyAdvanced : public IVProperty {
   void SetWindowStringChangeCallback(WindowStringCallback callback, void* context);
 
   // Host side.
-  const VUString& GetName() const { return mName; }
-  const VUString& GetDescription() const { return mDescription; }
+  const VUString& GetName() const { return *mName; }
+  const VUString& GetDescription() const { return *mDescription; }
   uint32_t GetParentID() const { return mParentID; }
   uint32_t GetPropertyID() const { return mID; }
   uint32_t GetFlagWord() const { return mFlags; }
@@ -78,8 +78,10 @@ class OSTRAHOST_API CVPropertyAdvanced : public IVProperty {
 
  private:
   std::atomic<uint32_t> mRefCount{1};
-  VUString mName;
-  VUString mDescription;
+  // Every codec's properties carry the same few texts: each points at one shared,
+  // immutable copy of its name and description, which a clone shares too.
+  const VUString* mName;
+  const VUString* mDescription;
   uint32_t mParentID;
   uint32_t mID;
   VDataType mDataType;
