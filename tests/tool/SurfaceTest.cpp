@@ -398,6 +398,47 @@ TEST_F(SurfaceTest, EveryManualPageExampleWorksAsWritten) {
   }
 }
 
+// Every command of the README's console sessions, run as written, in order, in one
+// folder: it exits as the session shows (0, or the status an `echo $?` prints) and
+// prints the first line the README shows for it.
+TEST_F(SurfaceTest, EveryReadmeSessionCommandWorksAsShown) {
+  const auto lines = Lines(ReadText(fs::path(MPEG2_SETTINGS_SOURCE_DIR) / "README.md"));
+  const std::string kPrompt = "$ ";
+  const std::string kBuilt = "build/bin/mpeg2-settings";
+  size_t checked = 0;
+  bool console = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("```", 0) == 0) {
+      console = lines[i] == "```console";
+      continue;
+    }
+    if (!console || lines[i].rfind(kPrompt + kBuilt, 0) != 0) continue;
+    const std::string command = "mpeg2-settings" + lines[i].substr(kPrompt.size() + kBuilt.size());
+    SCOPED_TRACE(command);
+    std::string shown;
+    int expected = 0;
+    size_t next = i + 1;
+    if (next < lines.size() && lines[next].rfind(kPrompt, 0) != 0 &&
+        lines[next].rfind("```", 0) != 0) {
+      shown = lines[next];
+    }
+    while (next < lines.size() && lines[next].rfind(kPrompt, 0) != 0 &&
+           lines[next].rfind("```", 0) != 0) {
+      ++next;
+    }
+    if (next + 1 < lines.size() && lines[next] == kPrompt + "echo $?") {
+      expected = std::stoi(lines[next + 1]);
+    }
+    const ToolRun run = Shell(command);
+    EXPECT_EQ(run.exitCode, expected) << run.err;
+    if (!shown.empty()) {
+      EXPECT_TRUE(Contains(run.out + run.err, shown)) << run.out << run.err;
+    }
+    ++checked;
+  }
+  EXPECT_GE(checked, 5u) << "the README's sessions were not found";
+}
+
 // ---- translations -------------------------------------------------------------------
 
 TEST_F(SurfaceTest, TheTemplateReadBackChangesNothingAndAMissingTextStaysEnglish) {
