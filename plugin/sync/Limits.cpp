@@ -19,10 +19,12 @@ struct FrameSizeRow {
   uint32_t luminanceRate;
 };
 
+// The High profile allows its higher luminance rates only to 4:2:2 chroma; the plug-in
+// gives that profile 4:2:0, so its rows carry the 4:2:0 rates.
 constexpr FrameSizeRow kFrameSizeRows[] = {
-    {kProfileHigh, kLevelHigh, 1920, 1088, 1088, 83558400},
-    {kProfileHigh, kLevelHigh1440, 1440, 1088, 1088, 62668800},
-    {kProfileHigh, kLevelMain, 720, 576, 576, 14745600},
+    {kProfileHigh, kLevelHigh, 1920, 1088, 1088, 62668800},
+    {kProfileHigh, kLevelHigh1440, 1440, 1088, 1088, 47001600},
+    {kProfileHigh, kLevelMain, 720, 576, 576, 11059200},
     {kProfileMain, kLevelHigh, 1920, 1088, 1088, 62668800},
     {kProfileMain, kLevelHigh1440, 1440, 1088, 1088, 47001600},
     {kProfileMain, kLevelMain, 720, 576, 576, 10368000},

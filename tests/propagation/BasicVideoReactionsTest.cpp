@@ -292,6 +292,23 @@ TEST_F(BasicVideoReactions, FrameSizeRangesRespectTheSampleRateAtTheFrameRate) {
   EXPECT_LE(LumaRate(Record()), 62668800.0);
 }
 
+// The High profile's higher sample rates belong to 4:2:2 chroma; at the 4:2:0 it is
+// given, 1920 x 720 at 59.94 (82.9 M samples/s) is past the High level's 62.7 M.
+TEST_F(BasicVideoReactions, HighProfileKeepsTheSampleRateOfItsChroma) {
+  Choose(kPropProfile, kProfileHigh);
+  Choose(kPropLevel, kLevelHigh);
+  ChooseFrameRate(kFrameRate5994);
+  Enter(kPropFrameWidth, 1920);
+  auto* height = testsupport::FindTyped<CVLongProperty>(vault, kPropFrameHeight, kIIDLongProperty);
+  EXPECT_NE(height->SetCurValue(720), 0u);
+  EXPECT_EQ(height->SetCurValue(544), 0u);
+  height->Release();
+  const MPEG2VideoSettings s = Record();
+  EXPECT_EQ(Copy(s.chromaFormat), kChroma420);
+  EXPECT_EQ(Copy(s.verticalSize), 544);
+  EXPECT_LE(LumaRate(s), 62668800.0);
+}
+
 // An edit that narrows another property's choices moves that property to an allowed
 // value, and the record follows it.
 TEST_F(BasicVideoReactions, NarrowingEditsMoveTheNarrowedPropertyToAnAllowedValue) {

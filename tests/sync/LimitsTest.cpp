@@ -30,7 +30,8 @@ struct FrameSizeCase {
 
 TEST_F(ProfileLevelLimits, FrameSizeAndLuminanceRateFollowTheTable) {
   const FrameSizeCase cases[] = {
-      {1, 4, 0, FrameSizeLimit{1920, 1088}, 83558400},
+      {1, 4, 0, FrameSizeLimit{1920, 1088}, 62668800},  // High profile at 4:2:0
+      {1, 8, 1, FrameSizeLimit{720, 576}, 11059200},
       {4, 8, 1, FrameSizeLimit{720, 576}, 10368000},
       {4, 10, 0, FrameSizeLimit{352, 288}, 3041280},
       {7, 8, 1, FrameSizeLimit{720, 608}, 11059200},  // 4:2:2 Main with PAL

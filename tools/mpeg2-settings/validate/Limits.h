@@ -1,6 +1,7 @@
 // MPEG-2 profile-and-level limits, written down here on their own so that the
 // validation does not trust the plug-in's copy of them. One row per listed
-// (profile, level) pair.
+// (profile, level) pair. The High profile's rows hold its 4:2:0 sample rates, the
+// chroma the plug-in gives it.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +23,9 @@ struct LevelLimits {
 };
 
 inline constexpr LevelLimits kLevelLimits[] = {
-    {mpeg2::kProfileHigh, mpeg2::kLevelHigh, 1920, 1088, 1088, 83558400, 60, 12222464},
-    {mpeg2::kProfileHigh, mpeg2::kLevelHigh1440, 1440, 1088, 1088, 62668800, 60, 9781248},
-    {mpeg2::kProfileHigh, mpeg2::kLevelMain, 720, 576, 576, 14745600, 30, 2441216},
+    {mpeg2::kProfileHigh, mpeg2::kLevelHigh, 1920, 1088, 1088, 62668800, 60, 12222464},
+    {mpeg2::kProfileHigh, mpeg2::kLevelHigh1440, 1440, 1088, 1088, 47001600, 60, 9781248},
+    {mpeg2::kProfileHigh, mpeg2::kLevelMain, 720, 576, 576, 11059200, 30, 2441216},
     {mpeg2::kProfileMain, mpeg2::kLevelHigh, 1920, 1088, 1088, 62668800, 60, 9781248},
     {mpeg2::kProfileMain, mpeg2::kLevelHigh1440, 1440, 1088, 1088, 47001600, 60, 7340032},
     {mpeg2::kProfileMain, mpeg2::kLevelMain, 720, 576, 576, 10368000, 30, 1835008},
