@@ -476,10 +476,10 @@ class Input : public FrameSource {
 
 }  // namespace
 
-// Deinterlaced when the
-// settings are progressive, resampled to the frame rate, scaled to the frame size
-// (fields apart when interlaced), fields marked in the settings' order, in the
-// settings' chroma format. The format comes last so that the scaler converts to it.
+// Deinterlaced when the settings are progressive, else brought to the settings' field
+// order; resampled to the frame rate, scaled to the frame size (fields apart when
+// interlaced), fields marked in the settings' order, in the settings' chroma format.
+// The format comes last so that the scaler converts to it.
 std::string VideoChain(const EncoderOptions& o) {
   const std::string rate = std::to_string(o.rateNum) + "/" + std::to_string(o.rateDen);
   const std::string size = std::to_string(o.width) + ":" + std::to_string(o.height);
@@ -489,8 +489,11 @@ std::string VideoChain(const EncoderOptions& o) {
     return "bwdif=mode=send_frame:deint=interlaced,fps=" + rate + ",scale=" + size +
            ",setfield=prog" + tail;
   }
-  return "fps=" + rate + ",scale=" + size +
-         ":interl=-1,setfield=" + (o.topFieldFirst ? "tff" : "bff") + tail;
+  // Footage of the other field order is moved by a line so that the field shown first
+  // stays first; re-marking it alone would play every pair of fields backwards.
+  const std::string order = o.topFieldFirst ? "tff" : "bff";
+  return "fieldorder=" + order + ",fps=" + rate + ",scale=" + size +
+         ":interl=-1,setfield=" + order + tail;
 }
 
 std::unique_ptr<FrameSource> OpenTestPattern(const EncoderOptions& o, int frames) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,6 +228,52 @@ TEST_F(RealInput, WholeInputIsEncodedWithoutAFrameCount) {
       << error;
   // Two seconds at 25 fps.
   EXPECT_EQ(result.frames, 50);
+}
+
+// Footage whose other field comes first is moved by a line, not just re-marked: the
+// source's bottom field (dark lines) is shown first, so the top field of a
+// top-field-first stream must carry it.
+TEST_F(ExportTest, OppositeFieldOrderIsShiftedIntoPlace) {
+  const std::string source = PathFor("bff.m2v");
+  ASSERT_EQ(RunFFmpeg({"-f", "lavfi", "-i",
+                       "nullsrc=size=720x480:rate=30000/1001,format=yuv420p,"
+                       "geq=lum='if(mod(Y,2),32,224)':cb=128:cr=128,setfield=bff",
+                       "-frames:v", "4", "-c:v", "mpeg2video", "-flags", "+ildct+ilme", "-top", "0",
+                       "-q:v", "2", "file:" + source},
+                      PathFor("source.log")),
+            0)
+      << "see " << PathFor("source.log");
+
+  const MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardNTSC);
+  ASSERT_EQ(record.topFieldFirst, 1);
+  ExportRequest request;
+  request.outputPath = PathFor("tff.m2v");
+  request.frames = 4;
+  request.inputPath = source;
+  std::ostringstream log;
+  std::string error;
+  ASSERT_EQ(mpeg2export::ExportStream(record, request, log, &error), mpeg2export::kExportDone)
+      << error;
+
+  const std::string luma = PathFor("first.gray");
+  ASSERT_EQ(RunFFmpeg({"-i", "file:" + request.outputPath, "-frames:v", "1", "-f", "rawvideo",
+                       "-pix_fmt", "gray", "file:" + luma},
+                      PathFor("decode.log")),
+            0)
+      << "see " << PathFor("decode.log");
+  std::ifstream in(luma, std::ios::binary);
+  std::vector<unsigned char> pixels((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(pixels.size(), 720u * 480u);
+  const auto lineMean = [&](int line) {
+    long sum = 0;
+    for (int x = 0; x < 720; ++x) sum += pixels[static_cast<size_t>(line) * 720 + x];
+    return sum / 720;
+  };
+  for (int line : {0, 2, 100, 240}) {
+    SCOPED_TRACE(line);
+    EXPECT_LT(lineMean(line), 80) << "the top field should hold the source's dark lines";
+    EXPECT_GT(lineMean(line + 1), 170);
+  }
 }
 
 TEST_F(RealInput, UnreadableInputIsNamed) {
