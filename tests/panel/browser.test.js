@@ -1,7 +1,7 @@
 // The panel in a real browser: Debian's chromium, headless, driven by playwright-core.
 import { test, before, after, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -170,6 +170,22 @@ test('a preset downloaded and opened in a fresh panel gives the same state', asy
       await tab.close();
       await fresh.stop();
     }
+  } finally {
+    await rm(folder, { recursive: true, force: true });
+  }
+});
+
+test('opening a preset names the values the plug-in did not keep', async () => {
+  const preset = JSON.parse(await (await fetch(`${panel.base}api/preset`, { headers: { 'X-Panel-Token': panel.token } })).text());
+  preset.properties.find((p) => p.id === 32).value = 2;  // not among the TV standards
+  const folder = await mkdtemp(join(tmpdir(), 'panel-odd-'));
+  try {
+    const file = join(folder, 'odd.json');
+    await writeFile(file, JSON.stringify(preset));
+    await page.locator('#preset-file').setInputFiles(file);
+    await assertEventually(async () => /1 value not kept: TV Standard/.test(await page.locator('#status').textContent()));
+    assert.match(await row(32).locator('.note').textContent(), /not kept: value 2 .*the plug-in gives NTSC/);
+    assert.match(await row(32).getAttribute('class'), /\bmoved\b/);
   } finally {
     await rm(folder, { recursive: true, force: true });
   }

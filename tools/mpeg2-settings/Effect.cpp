@@ -35,27 +35,35 @@ std::optional<std::string> CheckEffect(PluginHost& host, const EditResult& done,
   return what;
 }
 
-std::vector<std::string> PresetValuesNotKept(PluginHost& host, const std::string& path,
-                                             const std::vector<PresetEntry>& entries) {
+std::vector<ValueNotKept> PresetValuesNotKept(PluginHost& host,
+                                              const std::vector<PresetEntry>& entries) {
   const auto props = host.Properties();
-  std::vector<std::string> notKept;
+  std::vector<ValueNotKept> notKept;
   for (const auto& e : entries) {
     const PropertySnapshot* p = FindSnapshot(props, e.id);
     // Identifiers the plug-in does not create are read into the record only.
     if (p == nullptr || p->value == e.value) continue;
-    notKept.push_back(path + ": " + ShownName(*p) + ": value " + FormatValue(*p, e.value) +
-                      " was not kept; the plug-in gives " + FormatValue(*p));
+    notKept.push_back({e.id, ShownName(*p),
+                       "value " + FormatValue(*p, e.value) + " was not kept; the plug-in gives " +
+                           FormatValue(*p)});
   }
   return notKept;
+}
+
+std::string NotKeptText(const std::string& path, const ValueNotKept& v) {
+  return path + ": " + v.name + ": " + v.detail;
 }
 
 void CheckPresetKept(PluginHost& host, const std::string& path,
                      const std::vector<PresetEntry>& entries, const EffectPolicy& policy,
                      std::ostream& warnings) {
-  const auto notKept = PresetValuesNotKept(host, path, entries);
-  if (policy.strict && !notKept.empty()) throw NoEffect(notKept.front() + " (--strict)");
-  for (const auto& what : notKept)
-    PrintWarning(warnings, policy.json, "preset-value-replaced", what);
+  const auto notKept = PresetValuesNotKept(host, entries);
+  if (policy.strict && !notKept.empty()) {
+    throw NoEffect(NotKeptText(path, notKept.front()) + " (--strict)");
+  }
+  for (const auto& v : notKept) {
+    PrintWarning(warnings, policy.json, "preset-value-replaced", NotKeptText(path, v));
+  }
 }
 
 }  // namespace mpeg2settings

@@ -26,11 +26,20 @@ std::optional<std::string> EditWithoutEffect(PluginHost& host, const EditResult&
 std::optional<std::string> CheckEffect(PluginHost& host, const EditResult& done,
                                        const EffectPolicy& policy, std::ostream& warnings);
 
-// After a preset import: each value of the preset that the plug-in did not keep
-// (out of its choices or range, or replaced by the consistency rules), naming the
-// preset's value and the one the plug-in gives instead.
-std::vector<std::string> PresetValuesNotKept(PluginHost& host, const std::string& path,
-                                             const std::vector<PresetEntry>& entries);
+// A value of a preset that the plug-in did not keep (out of its choices or range, or
+// replaced by the consistency rules).
+struct ValueNotKept {
+  uint32_t id;
+  std::string name;    // the property's shown name
+  std::string detail;  // the preset's value and the one the plug-in gives instead
+};
+
+// After a preset import: each value not kept, in the preset's order.
+std::vector<ValueNotKept> PresetValuesNotKept(PluginHost& host,
+                                              const std::vector<PresetEntry>& entries);
+
+// "PATH: NAME: DETAIL", the warning's text.
+std::string NotKeptText(const std::string& path, const ValueNotKept& v);
 
 // Prints one warning per value not kept, or throws a no-effect error under --strict.
 void CheckPresetKept(PluginHost& host, const std::string& path,

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "Commands.h"
+#include "Effect.h"
 #include "Preset.h"
 #include "Targets.h"
 #include "ToolError.h"
@@ -154,6 +155,12 @@ OrderedJson Model::ImportEntries(const std::string& path, const std::vector<Pres
   mRedo.clear();
   last["moved"] = MovedProperties(beforeProps, Run("show", {})["properties"]);
   last["recordChanged"] = MovedFields(beforeFields, Run("record", {})["fields"]);
+  // What the tool warns of on load, for the page to show beside each property.
+  auto notKept = OrderedJson::array();
+  for (const auto& v : PresetValuesNotKept(mHost, entries)) {
+    notKept.push_back({{"id", v.id}, {"name", v.name}, {"detail", v.detail}});
+  }
+  last["notKept"] = std::move(notKept);
   Changed(std::move(last));
   return mLast;
 }

@@ -18,7 +18,9 @@ export async function call(method, path, body) {
     try { message = JSON.parse(text).error ?? text; } catch { /* plain text */ }
     throw new RequestError(message);
   }
-  return res.headers.get('Content-Type')?.startsWith('application/json') && path !== '/api/preset'
+  // The preset itself comes back as its text, to be saved as it is.
+  const presetText = method === 'GET' && path === '/api/preset';
+  return res.headers.get('Content-Type')?.startsWith('application/json') && !presetText
     ? JSON.parse(text) : text;
 }
 

@@ -95,6 +95,13 @@ function render(next) {
       row.note.textContent = 'moved';
     }
   }
+  // A preset's values that the plug-in replaced keep their reason until the next change.
+  for (const v of fresh && last.kind === 'import' ? last.notKept ?? [] : []) {
+    const row = rows.get(v.id);
+    if (!row) continue;
+    row.element.classList.add('moved');
+    row.note.textContent = `not kept: ${v.detail}`;
+  }
   if (editedId !== null && rows.has(editedId)) {
     rows.get(editedId).note.textContent = editNote(last.edit, props.find((p) => p.id === editedId));
   }
@@ -208,11 +215,19 @@ async function savePreset() {
   status('preset saved');
 }
 
+// The tool's load warnings in one line: which values of the preset were replaced.
+function notKeptSummary(done) {
+  const notKept = done?.notKept ?? [];
+  if (notKept.length === 0) return '';
+  const names = notKept.map((v) => v.name).join(', ');
+  return `; ${notKept.length} value${notKept.length === 1 ? '' : 's'} not kept: ${names}`;
+}
+
 function openPreset(file) {
   act(async () => {
     closePreview();
-    await call('POST', '/api/preset', await file.text());
-    status(`opened ${file.name}`);
+    const done = await call('POST', '/api/preset', await file.text());
+    status(`opened ${file.name}${notKeptSummary(done)}`);
     await reload();
   });
 }
@@ -295,12 +310,13 @@ function pickTarget(select) {
   const title = select.selectedOptions[0].textContent;
   act(async () => {
     closePreview();
+    let done;
     try {
-      await call('POST', '/api/target', { name });
+      done = await call('POST', '/api/target', { name });
     } finally {
       select.value = '';
     }
-    status(`imported the target ${title}`);
+    status(`imported the target ${title}${notKeptSummary(done)}`);
     await reload();
   });
 }
