@@ -244,7 +244,7 @@ function showExport(s) {
     $('export-count').textContent = `${s.done} / ${s.total} pictures (${Math.floor((100 * s.done) / s.total)} %)`;
   } else if (s.state === 'encoding') {
     bar.removeAttribute('value');
-    $('export-count').textContent = '';
+    $('export-count').textContent = s.done > 0 ? `${s.done} pictures` : '';
   }
   if (s.state === 'done' && s.total === 0) { bar.max = 1; bar.value = 1; }
   const verdicts = {
