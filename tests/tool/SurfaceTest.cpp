@@ -369,6 +369,10 @@ TEST_F(SurfaceTest, CompletionScriptsParseAndBashCompletesTargetsAndCommands) {
   EXPECT_EQ(complete("mpeg2-settings compl"), "completion\n");
   EXPECT_EQ(complete("mpeg2-settings completion z"), "zsh\n");
   EXPECT_EQ(complete("mpeg2-settings record --o"), "--out\n");
+  // Edits and describe complete the property keys, an edit's with its "=".
+  EXPECT_EQ(complete("mpeg2-settings set kPropTVS"), "kPropTVStandard=\n");
+  EXPECT_EQ(complete("mpeg2-settings --set kPropFrameW"), "kPropFrameWidth=\n");
+  EXPECT_EQ(complete("mpeg2-settings describe kPropProf"), "kPropProfile\n");
 }
 
 // Every example of the manual page, run as written, in order, in one folder.

@@ -644,6 +644,7 @@ constexpr CommandRow kCommands[] = {
      .details = "Applies the edits in order, like --set, and after each one prints what it "
                 "changed: every property whose value, choices, range or applicability moved, "
                 "before and after, and the record fields that moved.",
+     .operandWords = "@edits",
      .run = RunSet},
     {.name = "preview",
      .operands = "KEY=VALUE",
@@ -653,6 +654,7 @@ constexpr CommandRow kCommands[] = {
      .details = "The edit is made on a copy of the property and handed to the plug-in's change "
                 "callback in the scratch kind. Prints each property the plug-in reports, with "
                 "its change kind and its new value; the record stays as it was.",
+     .operandWords = "@edits",
      .run = RunPreview},
     {.name = "save",
      .operands = "FILE",
@@ -691,6 +693,7 @@ constexpr CommandRow kCommands[] = {
                 "    depends on   Profile [315], Level [316], Bitrate Encoding [86]\n"
                 "    refreshes    VBV Buffer Size [x 2Kbytes] [408]\n"
                 "    description  The data rate for video in megabits per second.",
+     .operandWords = "@keys",
      .run = RunDescribe},
     {.name = "diff",
      .operands = "A [B]",

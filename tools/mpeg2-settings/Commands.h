@@ -58,7 +58,8 @@ struct CommandRow {
   // Paragraphs for `help COMMAND` and the manual page, blank-line separated.
   std::string_view details = {};
   // What the shell completes for the operands: a fixed word list ("bash zsh fish"),
-  // "@commands", "@targets", "@files", or empty for nothing.
+  // "@commands", "@targets", "@files", the property keys ("@keys", or "@edits" for
+  // KEY=VALUE), or empty for nothing.
   std::string_view operandWords = {};
   // Exactly one of the two: inside a session with the plug-in, or without one
   // (returning the exit status).
@@ -71,7 +72,7 @@ struct OptionDoc {
   std::string_view name;
   std::string_view valueName;  // empty for a switch
   std::string_view help;
-  // What the shell completes for the value: "@files", "@targets", or empty.
+  // What the shell completes for the value: "@files", "@targets", "@edits", or empty.
   std::string_view valueWords = {};
   // More for the manual page, as a command's details.
   std::string_view details = {};

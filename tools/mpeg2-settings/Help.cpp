@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "ToolError.h"
+#include "settings/PropertyTable.h"
 
 namespace mpeg2settings {
 
@@ -58,8 +59,22 @@ std::vector<std::string> CommandNames() {
 
 constexpr std::string_view kTargetNames = "mpeg2-settings targets 2>/dev/null | cut -d' ' -f1";
 
+// The keys of the properties an edit can name, by their constant names: "@keys" as
+// they are, "@edits" with the "=" that starts the value.
+std::string PropertyKeys(std::string_view suffix) {
+  std::vector<std::string> keys;
+  for (const auto& row : mpeg2codec::kProperties) {
+    const std::string_view key = mpeg2codec::KeyOf(row.id);
+    if (row.presetOnly || row.cls == mpeg2codec::PropertyClass::kGroup || key.empty()) continue;
+    keys.push_back(std::string(key) + std::string(suffix));
+  }
+  return Join(keys);
+}
+
 std::string FixedWords(std::string_view list) {
   if (list == "@commands") return Join(CommandNames());
+  if (list == "@keys") return PropertyKeys("");
+  if (list == "@edits") return PropertyKeys("=");
   if (!list.empty() && list.front() == '@') return {};
   return std::string(list);
 }
@@ -71,13 +86,15 @@ std::string ShellQuote(std::string_view text) {
 }
 
 void PrintBash(std::ostream& out, std::span<const OptionDoc> globals) {
-  std::vector<std::string> fileOptions, targetOptions, valueOptions, globalNames;
+  std::vector<std::string> fileOptions, targetOptions, editOptions, valueOptions, globalNames;
   const auto sort = [&](std::string_view name, std::string_view valueName, std::string_view words) {
     if (valueName.empty()) return;
     if (words == "@files") {
       fileOptions.emplace_back(name);
     } else if (words == "@targets") {
       targetOptions.emplace_back(name);
+    } else if (words == "@edits") {
+      editOptions.emplace_back(name);
     } else {
       valueOptions.emplace_back(name);
     }
@@ -115,6 +132,12 @@ void PrintBash(std::ostream& out, std::span<const OptionDoc> globals) {
       << kTargetNames
       << ")\" -- \"$cur\")); return ;;\n"
          "    "
+      << alternatives(editOptions)
+      << ")\n"
+         "      COMPREPLY=($(compgen -W "
+      << ShellQuote(PropertyKeys("="))
+      << " -- \"$cur\")); compopt -o nospace 2>/dev/null; return ;;\n"
+         "    "
       << alternatives(valueOptions)
       << ")\n"
          "      return ;;\n"
@@ -147,6 +170,11 @@ void PrintBash(std::ostream& out, std::span<const OptionDoc> globals) {
          "  else\n"
          "    COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
          "  fi\n"
+         "  # A key's value follows its \"=\" without a space.\n"
+         "  if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then\n"
+         "    compopt -o nospace 2>/dev/null\n"
+         "  fi\n"
+         "  return 0\n"
          "}\n"
          "complete -F _mpeg2_settings mpeg2-settings\n";
 }
@@ -169,6 +197,8 @@ void PrintZsh(std::ostream& out, std::span<const OptionDoc> globals) {
       out << "_files";
     } else if (o.valueWords == "@targets") {
       out << "compadd -- ${(f)\"$(" << kTargetNames << ")\"}";
+    } else if (o.valueWords == "@edits") {
+      out << "compadd -S '' -- " << PropertyKeys("=");
     } else {
       out << ":";
     }
@@ -191,10 +221,12 @@ void PrintZsh(std::ostream& out, std::span<const OptionDoc> globals) {
   for (const auto& c : CommandTable()) {
     std::vector<std::string> own;
     for (const auto& o : c.options) own.emplace_back(o.name);
+    const bool edits = c.operandWords == "@edits";
     const std::string fixed = FixedWords(c.operandWords);
-    if (!fixed.empty()) own.push_back(fixed);
+    if (!fixed.empty() && !edits) own.push_back(fixed);
     out << "    " << c.name << ") compadd -- " << Join(own) << (own.empty() ? "" : " ")
         << "$globals";
+    if (edits) out << "; compadd -S '' -- " << fixed;
     if (c.operandWords == "@files") out << "; _files";
     if (c.operandWords == "@targets") out << "; compadd -- ${(f)\"$(" << kTargetNames << ")\"}";
     out << " ;;\n";
@@ -223,6 +255,8 @@ void PrintFishOption(std::ostream& out, std::string_view condition, std::string_
       out << " -r -F";
     } else if (words == "@targets") {
       out << " -x -a " << FishQuote("(mpeg2-settings targets 2>/dev/null | string split -f1 ' ')");
+    } else if (words == "@edits") {
+      out << " -x -a " << FishQuote(PropertyKeys("="));
     } else {
       out << " -x";
     }

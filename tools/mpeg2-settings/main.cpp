@@ -78,7 +78,7 @@ const GlobalOption kGlobalOptions[] = {
       "import a named delivery target (see targets) like a preset, before edits and the command",
       "@targets"},
      [](Invocation& inv, const std::string& v) { inv.targetName = v; }},
-    {{"--set", "KEY=VALUE", "a user edit, applied in the order given (repeatable)"},
+    {{"--set", "KEY=VALUE", "a user edit, applied in the order given (repeatable)", "@edits"},
      [](Invocation& inv, const std::string& v) { inv.edits.push_back(v); }},
     {{"--json", "", "output for scripts"},
      [](Invocation& inv, const std::string&) { inv.json = true; }},
