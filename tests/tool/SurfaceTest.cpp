@@ -459,6 +459,7 @@ TEST_F(SurfaceTest, TheTemplateReadBackChangesNothingAndAMissingTextStaysEnglish
       {"record"},
       {"set", "TV Standard=PAL"},
       {"preview", "Profile=High"},
+      {"describe", "Display Format"},
   };
   for (const auto& args : kRuns) {
     SCOPED_TRACE(args.front());
@@ -478,6 +479,15 @@ TEST_F(SurfaceTest, TheTemplateReadBackChangesNothingAndAMissingTextStaysEnglish
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(Contains(run.out, "      Auswahl: *NTSC (0), Europa (1)\n")) << run.out;
   EXPECT_TRUE(Contains(run.out, "[does not apply now: ")) << run.out;
+
+  // describe's labels line up by characters, translated or not.
+  const std::string labels = Write("labels.txt",
+                                   "$$$/Ostra/Tool/Settings/Describe_Value=Größe\n"
+                                   "$$$/Ostra/Tool/Settings/Describe_No=nein\n");
+  const ToolRun described = Run({"--strings", labels, "describe", "Display Format"});
+  ASSERT_EQ(described.exitCode, 0) << described.err;
+  EXPECT_TRUE(Contains(described.out, "\n  Größe        ")) << described.out;
+  EXPECT_TRUE(Contains(described.out, "\n  applies now  nein: ")) << described.out;
 }
 
 TEST_F(SurfaceTest, AnUnknownStringsKeyIsWarnedWithTheNearestKey) {

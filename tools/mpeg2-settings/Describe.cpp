@@ -1,7 +1,10 @@
 #include "Describe.h"
 
+#include <algorithm>
+
 #include "Model.h"
 #include "Output.h"
+#include "Strings.h"
 #include "Values.h"
 
 namespace mpeg2settings {
@@ -9,7 +12,7 @@ namespace mpeg2settings {
 namespace {
 
 std::string Names(const std::vector<uint32_t>& ids, const std::vector<PropertySnapshot>& all) {
-  if (ids.empty()) return "nothing";
+  if (ids.empty()) return Tr(text::kNothing);
   std::string list;
   for (uint32_t id : ids) {
     if (!list.empty()) list += ", ";
@@ -33,47 +36,54 @@ void RunDescribe(Session& s, const CommandArgs& args) {
           << "\n";
     return;
   }
-  const auto line = [&s](std::string_view label, const std::string& text) {
+  const auto line = [&s](const char* lookup, const std::string& text) {
     if (text.empty()) return;
-    s.out << "  " << label << std::string(label.size() < 13 ? 13 - label.size() : 1, ' ') << text
-          << "\n";
+    const std::string label = Tr(lookup);
+    // Characters rather than bytes, so that a translated label lines up too.
+    const auto width =
+        static_cast<std::size_t>(std::count_if(label.begin(), label.end(), [](char c) {
+          return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+    s.out << "  " << label << std::string(width < 13 ? 13 - width : 1, ' ') << text << "\n";
   };
   s.out << ShownName(p) << "\n";
-  line("name", p.name);
+  line(text::kName, p.name);
   if (const auto english = s.host.EnglishNames().find(id);
       english != s.host.EnglishNames().end() && english->second != p.name) {
-    line("in English", english->second);
+    line(text::kInEnglish, english->second);
   }
-  line("key", std::string(ConstantName(id)));
-  line("identifier", std::to_string(id));
+  line(text::kKey, std::string(ConstantName(id)));
+  line(text::kIdentifier, std::to_string(id));
   const std::string_view type = TypeName(p.cls);
-  line("class",
+  line(text::kClass,
        std::string(ClassName(p.cls)) + (type.empty() ? "" : " (" + std::string(type) + ")"));
   if (const PropertySnapshot* group = FindSnapshot(props, p.parent)) {
-    line("group", ShownName(*group));
+    line(text::kGroup, ShownName(*group));
   }
   if (p.cls != PropertyClass::kGroup) {
-    line("value", FormatValue(p));
+    line(text::kValue, FormatValue(p));
     if (const PropertySnapshot* first = FindSnapshot(fresh, id)) {
-      line("default", FormatValue(p, first->value));
+      line(text::kDefault, FormatValue(p, first->value));
     }
   }
-  line("range", FormatRange(p));
-  line("choices", FormatChoices(p));
-  line("unit", std::string(UnitText(id)));
+  line(text::kRange, FormatRange(p));
+  line(text::kChoices, FormatChoices(p));
+  line(text::kUnit, std::string(UnitText(id)));
   const std::string condition = Condition(id, props);
   if (p.cls != PropertyClass::kGroup) {
     const auto why = WhyNotNow(p, props);
-    line("applies now", why                 ? "no: " + *why
-                        : condition.empty() ? "yes"
-                                            : "yes (" + condition + ")");
-    line("depends on", Names(DependsOn(id), props));
-    line("refreshes", Names(Refreshes(id), props));
+    const std::string yes = Tr(text::kYes);
+    line(text::kAppliesNow, why                 ? Tr(text::kNo) + ": " + *why
+                            : condition.empty() ? yes
+                                                : yes + " (" + condition + ")");
+    line(text::kDependsOn, Names(DependsOn(id), props));
+    line(text::kRefreshes, Names(Refreshes(id), props));
   }
   const mpeg2codec::PropertyDecl* row = mpeg2codec::FindDeclaration(id);
-  line("description", !p.description.empty()
-                          ? p.description
-                          : std::string(row != nullptr ? EnglishText(row->descriptionKey) : ""));
+  line(text::kDescription,
+       !p.description.empty()
+           ? p.description
+           : std::string(row != nullptr ? EnglishText(row->descriptionKey) : ""));
 }
 
 }  // namespace mpeg2settings

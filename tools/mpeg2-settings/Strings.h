@@ -39,12 +39,34 @@ inline constexpr const char* kSaved = MPEG2_TOOL_TEXT("Save_Saved=saved");
 inline constexpr const char* kSame = MPEG2_TOOL_TEXT("Diff_Same=no property differs");
 inline constexpr const char* kAbsent = MPEG2_TOOL_TEXT("Diff_Absent=(absent)");
 inline constexpr const char* kWarning = MPEG2_TOOL_TEXT("Message_Warning=warning");
+// The lines of describe.
+inline constexpr const char* kName = MPEG2_TOOL_TEXT("Describe_Name=name");
+inline constexpr const char* kInEnglish = MPEG2_TOOL_TEXT("Describe_InEnglish=in English");
+inline constexpr const char* kKey = MPEG2_TOOL_TEXT("Describe_Key=key");
+inline constexpr const char* kIdentifier = MPEG2_TOOL_TEXT("Describe_Identifier=identifier");
+inline constexpr const char* kClass = MPEG2_TOOL_TEXT("Describe_Class=class");
+inline constexpr const char* kGroup = MPEG2_TOOL_TEXT("Describe_Group=group");
+inline constexpr const char* kValue = MPEG2_TOOL_TEXT("Describe_Value=value");
+inline constexpr const char* kDefault = MPEG2_TOOL_TEXT("Describe_Default=default");
+inline constexpr const char* kRange = MPEG2_TOOL_TEXT("Describe_Range=range");
+inline constexpr const char* kUnit = MPEG2_TOOL_TEXT("Describe_Unit=unit");
+inline constexpr const char* kAppliesNow = MPEG2_TOOL_TEXT("Describe_AppliesNow=applies now");
+inline constexpr const char* kYes = MPEG2_TOOL_TEXT("Describe_Yes=yes");
+inline constexpr const char* kNo = MPEG2_TOOL_TEXT("Describe_No=no");
+inline constexpr const char* kDependsOn = MPEG2_TOOL_TEXT("Describe_DependsOn=depends on");
+inline constexpr const char* kRefreshes = MPEG2_TOOL_TEXT("Describe_Refreshes=refreshes");
+inline constexpr const char* kNothing = MPEG2_TOOL_TEXT("Describe_Nothing=nothing");
+inline constexpr const char* kDescription = MPEG2_TOOL_TEXT("Describe_Description=description");
 
 // Every tool text, for the template and the key check.
 inline constexpr const char* kAll[] = {
     kChoices,       kDoesNotApply, kRecordSize,  kRecordBytes, kRecordPassCount,
     kRecordFlag,    kResult,       kRecordField, kPreview,     kRecordUnchanged,
     kRecordChanged, kSaved,        kSame,        kAbsent,      kWarning,
+    kName,          kInEnglish,    kKey,         kIdentifier,  kClass,
+    kGroup,         kValue,        kDefault,     kRange,       kUnit,
+    kAppliesNow,    kYes,          kNo,          kDependsOn,   kRefreshes,
+    kNothing,       kDescription,
 };
 }  // namespace text
 
