@@ -184,7 +184,8 @@ test('opening a preset names the values the plug-in did not keep', async () => {
     await writeFile(file, JSON.stringify(preset));
     await page.locator('#preset-file').setInputFiles(file);
     await assertEventually(async () => /1 value not kept: TV Standard/.test(await page.locator('#status').textContent()));
-    assert.match(await row(32).locator('.note').textContent(), /not kept: value 2 .*the plug-in gives NTSC/);
+    // The rows follow once the page has read the new state.
+    await assertEventually(async () => /not kept: value 2 .*the plug-in gives NTSC/.test(await row(32).locator('.note').textContent()));
     assert.match(await row(32).getAttribute('class'), /\bmoved\b/);
   } finally {
     await rm(folder, { recursive: true, force: true });

@@ -455,10 +455,8 @@ TEST_F(SurfaceTest, TheTemplateReadBackChangesNothingAndAMissingTextStaysEnglish
   const std::string table = Write("template.txt", made.out);
 
   const std::vector<std::vector<std::string>> kRuns = {
-      {"show", "--verbose"},
-      {"record"},
-      {"set", "TV Standard=PAL"},
-      {"preview", "Profile=High"},
+      {"show", "--verbose"},          {"record"},
+      {"set", "TV Standard=PAL"},     {"preview", "Profile=High"},
       {"describe", "Display Format"},
   };
   for (const auto& args : kRuns) {
