@@ -88,6 +88,18 @@ VResult CVPropertyVault::Locate(uint32_t id, IVProperty** out, uint32_t* locator
   return kVResultOK;
 }
 
+VResult CVPropertyVault::GetIDs(uint32_t first, uint32_t count, uint32_t* ids) {
+  if (ids == nullptr && count != 0) return kVResultInvalidArgument;
+  if (first > mProperties.size() || count > mProperties.size() - first) return kVResultNotFound;
+  IVProperty* const* entries = mProperties.data() + first;
+  for (uint32_t i = 0; i < count; ++i) {
+    // Every entry answered GetID when it was added, and an ID never changes.
+    ids[i] = 0;
+    entries[i]->GetID(&ids[i]);
+  }
+  return kVResultOK;
+}
+
 // ---- CVModifiedPropIterator --------------------------------------------------------
 
 CVModifiedPropIterator::CVModifiedPropIterator() {

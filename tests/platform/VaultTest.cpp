@@ -100,6 +100,33 @@ TEST_F(LeakChecked, AVaultHoldsOneReferencePerEntryAndGivesThemBack) {
   services->Release();
 }
 
+TEST_F(LeakChecked, GetIDsListsABlockOfEntriesInOrderWithoutTakingReferences) {
+  auto* vault = new CVPropertyVault(nullptr);
+  const uint32_t ids[] = {300, 100, 200, 100};
+  for (const uint32_t id : ids) {
+    CVLongProperty* p = Long(id);
+    vault->Add(p);
+    p->Release();
+  }
+  uint32_t listed[3] = {7, 7, 7};
+  ASSERT_EQ(vault->GetIDs(1, 3, listed), kVResultOK);
+  EXPECT_EQ(listed[0], 100u);
+  EXPECT_EQ(listed[1], 200u);
+  EXPECT_EQ(listed[2], 100u);
+  IVProperty* first = nullptr;
+  vault->GetAt(1, &first);
+  EXPECT_EQ(ReferenceCount(first), 2u);  // the vault's and this look-up's
+  first->Release();
+
+  EXPECT_EQ(vault->GetIDs(4, 0, nullptr), kVResultOK);
+  uint32_t untouched[2] = {7, 7};
+  EXPECT_EQ(vault->GetIDs(3, 2, untouched), kVResultNotFound);
+  EXPECT_EQ(vault->GetIDs(5, 0, untouched), kVResultNotFound);
+  EXPECT_EQ(untouched[0], 7u);
+  EXPECT_EQ(vault->GetIDs(0, 1, nullptr), kVResultInvalidArgument);
+  vault->Release();
+}
+
 TEST_F(LeakChecked, TheModifiedListKeepsItsOwnReferencesInInsertionOrder) {
   auto* list = new CVModifiedPropIterator;
   CVLongProperty* a = Long(1);

@@ -7,6 +7,14 @@
 // in a vault of ten properties as in one of a hundred thousand. Where a vault holds
 // the same ID twice, look-ups find the first.
 //
+// Scenario, picking a few known IDs out of a large preset:
+//   1. GetIDs over the vault a block at a time, into the caller's buffer (no
+//      reference is taken, so an entry that is not wanted costs no call on it);
+//   2. GetAt for each index whose ID is wanted, and Release of each when done.
+// A vault derived from this class that keeps its entries elsewhere (overriding
+// GetCount and GetAt) overrides GetIDs too, or answers it with a failure: a caller
+// that gets one walks the entries with GetAt instead.
+//
 // Threads: a vault may be read from several threads at once; Add and RemoveAll must
 // not run concurrently with anything else on the same vault.
 #pragma once
@@ -36,6 +44,10 @@ class OSTRAHOST_API CVPropertyVault {
   // Like FindByID, but an absent ID is not a failure: null property, result 0. The
   // locator names the entry for CVModifiedPropIterator::AddEntry.
   virtual VResult Locate(uint32_t id, IVProperty** out, uint32_t* locator);
+  // The IDs of entries first .. first + count - 1, in order, into ids[0 .. count - 1],
+  // without handing out a reference. kVResultNotFound, with nothing stored, when the
+  // range passes the end; kVResultInvalidArgument for a null `ids` with a count.
+  virtual VResult GetIDs(uint32_t first, uint32_t count, uint32_t* ids);
 
  protected:
   virtual ~CVPropertyVault();
