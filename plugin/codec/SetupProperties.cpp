@@ -1,5 +1,9 @@
 // Slot 1 of the codec object: start the record again from the encoder defaults, then
 // either build the property tree or import a preset into the record and the tree.
+#include <algorithm>
+#include <span>
+#include <vector>
+
 #include "catalogue/Catalogue.h"
 #include "codec/CodecObject.h"
 #include "host/Properties.h"
@@ -35,37 +39,63 @@ uint32_t PresetTVStandard(CVPropertyVault* preset) {
   return standard;
 }
 
-// Holds one reference on a vault for a scope.
-class VaultReference {
+// The preset's entries that the bulk pass reads, in the preset's order, each with a
+// reference held: the import reads them twice, and a large preset is mostly
+// identifiers of other codecs, which are skipped on their IDs alone.
+class KnownProperties {
  public:
-  explicit VaultReference(CVPropertyVault* vault) : mVault(vault) {}
-  ~VaultReference() { mVault->Release(); }
-  VaultReference(const VaultReference&) = delete;
-  VaultReference& operator=(const VaultReference&) = delete;
-  CVPropertyVault* get() const { return mVault; }
+  explicit KnownProperties(CVPropertyVault* preset) {
+    uint32_t count = 0;
+    preset->GetCount(&count);
+    uint32_t ids[kIDBlock];
+    for (uint32_t first = 0; first < count; first += kIDBlock) {
+      const uint32_t block = std::min(kIDBlock, count - first);
+      if (preset->GetIDs(first, block, ids) != kVResultOK) {
+        KeepEachFrom(preset, first, count);
+        return;
+      }
+      for (uint32_t i = 0; i < block; ++i) {
+        // Most of a large preset lies above the last identifier: one comparison each.
+        if (ids[i] <= kLastSynchronizedID && FindBulkSynchronizer(ids[i]) != nullptr) {
+          Keep(preset, first + i);
+        }
+      }
+    }
+  }
+  ~KnownProperties() {
+    for (const BulkProperty& entry : mEntries) entry.property->Release();
+  }
+  KnownProperties(const KnownProperties&) = delete;
+  KnownProperties& operator=(const KnownProperties&) = delete;
+
+  std::span<const BulkProperty> entries() const { return mEntries; }
 
  private:
-  CVPropertyVault* mVault;
-};
+  static constexpr uint32_t kIDBlock = 256;
 
-// The preset's properties that a synchronizer knows, in the preset's order: the
-// import reads them twice, and a large preset is mostly identifiers of other codecs.
-CVPropertyVault* KnownProperties(CVPropertyVault* preset, IVServicesManager* services) {
-  auto* known = new CVPropertyVault(services);
-  uint32_t count = 0;
-  preset->GetCount(&count);
-  for (uint32_t index = 0; index < count; ++index) {
-    IVProperty* property = nullptr;
-    preset->GetAt(index, &property);
-    if (property == nullptr) continue;
-    uint32_t id = 0;
-    property->GetID(&id);
-    // Most of a large preset lies above the last identifier: one comparison each.
-    if (id <= kLastSynchronizedID && FindSynchronizer(id) != nullptr) known->Add(property);
-    property->Release();
+  // A vault that cannot list its IDs is read one counted entry at a time.
+  void KeepEachFrom(CVPropertyVault* preset, uint32_t first, uint32_t count) {
+    for (uint32_t index = first; index < count; ++index) Keep(preset, index);
   }
-  return known;
-}
+
+  // Keeps entry `index` when the bulk pass would dispatch it.
+  void Keep(CVPropertyVault* preset, uint32_t index) {
+    // The slot exists before the reference does, so a failed allocation leaks none.
+    BulkProperty& entry = mEntries.emplace_back();
+    preset->GetAt(index, &entry.property);
+    if (entry.property != nullptr) {
+      Quorvel::VDataType dataType = Quorvel::kVDataTypeNone;
+      entry.property->GetDataType(&dataType);
+      entry.property->GetID(&entry.id);
+      if (dataType != Quorvel::kVDataTypeNone) entry.sync = FindBulkSynchronizer(entry.id);
+      if (entry.sync != nullptr) return;
+      entry.property->Release();
+    }
+    mEntries.pop_back();
+  }
+
+  std::vector<BulkProperty> mEntries;
+};
 
 // Points both contexts at a scratch record for one pass, and back at the object's
 // record when the pass ends, however it ends.
@@ -146,8 +176,8 @@ VResult CMPEGVideoCodecMPEG2::ImportPreset(CVPropertyVault* preset, MPEG2SyncCon
   // defaults the record starts from.
   const MPEG2VideoSettings defaults = settings;
   settings.dropFrame = 1;
-  const VaultReference known(KnownProperties(preset, servicesManager));
-  const VResult imported = SyncAllProperties(known.get(), &syncContext, kSyncFromProperty);
+  const KnownProperties known(preset);
+  const VResult imported = SyncAllProperties(known.entries(), &syncContext, kSyncFromProperty);
   if (imported != kResultOK) return imported;
 
   // A host that is not standalone offers no two-pass encoding.
@@ -158,7 +188,7 @@ VResult CMPEGVideoCodecMPEG2::ImportPreset(CVPropertyVault* preset, MPEG2SyncCon
   ApplyPerformance(encoderFuncs.setPerformance, &settings, qualityMode, qualityLevel);
   // The performance step writes fields that the preset may carry too (noise control
   // among them); a value the preset carries wins, so the preset is read once more.
-  SyncAllProperties(known.get(), &syncContext, kSyncFromProperty);
+  SyncAllProperties(known.entries(), &syncContext, kSyncFromProperty);
   demoteTwoPass();
   // The same limits as after an edit, in one pass over what the preset gave.
   ConformRecord(settings, tvStandard, &defaults);

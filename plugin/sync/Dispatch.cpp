@@ -203,6 +203,15 @@ const DispatchRow* FindRow(uint32_t id) {
   return number != 0 ? &kDispatchTable[number - 1u] : nullptr;
 }
 
+// After a property's value was read into the record: a 4:2:2 preset implies 4:2:2
+// chroma, which no property carries.
+void ImplyChromaFormat(uint32_t id, uint32_t flags, const MPEG2SyncContext* context) {
+  if (id == kPropProfile && flags == kSyncFromProperty &&
+      context->settings->profile == mpeg2::kProfile422) {
+    context->settings->chromaFormat = mpeg2::kChroma422;
+  }
+}
+
 uint32_t ChangeKind(uint32_t oldFlags, uint32_t newFlags) {
   const bool wasApplicable = (oldFlags & kFlagApplies) != 0;
   const bool isApplicable = (newFlags & kFlagApplies) != 0;
@@ -216,6 +225,11 @@ uint32_t ChangeKind(uint32_t oldFlags, uint32_t newFlags) {
 Synchronizer FindSynchronizer(uint32_t id) {
   const DispatchRow* row = FindRow(id);
   return row != nullptr && row->handler == Handler::kSynchronizer ? row->sync : nullptr;
+}
+
+Synchronizer FindBulkSynchronizer(uint32_t id) {
+  const DispatchRow* row = FindRow(id);
+  return row != nullptr && row->bulk ? row->sync : nullptr;
 }
 
 uint32_t SyncAllProperties(CVPropertyVault* vault, const MPEG2SyncContext* context,
@@ -234,13 +248,19 @@ uint32_t SyncAllProperties(CVPropertyVault* vault, const MPEG2SyncContext* conte
     const DispatchRow* row = dataType != Quorvel::kVDataTypeNone ? FindRow(id) : nullptr;
     if (row != nullptr && row->bulk) {
       row->sync(property, flags, context);
-      // A 4:2:2 preset implies 4:2:2 chroma, which no property carries.
-      if (id == kPropProfile && flags == kSyncFromProperty &&
-          context->settings->profile == mpeg2::kProfile422) {
-        context->settings->chromaFormat = mpeg2::kChroma422;
-      }
+      ImplyChromaFormat(id, flags, context);
     }
     property->Release();
+  }
+  return kResultOK;
+}
+
+uint32_t SyncAllProperties(std::span<const BulkProperty> properties,
+                           const MPEG2SyncContext* context, uint32_t flags) {
+  if (context == nullptr) return kResultMissingArgument;
+  for (const BulkProperty& entry : properties) {
+    entry.sync(entry.property, flags, context);
+    ImplyChromaFormat(entry.id, flags, context);
   }
   return kResultOK;
 }

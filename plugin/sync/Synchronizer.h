@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "host/IVProperty.h"
 #include "host/PropertyVault.h"
@@ -34,11 +35,26 @@ Synchronizer FindSynchronizer(uint32_t id);
 // No identifier above this one has a synchronizer: the last distance-table block.
 inline constexpr uint32_t kLastSynchronizedID = kPropDistanceTableD + kDistanceTableBlocks - 1;
 
-// Walks the vault in order and dispatches every property whose ID is in the bulk
-// column; see the implementation for the skipped cases. Returns 0 unless an argument
-// is missing.
+// The synchronizer the bulk pass dispatches for an ID, or null: a subset of
+// FindSynchronizer.
+Synchronizer FindBulkSynchronizer(uint32_t id);
+
+// A property the bulk pass dispatches, with what the pass looks up for it. The
+// reference is the holder's.
+struct BulkProperty {
+  Quorvel::IVProperty* property = nullptr;
+  uint32_t id = 0;
+  Synchronizer sync = nullptr;
+};
+
+// Walks the vault in order and dispatches every property with a data type whose ID
+// is in the bulk column. Returns 0 unless an argument is missing.
 uint32_t SyncAllProperties(Quorvel::CVPropertyVault* vault, const MPEG2SyncContext* context,
                            uint32_t flags);
+// The same pass over properties already picked out of a vault, for a caller that
+// walks one vault more than once.
+uint32_t SyncAllProperties(std::span<const BulkProperty> properties,
+                           const MPEG2SyncContext* context, uint32_t flags);
 
 // Rebuilds property `id` of the vault from the record (flags 1). With a list, works
 // on a clone and adds (locator, original, clone, change kind) to it; without, changes

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -605,6 +606,64 @@ TEST_F(SetupPropertiesTest, ImportAppliesTheLimitsAndKeepsWhatThePresetCarriesTh
     limits::ExpectSelectionsAmongChoices(vault);
     vault->Release();
     codec->Release();
+  }
+}
+
+// A host's own vault that keeps its entries where GetIDs cannot list them.
+class VaultWithoutIDList final : public CVPropertyVault {
+ public:
+  VaultWithoutIDList() : CVPropertyVault(nullptr) {}
+  VResult GetIDs(uint32_t, uint32_t, uint32_t*) override { return kVResultNotFound; }
+};
+
+// Known entries among many unknown ones are read in the preset's order, a repeated
+// one twice, whether the vault lists its IDs or not.
+TEST_F(SetupPropertiesTest, KnownEntriesAreReadWhereverThePresetHoldsThem) {
+  struct Row {
+    const char* what;
+    bool listsIDs;
+    uint32_t unknownBetween;  // unknown entries before each known one
+  };
+  const Row rows[] = {
+      {"side by side", true, 0},
+      {"across ID blocks", true, 300},
+      {"from a vault that lists no IDs", false, 300},
+  };
+  const auto presetRecord = [](const Row& row) {
+    HostEnvironment host;
+    CMPEGVideoCodec* codec = host.CreateSetUpCodec();
+    EXPECT_NE(codec, nullptr);
+    if (codec == nullptr) return MPEG2VideoSettings{};
+    CVPropertyVault* preset = row.listsIDs ? new CVPropertyVault(nullptr) : new VaultWithoutIDList;
+    IVProperty* const known[] = {
+        testsupport::MakeEnum(kPropTVStandard, {0, 1}, 1),
+        testsupport::MakeEnum(kPropProfile, {1, 4, 5, 7}, 7),
+        testsupport::MakeFloat(kPropBitrate, 7.5),
+        testsupport::MakeEnum(kPropProfile, {1, 4, 5, 7}, 4),  // the later one wins
+    };
+    uint32_t unknownID = 100000;
+    for (IVProperty* p : known) {
+      for (uint32_t i = 0; i < row.unknownBetween; ++i) {
+        IVProperty* unknown = testsupport::MakeLong(unknownID++, 1);
+        preset->Add(unknown);
+        unknown->Release();
+      }
+      preset->Add(p);
+      p->Release();
+    }
+    EXPECT_EQ(codec->SetupProperties(preset), 0u);
+    preset->Release();
+    const MPEG2VideoSettings record = RecordOf(codec);
+    codec->Release();
+    return record;
+  };
+  const MPEG2VideoSettings expected = presetRecord(rows[0]);
+  EXPECT_EQ(testsupport::Copy(expected.verticalSize), 576);
+  EXPECT_EQ(testsupport::Copy(expected.profile), mpeg2::kProfileMain);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const MPEG2VideoSettings record = presetRecord(row);
+    EXPECT_EQ(std::memcmp(&record, &expected, sizeof record), 0);
   }
 }
 
