@@ -39,56 +39,64 @@ uint32_t PresetTVStandard(CVPropertyVault* preset) {
   return standard;
 }
 
-// The preset's entries that the bulk pass reads, in the preset's order, each with a
-// reference held: the import reads them twice, and a large preset is mostly
-// identifiers of other codecs, which are skipped on their IDs alone.
-class KnownProperties {
+// The entries of a vault that the bulk pass dispatches, in the vault's order, each
+// with a reference held, for an import that runs the pass over one vault twice. A
+// large preset is mostly identifiers of other codecs, which are skipped on their
+// IDs alone.
+class BulkProperties {
  public:
-  explicit KnownProperties(CVPropertyVault* preset) {
+  explicit BulkProperties(CVPropertyVault* vault) {
     uint32_t count = 0;
-    preset->GetCount(&count);
+    vault->GetCount(&count);
+    // One allocation unless the vault repeats identifiers.
+    mEntries.reserve(std::min(count, kBulkSynchronizedIDs));
     uint32_t ids[kIDBlock];
     for (uint32_t first = 0; first < count; first += kIDBlock) {
       const uint32_t block = std::min(kIDBlock, count - first);
-      if (preset->GetIDs(first, block, ids) != kVResultOK) {
-        KeepEachFrom(preset, first, count);
+      if (vault->GetIDs(first, block, ids) != kVResultOK) {
+        for (uint32_t index = first; index < count; ++index) Keep(vault, index);
         return;
       }
       for (uint32_t i = 0; i < block; ++i) {
         // Most of a large preset lies above the last identifier: one comparison each.
-        if (ids[i] <= kLastSynchronizedID && FindBulkSynchronizer(ids[i]) != nullptr) {
-          Keep(preset, first + i);
+        if (ids[i] > kLastSynchronizedID) continue;
+        if (const Synchronizer sync = FindBulkSynchronizer(ids[i])) {
+          Keep(vault, first + i, ids[i], sync);
         }
       }
     }
   }
-  ~KnownProperties() {
+  ~BulkProperties() {
     for (const BulkProperty& entry : mEntries) entry.property->Release();
   }
-  KnownProperties(const KnownProperties&) = delete;
-  KnownProperties& operator=(const KnownProperties&) = delete;
+  BulkProperties(const BulkProperties&) = delete;
+  BulkProperties& operator=(const BulkProperties&) = delete;
 
   std::span<const BulkProperty> entries() const { return mEntries; }
 
  private:
   static constexpr uint32_t kIDBlock = 256;
 
-  // A vault that cannot list its IDs is read one counted entry at a time.
-  void KeepEachFrom(CVPropertyVault* preset, uint32_t first, uint32_t count) {
-    for (uint32_t index = first; index < count; ++index) Keep(preset, index);
+  // Keeps entry `index`, whose ID is not known yet, when the pass dispatches it.
+  void Keep(CVPropertyVault* vault, uint32_t index) {
+    IVProperty* property = nullptr;
+    vault->GetAt(index, &property);
+    if (property == nullptr) return;
+    uint32_t id = 0;
+    property->GetID(&id);
+    property->Release();
+    if (const Synchronizer sync = FindBulkSynchronizer(id)) Keep(vault, index, id, sync);
   }
 
-  // Keeps entry `index` when the bulk pass would dispatch it.
-  void Keep(CVPropertyVault* preset, uint32_t index) {
+  // Keeps entry `index` unless it carries no data type.
+  void Keep(CVPropertyVault* vault, uint32_t index, uint32_t id, Synchronizer sync) {
     // The slot exists before the reference does, so a failed allocation leaks none.
-    BulkProperty& entry = mEntries.emplace_back();
-    preset->GetAt(index, &entry.property);
+    BulkProperty& entry = mEntries.emplace_back(BulkProperty{nullptr, id, sync});
+    vault->GetAt(index, &entry.property);
     if (entry.property != nullptr) {
       Quorvel::VDataType dataType = Quorvel::kVDataTypeNone;
       entry.property->GetDataType(&dataType);
-      entry.property->GetID(&entry.id);
-      if (dataType != Quorvel::kVDataTypeNone) entry.sync = FindBulkSynchronizer(entry.id);
-      if (entry.sync != nullptr) return;
+      if (dataType != Quorvel::kVDataTypeNone) return;
       entry.property->Release();
     }
     mEntries.pop_back();
@@ -176,7 +184,7 @@ VResult CMPEGVideoCodecMPEG2::ImportPreset(CVPropertyVault* preset, MPEG2SyncCon
   // defaults the record starts from.
   const MPEG2VideoSettings defaults = settings;
   settings.dropFrame = 1;
-  const KnownProperties known(preset);
+  const BulkProperties known(preset);
   const VResult imported = SyncAllProperties(known.entries(), &syncContext, kSyncFromProperty);
   if (imported != kResultOK) return imported;
 
@@ -194,13 +202,15 @@ VResult CMPEGVideoCodecMPEG2::ImportPreset(CVPropertyVault* preset, MPEG2SyncCon
   ConformRecord(settings, tvStandard, &defaults);
 
   // The notifying pass lets the change callbacks run their rules on a copy, so that
-  // the record keeps exactly what the preset gave it.
+  // the record keeps exactly what the preset gave it. Both passes write the same
+  // properties: the callbacks change them in place and never the tree itself.
+  const BulkProperties own(vault);
   {
     MPEG2VideoSettings scratch = settings;
     ScratchRecordScope scope(syncContext, callbackContext, scratch, settings);
-    SyncAllProperties(vault, &syncContext, kSyncToPropertyNotify);
+    SyncAllProperties(own.entries(), &syncContext, kSyncToPropertyNotify);
   }
-  return SyncAllProperties(vault, &syncContext, kSyncToProperty);
+  return SyncAllProperties(own.entries(), &syncContext, kSyncToProperty);
 }
 
 VResult CMPEGVideoCodecMPEG2::BuildTree() {

@@ -174,7 +174,7 @@ constexpr bool RowsMatchDeclaration() {
 }
 static_assert(RowsMatchDeclaration(), "a dispatch row without a declaration, or the reverse");
 static_assert(std::count_if(kDispatchTable.begin(), kDispatchTable.end(),
-                            [](const DispatchRow& r) { return r.bulk; }) == 42);
+                            [](const DispatchRow& r) { return r.bulk; }) == kBulkSynchronizedIDs);
 static_assert(std::count_if(kDispatchTable.begin(), kDispatchTable.end(),
                             [](const DispatchRow& r) { return r.refresh; }) == 68);
 

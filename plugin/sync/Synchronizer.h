@@ -36,8 +36,9 @@ Synchronizer FindSynchronizer(uint32_t id);
 inline constexpr uint32_t kLastSynchronizedID = kPropDistanceTableD + kDistanceTableBlocks - 1;
 
 // The synchronizer the bulk pass dispatches for an ID, or null: a subset of
-// FindSynchronizer.
+// FindSynchronizer, for this many IDs.
 Synchronizer FindBulkSynchronizer(uint32_t id);
+inline constexpr uint32_t kBulkSynchronizedIDs = 42;
 
 // A property the bulk pass dispatches, with what the pass looks up for it. The
 // reference is the holder's.
