@@ -88,7 +88,8 @@ void ReportModified(CVModifiedPropIterator& list, IVPropertyChangeSink* sink) {
 
 uint32_t ApplyChange(IVProperty* newProperty, IVPropertyChangeSink* sink,
                      const MPEG2CallbackContext& context, bool scratch, uint32_t noCaseResult) {
-  MPEG2VideoSettings scratchRecord{};
+  // Filled from the codec's record before use; an edit that applies never touches it.
+  MPEG2VideoSettings scratchRecord;
   std::optional<CVModifiedPropIterator> list;
   MPEG2VideoSettings* record = context.settings;
   // A preview must leave the codec as it was: the scalars the record travels with

@@ -20,10 +20,7 @@ using namespace Quorvel;
 
 void Change::Refresh(std::initializer_list<uint32_t> ids) const {
   for (uint32_t id : ids) {
-    if (declared != nullptr &&
-        std::find(declared->begin(), declared->end(), id) == declared->end()) {
-      continue;
-    }
+    if (declared != nullptr && !declared->Has(id)) continue;
     RefreshProperty(id, vault, list, &sync);
   }
 }
@@ -617,6 +614,26 @@ constexpr auto BuildReactionNumbers() {
 
 constexpr auto kReactionNumbers = BuildReactionNumbers();
 
+// Each row's entry of settings/Refreshes.h, as a set, by row.
+constexpr auto BuildDeclaredRefreshes() {
+  std::array<RefreshSet, std::size(kReactions)> sets{};
+  for (std::size_t i = 0; i < std::size(kReactions); ++i) {
+    sets[i] = RefreshSet(RefreshesOf(kReactions[i].first));
+  }
+  return sets;
+}
+
+constexpr auto kDeclaredRefreshes = BuildDeclaredRefreshes();
+
+// A row with rules serves one identifier, so that its set is that identifier's row.
+constexpr bool RulesServeOneIdentifier() {
+  for (const Reaction& r : kReactions) {
+    if (r.then != nullptr && r.first != r.last) return false;
+  }
+  return true;
+}
+static_assert(RulesServeOneIdentifier(), "a run of identifiers shares one row's rules");
+
 const Reaction* FindReaction(uint32_t id) {
   if (id >= kReactionNumbers.size() || kReactionNumbers[id] == 0) return nullptr;
   return &kReactions[kReactionNumbers[id] - 1u];
@@ -643,8 +660,7 @@ std::optional<uint32_t> React(uint32_t id, IVProperty* property, Change& change)
 
   const bool stop = result != kResultOK && row->onFailure == OnFailure::kStop;
   if (!stop && row->then != nullptr) {
-    const std::span<const uint32_t> declared = RefreshesOf(id);
-    change.declared = &declared;
+    change.declared = &kDeclaredRefreshes[static_cast<std::size_t>(row - kReactions)];
     row->then(change);
     change.declared = nullptr;
   }

@@ -2,6 +2,7 @@
 // the new value to the working record and enforce the rules that follow from it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -15,6 +16,24 @@
 
 namespace mpeg2codec {
 
+// The properties one row of settings/Refreshes.h names, as a set: a refresh is checked
+// against its row with one test rather than a walk through the row.
+class RefreshSet {
+ public:
+  constexpr RefreshSet() = default;
+  // An identifier beyond the set fails the build where the set is constant.
+  constexpr explicit RefreshSet(std::span<const uint32_t> ids) {
+    for (uint32_t id : ids) mWords.at(id / 64) |= uint64_t{1} << (id % 64);
+  }
+  constexpr bool Has(uint32_t id) const {
+    return id < kIDs && (mWords[id / 64] & (uint64_t{1} << (id % 64))) != 0;
+  }
+
+ private:
+  static constexpr uint32_t kIDs = 512;
+  std::array<uint64_t, kIDs / 64> mWords{};
+};
+
 // Everything a reaction works on for one change. `sync.settings` is the codec's record
 // or, for an evaluation of the scratch kind, a copy of it; `list` is null unless the
 // change is being evaluated for the host.
@@ -26,7 +45,7 @@ struct Change {
   MPEG2SetPerformanceFunc setPerformance;
   // While the edited property's rules run: what its row of settings/Refreshes.h says
   // they refresh. A refresh outside it does not happen, so the row is the truth.
-  const std::span<const uint32_t>* declared = nullptr;
+  const RefreshSet* declared = nullptr;
   // In: the record was inside the limits before the edit. Out: it is after it.
   bool insideLimits = false;
 

@@ -282,8 +282,9 @@ uint32_t SyncFrameRate(IVProperty* property, uint32_t flags, const MPEG2SyncCont
       [](CVEnumProperty& p, const MPEG2SyncContext& c) {
         const MPEG2VideoSettings& s = *c.settings;
         p.RemoveAllEnumStrings();
+        const FrameRateSet offered = OfferedFrameRates(s);
         for (const FrameRateChoice& choice : kFrameRateChoices) {
-          if (FrameRateOffered(s, choice)) {
+          if (FrameRateOffered(offered, choice)) {
             p.AddEnumString64(Localized(c, choice.key),
                               static_cast<uint64_t>(choice.rate.GetTicksPerFrame()));
           }

@@ -137,17 +137,19 @@ void ConformFrameRate(MPEG2VideoSettings& s, uint32_t tvStandard,
   }
   ApplyFrameRateForLevel(s, tvStandard);
   const FrameRateChoice* current = ChoiceOfCode(s.frameRateCode);
-  if (!FrameRateOffered(s, *current)) {
+  // Only the rate moves below, and what is offered does not depend on it.
+  const FrameRateSet offered = OfferedFrameRates(s);
+  if (!FrameRateOffered(offered, *current)) {
     const FrameRateChoice* chosen = nullptr;
     for (const FrameRateChoice* c = current; c != std::begin(kFrameRateChoices) && !chosen;) {
       --c;
-      if (FrameRateOffered(s, *c)) chosen = c;
+      if (FrameRateOffered(offered, *c)) chosen = c;
     }
-    if (chosen == nullptr && FrameRateOffered(s, *ChoiceOfCode(standard))) {
+    if (chosen == nullptr && FrameRateOffered(offered, *ChoiceOfCode(standard))) {
       chosen = ChoiceOfCode(standard);
     }
     for (const FrameRateChoice& c : kFrameRateChoices) {
-      if (chosen == nullptr && FrameRateOffered(s, c)) chosen = &c;
+      if (chosen == nullptr && FrameRateOffered(offered, c)) chosen = &c;
     }
     if (chosen != nullptr) s.frameRateCode = chosen->code;
   }

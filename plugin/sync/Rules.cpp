@@ -117,15 +117,23 @@ uint32_t CodedFrameSamples(const CodedFrame& f) {
   return (f.height + 31u) / 32u * columns * 512u;
 }
 
-bool RateFits(const CodedFrame& f, const FrameRateChoice& choice) {
+// The fastest rate the frame allows at its level; nothing for an empty frame, which
+// has no rate limit (and whose infinite quotient never reaches the host's tick
+// conversion). One conversion serves every choice compared with it.
+std::optional<lumomediatypes::FrameRate> FastestRateFor(const CodedFrame& f) {
   const uint32_t samplesPerFrame = CodedFrameSamples(f);
-  // An empty frame has no rate limit: every rate of the level is allowed, and the
-  // infinite quotient never reaches the host's tick conversion.
-  if (samplesPerFrame == 0) return true;
-  const lumomediatypes::FrameRate maximum(
-      static_cast<double>(LuminanceRateFor(f.profile, f.level)) /
-      static_cast<double>(samplesPerFrame));
-  return maximum >= choice.rate;
+  if (samplesPerFrame == 0) return std::nullopt;
+  return lumomediatypes::FrameRate(static_cast<double>(LuminanceRateFor(f.profile, f.level)) /
+                                   static_cast<double>(samplesPerFrame));
+}
+
+bool RateFits(const std::optional<lumomediatypes::FrameRate>& fastest,
+              const FrameRateChoice& choice) {
+  return !fastest || *fastest >= choice.rate;
+}
+
+bool RateFits(const CodedFrame& f, const FrameRateChoice& choice) {
+  return RateFits(FastestRateFor(f), choice);
 }
 
 const FrameRateChoice* FrameRateChoiceOf(int32_t code) {
@@ -285,10 +293,24 @@ void ApplyFrameRateForLevel(MPEG2VideoSettings& s, uint32_t tvStandard) {
   }
 }
 
-bool FrameRateOffered(const MPEG2VideoSettings& s, const FrameRateChoice& choice) {
+FrameRateSet OfferedFrameRates(const MPEG2VideoSettings& s) {
+  const auto fastest = FastestRateFor(CodedFrameOf(s));
+  const int count = OfferedFrameRateCount(s.level);
+  FrameRateSet offered;
+  for (int index = 0; index < count; ++index) {
+    offered[static_cast<std::size_t>(index)] = RateFits(fastest, kFrameRateChoices[index]);
+  }
+  return offered;
+}
+
+bool FrameRateOffered(const FrameRateSet& offered, const FrameRateChoice& choice) {
   const auto index = &choice - std::begin(kFrameRateChoices);
-  if (index < 0 || index >= OfferedFrameRateCount(s.level)) return false;
-  return RateFits(CodedFrameOf(s), choice);
+  return index >= 0 && index < static_cast<std::ptrdiff_t>(offered.size()) &&
+         offered[static_cast<std::size_t>(index)];
+}
+
+bool FrameRateOffered(const MPEG2VideoSettings& s, const FrameRateChoice& choice) {
+  return FrameRateOffered(OfferedFrameRates(s), choice);
 }
 
 int32_t MaxWidthAtRate(const MPEG2VideoSettings& s, const FrameSizeLimit& limit) {

@@ -3,7 +3,9 @@
 // Each rule is written here once, on the record alone, so that the paths cannot drift.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
+#include <iterator>
 #include <span>
 
 #include "host/EncoderFuncs.h"
@@ -111,6 +113,11 @@ void ApplyFrameRateForLevel(MPEG2VideoSettings& s, uint32_t tvStandard);
 // Whether the Frame Rate property offers `choice` for this record: within the level's
 // rates and within the luminance sample rate at the record's frame size.
 bool FrameRateOffered(const MPEG2VideoSettings& s, const FrameRateChoice& choice);
+// The same answer for every choice at once, by index in kFrameRateChoices: one
+// sample-rate conversion for the whole list.
+using FrameRateSet = std::bitset<std::size(kFrameRateChoices)>;
+FrameRateSet OfferedFrameRates(const MPEG2VideoSettings& s);
+bool FrameRateOffered(const FrameRateSet& offered, const FrameRateChoice& choice);
 
 inline constexpr int32_t kMinFrameDimension = 16;
 // The largest width (or height) within `limit` that keeps the record's frame rate
