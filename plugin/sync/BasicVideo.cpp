@@ -77,6 +77,21 @@ std::string_view FormatRatio(double number, char (&digits)[400]) {
   return error == std::errc() ? std::string_view(digits, end) : std::string_view("nan");
 }
 
+// How many units of `text` come before its first zero unit (all of them without one),
+// four units to a step.
+std::size_t UnitsBeforeZero(const VUString& text) {
+  constexpr uint64_t kLow = 0x0001000100010001ull;
+  constexpr uint64_t kHigh = 0x8000800080008000ull;
+  std::size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (((word - kLow) & ~word & kHigh) != 0) break;
+  }
+  while (i < text.size() && text[i] != u'\0') ++i;
+  return i;
+}
+
 // ---- Frame size ---------------------------------------------------------------
 
 struct FrameDimension {
@@ -195,29 +210,33 @@ double ComputePixelAspectRatio(uint32_t width, uint32_t height, int32_t aspectCo
 
 VUString ComposePixelAspectLabel(Quorvel::IVStringService* strings, const char* key,
                                  double number) {
-  // The host's placeholder rules, composed in one string: an argument stops at its
+  // The host's placeholder rules, composed in one buffer: an argument stops at its
   // first zero unit, and the label keeps at most 1023 units as a 1024-unit buffer would.
   constexpr std::size_t kLongestLabel = 1023;
   const VUString name = strings != nullptr ? strings->GetString(key) : VUString();
-  const std::u16string_view nameText(name.c_str());
+  const std::u16string_view nameText(name.data(), UnitsBeforeZero(name));
   char digits[400];
   const std::string_view numberText = FormatRatio(number, digits);
 
-  VUString label;
-  label.reserve(nameText.size() + numberText.size() + std::strlen(kPixelAspectLabelTemplate));
+  char16_t label[kLongestLabel];
+  std::size_t length = 0;
+  const auto append = [&label, &length](auto first, std::size_t count) {
+    count = std::min(count, kLongestLabel - length);
+    for (std::size_t i = 0; i < count; ++i) label[length + i] = static_cast<char16_t>(first[i]);
+    length += count;
+  };
   for (const char* t = kPixelAspectLabelTemplate; *t != '\0'; ++t) {
     if (t[0] == '^' && t[1] == '1') {
-      label.append(nameText);
+      append(nameText.data(), nameText.size());
       ++t;
     } else if (t[0] == '^' && t[1] == '2') {
-      label.append(numberText.begin(), numberText.end());
+      append(numberText.data(), numberText.size());
       ++t;
     } else {
-      label.push_back(static_cast<char16_t>(*t));
+      append(t, 1);
     }
   }
-  if (label.size() > kLongestLabel) label.resize(kLongestLabel);
-  return label;
+  return VUString(label, length);
 }
 
 int32_t SaturatingLevel(double value) {
