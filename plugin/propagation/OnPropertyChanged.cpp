@@ -87,7 +87,7 @@ void ReportModified(CVModifiedPropIterator& list, IVPropertyChangeSink* sink) {
 }
 
 uint32_t ApplyChange(IVProperty* newProperty, IVPropertyChangeSink* sink,
-                     const MPEG2CallbackContext& context, bool scratch, uint32_t noCaseResult) {
+                     MPEG2CallbackContext& context, bool scratch, uint32_t noCaseResult) {
   // Filled from the codec's record before use; an edit that applies never touches it.
   MPEG2VideoSettings scratchRecord;
   std::optional<CVModifiedPropIterator> list;
@@ -125,6 +125,12 @@ uint32_t ApplyChange(IVProperty* newProperty, IVPropertyChangeSink* sink,
   // An edit that fails halfway leaves nothing known; a preview changes nothing.
   const bool keepsLimits = !scratch && limits != nullptr && limitsBefore != kLimitsSuspended;
   if (keepsLimits) *limits = kLimitsUnknown;
+  // An applied edit refreshes the vault's own properties in place, the lists of which
+  // the memo knows while the limits are held; a preview refreshes copies.
+  if (!scratch) {
+    if (limitsBefore != kLimitsHeld) context.choiceLists = MPEG2ChoiceListMemo{};
+    change.sync.choiceLists = &context.choiceLists;
+  }
 
   uint32_t id = 0;
   newProperty->GetID(&id);
@@ -143,7 +149,7 @@ uint32_t OnPropertyChanged(IVProperty* oldProperty, IVProperty* newProperty,
     const Comparison comparison = CompareValues(oldProperty, newProperty);
     if (!comparison.changed) return comparison.result;
 
-    const auto& callbackContext = *static_cast<const MPEG2CallbackContext*>(context);
+    auto& callbackContext = *static_cast<MPEG2CallbackContext*>(context);
     if (!IsComplete(callbackContext)) return kResultMissingArgument;
     return ApplyChange(newProperty, sink, callbackContext, kind == kVChangeScratch,
                        comparison.result);

@@ -10,6 +10,20 @@
 #include "host/Services.h"
 #include "mpeg2codec/MPEG2VideoSettings.h"
 
+// What some choice lists of the codec's own properties were last built to: for each
+// list, the property and a 64-bit digest of its choices (IDs and labels, in order).
+// A refresh that would build the same list into the same property leaves it as it
+// is; the labels are still asked of the string service, so a table loaded mid-session
+// shows at the next refresh as before. A zeroed memo knows nothing.
+struct MPEG2ChoiceListMemo {
+  struct Entry {
+    const void* property;  // not a reference: compared, never used
+    uint64_t digest;
+  };
+  static constexpr int kEntries = 12;
+  Entry entries[kEntries];
+};
+
 // The user data of every change callback; lives inside the codec object for its
 // whole life. vault, stringService and servicesManager are counted references.
 struct MPEG2CallbackContext {
@@ -27,6 +41,10 @@ struct MPEG2CallbackContext {
   uint8_t* auxiliaryFlag;
   // What is known of *settings: see MPEG2LimitsState. Null: nothing is ever known.
   uint8_t* limitsState;
+  // The lists an edit built into the vault's properties. The change callback trusts
+  // it only while the limits are held (see MPEG2LimitsState): whatever else writes
+  // those lists (setup, a failed edit) leaves the limits unknown first.
+  MPEG2ChoiceListMemo choiceLists;
 };
 
 // Whether the record is known to be inside the limits, which lets an edit that moves
@@ -49,4 +67,7 @@ struct MPEG2SyncContext {
   double* qualityLevel;
   uint32_t* qualityMode;
   uint8_t* auxiliaryFlag;
+  // Set only while an edit refreshes the vault's own properties in place; null: every
+  // list is rebuilt.
+  MPEG2ChoiceListMemo* choiceLists = nullptr;
 };

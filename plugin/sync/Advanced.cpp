@@ -55,8 +55,9 @@ uint32_t SyncForceVBVDelay(IVProperty* property, uint32_t flags, const MPEG2Sync
       property, flags, context,
       [](CVEnumProperty& p, const MPEG2SyncContext& c) {
         const MPEG2VideoSettings& s = *c.settings;
-        p.RemoveAllEnumStrings();
-        AddChoice(p, c, kForceVBVDelayChoices[s.constantBitRate == 1 ? 0 : 1]);
+        ChoiceList<1> list(p, c, MemoizedList::kForceVBVDelay);
+        list.Add(kForceVBVDelayChoices[s.constantBitRate == 1 ? 0 : 1]);
+        list.Finish();
         return ToHost(s.forceVBVDelay);
       },
       [](uint32_t value, const MPEG2SyncContext& c) {
@@ -70,10 +71,10 @@ uint32_t SyncIntraDCPrecision(IVProperty* property, uint32_t flags,
       property, flags, context,
       [](CVEnumProperty& p, const MPEG2SyncContext& c) {
         const MPEG2VideoSettings& s = *c.settings;
-        p.RemoveAllEnumStrings();
         const std::span<const ChoiceText> all(kIntraDCPrecisionChoices);
-        AddChoices(p, c,
-                   all.first(static_cast<std::size_t>(MaxIntraDCPrecisionFor(s.profile)) + 1));
+        ChoiceList<std::size(kIntraDCPrecisionChoices)> list(p, c, MemoizedList::kIntraDCPrecision);
+        list.Add(all.first(static_cast<std::size_t>(MaxIntraDCPrecisionFor(s.profile)) + 1));
+        list.Finish();
         return ToHost(s.intraDCPrecision);
       },
       [](uint32_t value, const MPEG2SyncContext& c) {
@@ -89,14 +90,17 @@ uint32_t SyncFramePredDCT(uint32_t id, IVProperty* property, uint32_t flags,
   // Only 423, 424 and 425 have a record word.
   if (instance == std::end(kFramePredDCTFields)) return kResultMissingArgument;
   const RecordField<int32_t> field = instance->field;
+  const auto memoized = static_cast<MemoizedList>(static_cast<int>(MemoizedList::kFramePredDCT423) +
+                                                  (instance - kFramePredDCTFields));
   return Synchronize<EnumAccess>(
       property, flags, context,
-      [field](CVEnumProperty& p, const MPEG2SyncContext& c) {
+      [field, memoized](CVEnumProperty& p, const MPEG2SyncContext& c) {
         const MPEG2VideoSettings& s = *c.settings;
-        p.RemoveAllEnumStrings();
+        ChoiceList<std::size(kFramePredDCTChoices)> list(p, c, memoized);
         // Field prediction and field DCT need interlaced frames.
-        if (s.progressiveFrame == 0) AddChoice(p, c, kFramePredDCTChoices[0]);
-        AddChoice(p, c, kFramePredDCTChoices[1]);
+        if (s.progressiveFrame == 0) list.Add(kFramePredDCTChoices[0]);
+        list.Add(kFramePredDCTChoices[1]);
+        list.Finish();
         return ToHost(field.Read(s));
       },
       [field](uint32_t value, const MPEG2SyncContext& c) {

@@ -273,13 +273,14 @@ uint32_t SyncLevel(IVProperty* property, uint32_t flags, const MPEG2SyncContext*
       property, flags, context,
       [](CVEnumProperty& p, const MPEG2SyncContext& c) {
         const MPEG2VideoSettings& s = *c.settings;
-        p.RemoveAllEnumStrings();
         // A profile outside the table offers no level; the selection is still tried.
+        ChoiceList<std::size(kLevelChoices)> list(p, c, MemoizedList::kLevel);
         for (int32_t level : LevelsFor(s.profile)) {
           if (const ChoiceText* choice = FindChoice(kLevelChoices, ToHost(level))) {
-            AddChoice(p, c, *choice);
+            list.Add(*choice);
           }
         }
+        list.Finish();
         return ToHost(s.level);
       },
       [](uint32_t value, const MPEG2SyncContext& c) { c.settings->level = FromHost(value); });
@@ -334,13 +335,14 @@ uint32_t SyncFieldOrder(IVProperty* property, uint32_t flags, const MPEG2SyncCon
       property, flags, context,
       [](CVEnumProperty& p, const MPEG2SyncContext& c) {
         const MPEG2VideoSettings& s = *c.settings;
-        p.RemoveAllEnumStrings();
+        ChoiceList<std::size(kFieldOrderChoices)> list(p, c, MemoizedList::kFieldOrder);
         // Pulldown and rates above 30 fps are coded as progressive frames only.
         if (s.pulldown != kPulldownNone || !IsInterlacedRate(s.frameRateCode)) {
-          AddChoice(p, c, kFieldOrderChoices[0]);
+          list.Add(kFieldOrderChoices[0]);
         } else {
-          AddChoices(p, c, kFieldOrderChoices);
+          list.Add(kFieldOrderChoices);
         }
+        list.Finish();
         if (s.progressiveFrame != 0) return 0u;
         return s.topFieldFirst != 0 ? 1u : 2u;
       },

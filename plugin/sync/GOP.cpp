@@ -1,6 +1,8 @@
 // Synchronizers of the GOP structure (M, N, automatic placement) and of the
 // progressive sequence and frame choices.
 
+#include <algorithm>
+
 #include "mpeg2codec/PropertyIds.h"
 #include "sync/Rules.h"
 #include "sync/SyncFrame.h"
@@ -17,9 +19,10 @@ uint32_t SyncMFrames(IVProperty* property, uint32_t flags, const MPEG2SyncContex
       property, flags, context,
       [](CVEnumLongProperty& p, const MPEG2SyncContext& c) {
         const MPEG2VideoSettings& s = *c.settings;
-        p.RemoveAllEnumValuess();
         const int32_t limit = MaxMFramesFor(s.profile);
-        for (int32_t m = 1; m <= limit; ++m) p.AddEnumLongValue(ToHost(m));
+        BuildValueList(p, c, MemoizedList::kMFrames, ToHost(limit), [limit](auto add) {
+          for (int32_t m = 1; m <= limit; ++m) add(ToHost(m));
+        });
         return ToHost(s.mFrames);
       },
       [](uint32_t value, const MPEG2SyncContext& c) { c.settings->mFrames = FromHost(value); });
@@ -30,12 +33,12 @@ uint32_t SyncNFrames(IVProperty* property, uint32_t flags, const MPEG2SyncContex
       property, flags, context,
       [](CVEnumLongProperty& p, const MPEG2SyncContext& c) {
         const MPEG2VideoSettings& s = *c.settings;
-        p.RemoveAllEnumValuess();
         // No N is a multiple of an M below 1, so such a record gets an empty list.
-        if (s.mFrames >= 1) {
-          const int32_t m = s.mFrames;
-          for (int32_t n = m; n <= kMaxNFrames; n += m) p.AddEnumLongValue(ToHost(n));
-        }
+        const int32_t m = std::max(s.mFrames, 0);
+        BuildValueList(p, c, MemoizedList::kNFrames, ToHost(m), [m](auto add) {
+          if (m < 1) return;
+          for (int32_t n = m; n <= kMaxNFrames; n += m) add(ToHost(n));
+        });
         return ToHost(s.nFrames);
       },
       [](uint32_t value, const MPEG2SyncContext& c) { c.settings->nFrames = FromHost(value); });

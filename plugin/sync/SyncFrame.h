@@ -7,7 +7,10 @@
 //   4. release the interface and return the final getter's or setter's result.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <utility>
 
@@ -161,6 +164,140 @@ inline void AddChoice(Quorvel::CVEnumProperty& property, const MPEG2SyncContext&
 inline void AddChoices(Quorvel::CVEnumProperty& property, const MPEG2SyncContext& context,
                        std::span<const ChoiceText> choices) {
   for (const ChoiceText& choice : choices) AddChoice(property, context, choice);
+}
+
+// ---- Choice lists that are left alone when unchanged ------------------------------
+
+// The lists an edit's refreshes often build exactly as they were, one memo entry each.
+// The frame-rate list is not among them: the host's editor may replace its selected
+// label (the window-string callback), which only a rebuild puts right.
+enum class MemoizedList : uint8_t {
+  kFieldOrder,
+  kLevel,
+  kIntraDCPrecision,
+  kForceVBVDelay,
+  kMFrames,
+  kNFrames,
+  kFramePredDCT423,
+  kFramePredDCT424,
+  kFramePredDCT425,
+  kCount,
+};
+static_assert(static_cast<int>(MemoizedList::kCount) <= MPEG2ChoiceListMemo::kEntries);
+
+// FNV-1a, 64 bits, a word at a time, over whatever a list is built from. Each step is
+// a bijection of the state, so two lists that differ in one word never meet.
+class ListDigest {
+ public:
+  void Add(uint64_t word) { mValue = (mValue ^ word) * 0x100000001b3ull; }
+  void Add(const Quorvel::VUString& text) {
+    Add(text.size());
+    constexpr std::size_t kUnitsPerWord = sizeof(uint64_t) / sizeof(char16_t);
+    std::size_t i = 0;
+    for (; i + kUnitsPerWord <= text.size(); i += kUnitsPerWord) {
+      uint64_t word = 0;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      Add(word);
+    }
+    for (; i < text.size(); ++i) Add(text[i]);
+  }
+  uint64_t Value() const { return mValue; }
+
+ private:
+  uint64_t mValue = 0xcbf29ce484222325ull;
+};
+
+// Whether `property` already holds the list of digest `digest`. Without a memo in the
+// context nothing is known and nothing is remembered.
+class ListMemoSlot {
+ public:
+  ListMemoSlot(const MPEG2SyncContext& context, MemoizedList list, const void* property)
+      : mEntry(context.choiceLists != nullptr
+                   ? &context.choiceLists->entries[static_cast<int>(list)]
+                   : nullptr),
+        mProperty(property) {}
+
+  bool Known() const { return mEntry != nullptr; }
+  bool Holds(uint64_t digest) const {
+    return mEntry != nullptr && mEntry->property == mProperty && mEntry->digest == digest;
+  }
+  // Before the list is touched: a rebuild cut short leaves nothing remembered.
+  void Forget() const {
+    if (mEntry != nullptr) mEntry->property = nullptr;
+  }
+  void Remember(uint64_t digest) const {
+    if (mEntry != nullptr) *mEntry = {mProperty, digest};
+  }
+
+ private:
+  MPEG2ChoiceListMemo::Entry* mEntry;
+  const void* mProperty;
+};
+
+// A labelled choice list as a synchronizer states it, at most `Capacity` choices,
+// ended with Finish. Without a memo the list is rebuilt as it is stated. With one,
+// the labels are still fetched (a table loaded since shows), and the property is
+// rebuilt only when the IDs or labels differ from the list it was last given.
+template <std::size_t Capacity>
+class ChoiceList {
+ public:
+  ChoiceList(Quorvel::CVEnumProperty& property, const MPEG2SyncContext& context, MemoizedList list)
+      : mProperty(property), mContext(context), mSlot(context, list, &property) {
+    if (!mSlot.Known()) mProperty.RemoveAllEnumStrings();
+  }
+
+  void Add(const ChoiceText& choice) {
+    if (!mSlot.Known()) {
+      AddChoice(mProperty, mContext, choice);
+      return;
+    }
+    Choice& added = mChoices.at(mCount++);
+    added.label = Localized(mContext, choice.key);
+    added.id = choice.id;
+    mDigest.Add(added.id);
+    mDigest.Add(added.label);
+  }
+  void Add(std::span<const ChoiceText> choices) {
+    for (const ChoiceText& choice : choices) Add(choice);
+  }
+
+  void Finish() {
+    if (!mSlot.Known()) return;
+    mDigest.Add(mCount);
+    if (mSlot.Holds(mDigest.Value())) return;
+    mSlot.Forget();
+    mProperty.RemoveAllEnumStrings();
+    for (std::size_t i = 0; i < mCount; ++i) {
+      mProperty.AddEnumString(mChoices[i].label, mChoices[i].id);
+    }
+    mSlot.Remember(mDigest.Value());
+  }
+
+ private:
+  struct Choice {
+    Quorvel::VUString label;
+    uint32_t id = 0;
+  };
+  Quorvel::CVEnumProperty& mProperty;
+  const MPEG2SyncContext& mContext;
+  const ListMemoSlot mSlot;
+  ListDigest mDigest;
+  std::array<Choice, Capacity> mChoices{};
+  std::size_t mCount = 0;
+};
+
+// A number list (M, N frames) that follows from `inputs` alone: `generate(add)` calls
+// add(value) for each value in order. The property is rebuilt unless it holds the
+// list of these very inputs.
+template <typename Generate>
+void BuildValueList(Quorvel::CVEnumLongProperty& property, const MPEG2SyncContext& context,
+                    MemoizedList list, uint64_t inputs, Generate&& generate) {
+  const ListMemoSlot slot(context, list, &property);
+  if (slot.Holds(inputs)) return;
+  slot.Forget();
+  property.RemoveAllEnumValuess();
+  generate([&property](uint32_t value) { property.AddEnumLongValue(value); });
+  slot.Remember(inputs);
 }
 
 // The record word of each frame/field DCT property; progressive frames set all three.

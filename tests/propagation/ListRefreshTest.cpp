@@ -1,0 +1,135 @@
+// An edit leaves a choice list alone when it would rebuild it the same; what the
+// panel shows must still be what a rebuild would give, whatever happened to the list
+// between two edits.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "PropagationFixture.h"
+#include "mpeg2codec/PropertyIds.h"
+#include "ostrahost/Utf.h"
+#include "settings/ChoiceTables.h"
+
+namespace propagationtest {
+namespace {
+
+using namespace Quorvel;
+using namespace mpeg2codec;
+using namespace mpeg2;
+
+using ListRefresh = PropagationTest;
+
+std::vector<uint64_t> ChoiceIdsOf(IVProperty* property) {
+  std::vector<uint64_t> ids;
+  if (const auto p = ostrahost::Query<CVEnumProperty>(property)) {
+    for (const CVEnumProperty::Choice& choice : p->GetChoices()) ids.push_back(choice.id);
+  }
+  return ids;
+}
+
+std::vector<std::u16string> LabelsOf(IVProperty* property) {
+  std::vector<std::u16string> labels;
+  if (const auto p = ostrahost::Query<CVEnumProperty>(property)) {
+    for (const CVEnumProperty::Choice& choice : p->GetChoices()) labels.push_back(choice.label);
+  }
+  return labels;
+}
+
+std::vector<uint32_t> ValuesOf(IVProperty* property) {
+  const auto p = ostrahost::Query<CVEnumLongProperty>(property);
+  return p ? p->GetValues() : std::vector<uint32_t>{};
+}
+
+// Every property of the vault, cloned into a preset.
+Ref<CVPropertyVault> PresetOf(CVPropertyVault* vault) {
+  Ref<CVPropertyVault> preset(new CVPropertyVault(nullptr));
+  uint32_t count = 0;
+  vault->GetCount(&count);
+  for (uint32_t i = 0; i < count; ++i) {
+    Ref<IVProperty> p;
+    vault->GetAt(i, p.Out());
+    preset->Add(ostrahost::CloneOf(p.get()).get());
+  }
+  return preset;
+}
+
+TEST_F(ListRefresh, ATranslationLoadedBetweenEditsShowsInTheListsTheNextEditRefreshes) {
+  struct Case {
+    const char* name;
+    uint32_t edited;
+    uint32_t first;
+    uint32_t second;
+    uint32_t shown;  // refreshed by both edits, with the same choices
+    const char* key;
+  };
+  const Case cases[] = {
+      {"TV standard, field order", kPropTVStandard, kTVStandardPAL, kTVStandardNTSC,
+       kPropFieldOrder, kFieldOrderChoices[1].key},
+      {"profile, level", kPropProfile, kProfileHigh, kProfileMain, kPropLevel,
+       kLevelChoices[0].key},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Choose(c.edited, c.first);
+    Choose(c.edited, c.second);
+    const std::vector<uint64_t> ids = ChoiceIdsOf(Find(c.shown).get());
+    const std::string key(c.key);
+    const std::string translated = "translated " + key.substr(key.rfind('=') + 1);
+    ASSERT_EQ(ostrahost::LoadTranslations(
+                  session->Services(), key.substr(0, key.rfind('=')) + "=" + translated, nullptr),
+              0u);
+
+    Choose(c.edited, c.first);
+    Choose(c.edited, c.second);
+    EXPECT_EQ(ChoiceIdsOf(Find(c.shown).get()), ids);
+    const std::vector<std::u16string> labels = LabelsOf(Find(c.shown).get());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), ostrahost::Utf16FromUtf8(translated)),
+              labels.end());
+  }
+}
+
+TEST_F(ListRefresh, ListsSetupRebuiltBetweenEditsAreRebuiltByTheNextEdit) {
+  // The Main profile's preset offers four levels and M up to 8; Simple one level, M 1.
+  const Ref<CVPropertyVault> mainProfile = PresetOf(vault);
+  Choose(kPropProfile, kProfileSimple);
+  const std::vector<uint64_t> simpleLevels = ChoiceIdsOf(Find(kPropLevel).get());
+  const std::vector<uint32_t> simpleM = ValuesOf(Find(kPropMFrames).get());
+  ASSERT_EQ(session->Setup(mainProfile.get()), 0u);
+  ASSERT_NE(ChoiceIdsOf(Find(kPropLevel).get()), simpleLevels);
+  ASSERT_NE(ValuesOf(Find(kPropMFrames).get()), simpleM);
+
+  Choose(kPropProfile, kProfileSimple);
+  EXPECT_EQ(ChoiceIdsOf(Find(kPropLevel).get()), simpleLevels);
+  EXPECT_EQ(ValuesOf(Find(kPropMFrames).get()), simpleM);
+}
+
+TEST_F(ListRefresh, APreviewBetweenEditsLeavesTheNextEditsListsRight) {
+  Choose(kPropProfile, kProfileHigh);
+  const std::vector<uint64_t> highLevels = ChoiceIdsOf(Find(kPropLevel).get());
+  Choose(kPropProfile, kProfileMain);
+  const std::vector<uint64_t> mainLevels = ChoiceIdsOf(Find(kPropLevel).get());
+  ASSERT_NE(mainLevels, highLevels);
+
+  const auto preview = PreviewChoice(kPropProfile, kProfileHigh);
+  EXPECT_EQ(ChoiceIdsOf(preview->Find(kPropLevel)->modified), highLevels);
+  EXPECT_EQ(ChoiceIdsOf(Find(kPropLevel).get()), mainLevels);
+  Choose(kPropProfile, kProfileHigh);
+  EXPECT_EQ(ChoiceIdsOf(Find(kPropLevel).get()), highLevels);
+}
+
+TEST_F(ListRefresh, AFrameRateLabelTheEditorReplacedIsPutRightByTheNextRefresh) {
+  Choose(kPropTVStandard, kTVStandardPAL);
+  const std::u16string label = SelectedLabelOf(Find(kPropFrameRate).get());
+  const auto frameRate = ostrahost::Query<CVPropertyAdvanced>(Find(kPropFrameRate).get());
+  ASSERT_TRUE(frameRate);
+  frameRate->NotifyWindowStringChanged(u"the editor's text");
+  ASSERT_EQ(SelectedLabelOf(Find(kPropFrameRate).get()), u"the editor's text");
+
+  // NTSC and back: the same PAL list as before the editor's text.
+  Choose(kPropTVStandard, kTVStandardNTSC);
+  Choose(kPropTVStandard, kTVStandardPAL);
+  EXPECT_EQ(SelectedLabelOf(Find(kPropFrameRate).get()), label);
+}
+
+}  // namespace
+}  // namespace propagationtest
