@@ -149,7 +149,9 @@ int32_t MaxDimensionAtRate(CodedFrame frame, uint32_t CodedFrame::*dimension, in
   if (rate == nullptr) return levelMaximum;
   frame.*dimension = static_cast<uint32_t>(levelMaximum);
   if (RateFits(frame, *rate)) return levelMaximum;
-  for (int32_t v = levelMaximum / unit * unit; v >= unit; v -= unit) {
+  // The first step below a maximum that is a whole number of units is one unit down.
+  const int32_t first = levelMaximum % unit == 0 ? levelMaximum - unit : levelMaximum / unit * unit;
+  for (int32_t v = first; v >= unit; v -= unit) {
     frame.*dimension = static_cast<uint32_t>(v);
     if (RateFits(frame, *rate)) return std::max(v, kMinFrameDimension);
   }
