@@ -62,14 +62,14 @@ std::string_view FormatRatio(double number, char (&digits)[400]) {
       auto whole = static_cast<uint64_t>(scaled);
       const long double fraction = scaled - static_cast<long double>(whole);
       if (fraction > 0.5L || (fraction == 0.5L && (whole & 1) != 0)) ++whole;
-      char reversed[24];
-      int n = 0;
-      for (uint64_t rest = whole; n < 4 || rest != 0; rest /= 10) {
-        if (n == 3) reversed[n++] = '.';
-        reversed[n++] = static_cast<char>('0' + rest % 10);
-      }
-      for (int i = 0; i < n; ++i) digits[i] = reversed[n - 1 - i];
-      return std::string_view(digits, static_cast<std::size_t>(n));
+      // The whole part, a point and the three decimals.
+      char* end = std::to_chars(digits, digits + 24, whole / 1000).ptr;
+      const auto thousandths = static_cast<unsigned>(whole % 1000);
+      *end++ = '.';
+      *end++ = static_cast<char>('0' + thousandths / 100);
+      *end++ = static_cast<char>('0' + thousandths / 10 % 10);
+      *end++ = static_cast<char>('0' + thousandths % 10);
+      return std::string_view(digits, static_cast<std::size_t>(end - digits));
     }
   }
   const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number,
@@ -220,20 +220,25 @@ VUString ComposePixelAspectLabel(Quorvel::IVStringService* strings, const char* 
 
   char16_t label[kLongestLabel];
   std::size_t length = 0;
-  const auto append = [&label, &length](auto first, std::size_t count) {
-    count = std::min(count, kLongestLabel - length);
-    for (std::size_t i = 0; i < count; ++i) label[length + i] = static_cast<char16_t>(first[i]);
+  const auto room = [&length](std::size_t count) {
+    return std::min(count, kLongestLabel - length);
+  };
+  const auto appendAscii = [&](const char* text, std::size_t count) {
+    count = room(count);
+    for (std::size_t i = 0; i < count; ++i) label[length + i] = static_cast<char16_t>(text[i]);
     length += count;
   };
   for (const char* t = kPixelAspectLabelTemplate; *t != '\0'; ++t) {
     if (t[0] == '^' && t[1] == '1') {
-      append(nameText.data(), nameText.size());
+      const std::size_t count = room(nameText.size());
+      std::memcpy(label + length, nameText.data(), count * sizeof(char16_t));
+      length += count;
       ++t;
     } else if (t[0] == '^' && t[1] == '2') {
-      append(numberText.data(), numberText.size());
+      appendAscii(numberText.data(), numberText.size());
       ++t;
     } else {
-      append(t, 1);
+      appendAscii(t, 1);
     }
   }
   return VUString(label, length);

@@ -314,6 +314,24 @@ TEST_F(BasicVideoSync, PixelAspectLabelsReadAsTheHostComposesThem) {
     }
   }
   EXPECT_EQ(ComposePixelAspectLabel(nullptr, "Square", 1.0), u" (1.000)");
+
+  // A name stops at its first zero unit, wherever it falls.
+  struct ZeroAt : Quorvel::IVStringService {
+    std::size_t position = 0;
+    Quorvel::VUString GetString(const char* key) override {
+      Quorvel::VUString text = StringUtils::VAsciiToUTF16(key);
+      text.insert(position, 1, u'\0');
+      return text;
+    }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+  } zeroAt;
+  const std::string name = "Widescreen 16:9";
+  for (zeroAt.position = 0; zeroAt.position <= name.size(); ++zeroAt.position) {
+    EXPECT_EQ(ComposePixelAspectLabel(&zeroAt, name.c_str(), 1.0),
+              hostLabel(name.substr(0, zeroAt.position).c_str(), 1.0))
+        << zeroAt.position;
+  }
 }
 
 TEST_F(BasicVideoSync, QualityMapsLevelAndModeBothWays) {
