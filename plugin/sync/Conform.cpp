@@ -1,6 +1,7 @@
 // The consistency pass that both an edit and a preset import end with.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <span>
@@ -26,6 +27,24 @@ struct ChoiceField {
   std::span<const ChoiceText> choices;
 };
 
+// The choices of a fixed list as bits, so that a value is checked with one test.
+class ChoiceSet {
+ public:
+  constexpr ChoiceSet() = default;
+  constexpr explicit ChoiceSet(std::span<const ChoiceText> choices) {
+    for (const ChoiceText& c : choices) {
+      if (c.id >= 64) throw "a fixed choice ID beyond the set";  // fails the constant build
+      mBits |= uint64_t{1} << c.id;
+    }
+  }
+  constexpr bool Has(int32_t value) const {
+    return value >= 0 && value < 64 && ((mBits >> value) & 1) != 0;
+  }
+
+ private:
+  uint64_t mBits = 0;
+};
+
 constexpr ChoiceField kChoiceFields[] = {
     {MPEG2_I32_FIELD(aspectRatio), kPixelAspectChoices},
     {MPEG2_I32_FIELD(pulldown), kPulldownChoices},
@@ -47,9 +66,20 @@ int32_t FallbackOr(const MPEG2VideoSettings* fallback, RecordField<int32_t> fiel
   return otherwise;
 }
 
+constexpr auto BuildChoiceSets() {
+  std::array<ChoiceSet, std::size(kChoiceFields)> sets{};
+  for (std::size_t i = 0; i < std::size(kChoiceFields); ++i) {
+    sets[i] = ChoiceSet(kChoiceFields[i].choices);
+  }
+  return sets;
+}
+
+constexpr auto kChoiceSets = BuildChoiceSets();
+
 void ConformChoiceFields(MPEG2VideoSettings& s, const MPEG2VideoSettings* fallback) {
-  for (const ChoiceField& row : kChoiceFields) {
-    if (IsChoice(row.choices, row.field.Read(s))) continue;
+  for (std::size_t i = 0; i < std::size(kChoiceFields); ++i) {
+    const ChoiceField& row = kChoiceFields[i];
+    if (kChoiceSets[i].Has(row.field.Read(s))) continue;
     const auto allowed = [&row](int32_t v) { return IsChoice(row.choices, v); };
     row.field.Write(
         s, FallbackOr(fallback, row.field, allowed, static_cast<int32_t>(row.choices.front().id)));
