@@ -123,8 +123,22 @@ uint32_t CodedFrameSamples(const CodedFrame& f) {
 std::optional<lumomediatypes::FrameRate> FastestRateFor(const CodedFrame& f) {
   const uint32_t samplesPerFrame = CodedFrameSamples(f);
   if (samplesPerFrame == 0) return std::nullopt;
-  return lumomediatypes::FrameRate(static_cast<double>(LuminanceRateFor(f.profile, f.level)) /
-                                   static_cast<double>(samplesPerFrame));
+  const uint32_t luminanceRate = LuminanceRateFor(f.profile, f.level);
+  // One edit asks for the same frame's rate several times (the list, the size ranges,
+  // the consistency pass); the conversion is a pure function, so the last answer of
+  // this thread serves again.
+  struct LastConversion {
+    uint32_t luminanceRate = 0;
+    uint32_t samplesPerFrame = 0;  // 0: none yet
+    lumomediatypes::FrameRate rate = lumomediatypes::FrameRate::FromTicks(0);
+  };
+  thread_local LastConversion last;
+  if (last.samplesPerFrame != samplesPerFrame || last.luminanceRate != luminanceRate) {
+    last = {luminanceRate, samplesPerFrame,
+            lumomediatypes::FrameRate(static_cast<double>(luminanceRate) /
+                                      static_cast<double>(samplesPerFrame))};
+  }
+  return last.rate;
 }
 
 bool RateFits(const std::optional<lumomediatypes::FrameRate>& fastest,
