@@ -123,19 +123,20 @@ uint32_t CodedFrameSamples(const CodedFrame& f) {
 std::optional<lumomediatypes::FrameRate> FastestRateFor(const CodedFrame& f) {
   const uint32_t samplesPerFrame = CodedFrameSamples(f);
   if (samplesPerFrame == 0) return std::nullopt;
-  const uint32_t luminanceRate = LuminanceRateFor(f.profile, f.level);
   // One edit asks for the same frame's rate several times (the list, the size ranges,
   // the consistency pass); the conversion is a pure function, so the last answer of
   // this thread serves again.
   struct LastConversion {
-    uint32_t luminanceRate = 0;
+    int32_t profile = 0;
+    int32_t level = 0;
     uint32_t samplesPerFrame = 0;  // 0: none yet
     lumomediatypes::FrameRate rate = lumomediatypes::FrameRate::FromTicks(0);
   };
   thread_local LastConversion last;
-  if (last.samplesPerFrame != samplesPerFrame || last.luminanceRate != luminanceRate) {
-    last = {luminanceRate, samplesPerFrame,
-            lumomediatypes::FrameRate(static_cast<double>(luminanceRate) /
+  if (last.samplesPerFrame != samplesPerFrame || last.profile != f.profile ||
+      last.level != f.level) {
+    last = {f.profile, f.level, samplesPerFrame,
+            lumomediatypes::FrameRate(static_cast<double>(LuminanceRateFor(f.profile, f.level)) /
                                       static_cast<double>(samplesPerFrame))};
   }
   return last.rate;
@@ -317,12 +318,6 @@ FrameRateSet OfferedFrameRates(const MPEG2VideoSettings& s) {
     offered[static_cast<std::size_t>(index)] = RateFits(fastest, kFrameRateChoices[index]);
   }
   return offered;
-}
-
-bool FrameRateOffered(const FrameRateSet& offered, const FrameRateChoice& choice) {
-  const auto index = &choice - std::begin(kFrameRateChoices);
-  return index >= 0 && index < static_cast<std::ptrdiff_t>(offered.size()) &&
-         offered[static_cast<std::size_t>(index)];
 }
 
 bool FrameRateOffered(const MPEG2VideoSettings& s, const FrameRateChoice& choice) {

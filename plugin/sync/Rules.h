@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <span>
@@ -117,7 +118,11 @@ bool FrameRateOffered(const MPEG2VideoSettings& s, const FrameRateChoice& choice
 // sample-rate conversion for the whole list.
 using FrameRateSet = std::bitset<std::size(kFrameRateChoices)>;
 FrameRateSet OfferedFrameRates(const MPEG2VideoSettings& s);
-bool FrameRateOffered(const FrameRateSet& offered, const FrameRateChoice& choice);
+inline bool FrameRateOffered(const FrameRateSet& offered, const FrameRateChoice& choice) {
+  const auto index = &choice - std::begin(kFrameRateChoices);
+  return index >= 0 && index < static_cast<std::ptrdiff_t>(offered.size()) &&
+         offered[static_cast<std::size_t>(index)];
+}
 
 inline constexpr int32_t kMinFrameDimension = 16;
 // The largest width (or height) within `limit` that keeps the record's frame rate
