@@ -190,8 +190,9 @@ static_assert(static_cast<int>(MemoizedList::kCount) <= MPEG2ChoiceListMemo::kEn
 class ListDigest {
  public:
   void Add(uint64_t word) { mValue = (mValue ^ word) * 0x100000001b3ull; }
-  void Add(const Quorvel::VUString& text) {
-    Add(text.size());
+  // A text and a 32-bit tag (a choice ID) that goes into the same word as its length.
+  void Add(uint32_t tag, const Quorvel::VUString& text) {
+    Add(uint64_t{tag} << 32 | text.size());
     constexpr std::size_t kUnitsPerWord = sizeof(uint64_t) / sizeof(char16_t);
     std::size_t i = 0;
     for (; i + kUnitsPerWord <= text.size(); i += kUnitsPerWord) {
@@ -251,11 +252,10 @@ class ChoiceList {
       AddChoice(mProperty, mContext, choice);
       return;
     }
-    Choice& added = mChoices.at(mCount++);
-    added.label = Localized(mContext, choice.key);
-    added.id = choice.id;
-    mDigest.Add(added.id);
-    mDigest.Add(added.label);
+    Quorvel::VUString& label = mLabels.at(mCount);
+    label = Localized(mContext, choice.key);
+    mIds[mCount++] = choice.id;
+    mDigest.Add(choice.id, label);
   }
   void Add(std::span<const ChoiceText> choices) {
     for (const ChoiceText& choice : choices) Add(choice);
@@ -268,21 +268,18 @@ class ChoiceList {
     mSlot.Forget();
     mProperty.RemoveAllEnumStrings();
     for (std::size_t i = 0; i < mCount; ++i) {
-      mProperty.AddEnumString(mChoices[i].label, mChoices[i].id);
+      mProperty.AddEnumString(mLabels[i], mIds[i]);
     }
     mSlot.Remember(mDigest.Value());
   }
 
  private:
-  struct Choice {
-    Quorvel::VUString label;
-    uint32_t id = 0;
-  };
   Quorvel::CVEnumProperty& mProperty;
   const MPEG2SyncContext& mContext;
   const ListMemoSlot mSlot;
   ListDigest mDigest;
-  std::array<Choice, Capacity> mChoices{};
+  std::array<Quorvel::VUString, Capacity> mLabels;
+  std::array<uint32_t, Capacity> mIds;  // the first mCount are set
   std::size_t mCount = 0;
 };
 
