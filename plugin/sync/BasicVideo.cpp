@@ -54,9 +54,8 @@ constexpr DisplayAspect kDisplayAspects[] = {
 // arithmetic, rounding an exact tie to even as the standard formatting does.
 std::string_view FormatRatio(double number, char (&digits)[400]) {
   static_assert(kPixelAspectDecimals == 3, "the fast path scales by 1000");
-  if (std::isnan(number)) return "nan";
-  if (std::isinf(number)) return number < 0 ? "-inf" : "inf";
   if constexpr (std::numeric_limits<long double>::digits >= 64) {
+    // Neither a NaN nor an infinity passes the bound.
     if (!std::signbit(number) && number < 1e15) {
       const long double scaled = static_cast<long double>(number) * 1000.0L;  // exact
       auto whole = static_cast<uint64_t>(scaled);
@@ -72,6 +71,8 @@ std::string_view FormatRatio(double number, char (&digits)[400]) {
       return std::string_view(digits, static_cast<std::size_t>(end - digits));
     }
   }
+  if (std::isnan(number)) return "nan";
+  if (std::isinf(number)) return number < 0 ? "-inf" : "inf";
   const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number,
                                           std::chars_format::fixed, kPixelAspectDecimals);
   return error == std::errc() ? std::string_view(digits, end) : std::string_view("nan");
@@ -118,10 +119,12 @@ uint32_t FitFrameDimension(const FrameDimension& dimension, CVLongProperty& p,
   MPEG2VideoSettings& s = *c.settings;
   uint32_t maximum = 0;
   uint32_t minimum = 0;
-  p.GetRangeMax(&maximum);
   p.GetRangeMin(&minimum);
+  // A pair outside the table keeps the range's maximum.
   if (const auto limit = FrameSizeLimitFor(s.profile, s.level, TVStandardOf(c))) {
     maximum = ToHost(dimension.maximumAtRate(s, *limit));
+  } else {
+    p.GetRangeMax(&maximum);
   }
   p.SetRange(minimum, maximum);
   // The record value is signed and the bound unsigned; compare them exactly.
