@@ -1,6 +1,7 @@
 // The two records of pointers that tie the codec object's state to the
 // synchronizers and the change callback, without either seeing the object itself.
-// Both hold only pointers; the scalars they point to belong to the codec object.
+// Both hold pointers, whose scalars belong to the codec object; the callback context
+// also holds the edits' memo of the choice lists, which lives as long as it does.
 #pragma once
 
 #include <cstdint>
@@ -11,16 +12,17 @@
 #include "mpeg2codec/MPEG2VideoSettings.h"
 
 // What some choice lists of the codec's own properties were last built to: for each
-// list, the property and a 64-bit digest of its choices (IDs and labels, in order).
-// A refresh that would build the same list into the same property leaves it as it
-// is; the labels are still asked of the string service, so a table loaded mid-session
-// shows at the next refresh as before. A zeroed memo knows nothing.
+// list, the property and a 64-bit digest of its choices (IDs and labels, in order, or
+// what a number list follows from). A refresh that would build the same list into the
+// same property leaves it as it is; the labels are still asked of the string service,
+// so a table loaded mid-session shows at the next refresh as before. A zeroed memo
+// knows nothing. One entry per list that sync/SyncFrame.h names.
 struct MPEG2ChoiceListMemo {
   struct Entry {
     const void* property;  // not a reference: compared, never used
     uint64_t digest;
   };
-  static constexpr int kEntries = 12;
+  static constexpr int kEntries = 9;
   Entry entries[kEntries];
 };
 
