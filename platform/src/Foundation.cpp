@@ -15,10 +15,14 @@ using Quorvel::VUString;
 
 Quorvel::VUString VAsciiToUTF16(const char* text) {
   if (text == nullptr) return VUString();
-  VUString out(std::strlen(text), u'\0');
-  for (char16_t& unit : out) {
-    const auto c = static_cast<unsigned char>(*text++);
-    unit = c < 0x80 ? static_cast<char16_t>(c) : u'\uFFFD';
+  const std::size_t length = std::strlen(text);
+  VUString out(length, u'\0');
+  // Indexed over plain pointers so that the compiler widens many bytes at a time:
+  // every name, description and label of a codec passes through here.
+  char16_t* units = out.data();
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    units[i] = c < 0x80 ? static_cast<char16_t>(c) : u'\uFFFD';
   }
   return out;
 }
