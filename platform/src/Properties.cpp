@@ -57,9 +57,10 @@ void AppendBytes(std::vector<uint8_t>& out, T value) {
   out.insert(out.end(), bytes, bytes + sizeof value);
 }
 
-// The one copy of a name or description that every property with that text points
-// at. Texts are never dropped: a host shows the same few hundred again and again,
-// and the table outlives every property (it is never destroyed).
+// The one copy of a name, description or choice label that every property with that
+// text points at. Texts are never dropped: a host shows the same few hundred again
+// and again (labels that carry a figure add one per figure met), and the table
+// outlives every property (it is never destroyed).
 struct SameText {
   // Most look-ups find their text, so they compare it in full: memcmp does that many
   // units at a time, where the character traits compare one by one.
@@ -69,13 +70,43 @@ struct SameText {
   }
 };
 
+// A hash from the length and the first and last few units: enough to tell apart the
+// texts one thread meets in a row, at a fraction of the cost of hashing them whole.
+size_t QuickTextHash(const VUString& text) {
+  const size_t size = text.size();
+  uint64_t h = size * 0x9e3779b97f4a7c15u;
+  if (size >= 4) {
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    std::memcpy(&head, text.data(), sizeof head);
+    std::memcpy(&tail, text.data() + size - 4, sizeof tail);
+    h = (h ^ head) * 0xff51afd7ed558ccdu;
+    h = (h ^ tail) * 0xc4ceb9fe1a85ec53u;
+  } else {
+    for (const char16_t unit : text) h = (h ^ unit) * 0xff51afd7ed558ccdu;
+  }
+  return static_cast<size_t>(h ^ (h >> 32));
+}
+
 const VUString* SharedText(const VUString& text) {
+  // Each thread remembers the shared texts it met last, so that the usual look-up (a
+  // codec's texts again, for the next codec or the next refresh) takes no lock. The
+  // texts are never dropped, so a remembered one never dangles.
+  constexpr size_t kRecentTexts = 256;
+  OSTRAHOST_FIXED_TLS thread_local const VUString* recent[kRecentTexts] = {};
+  const VUString*& slot = recent[QuickTextHash(text) % kRecentTexts];
+  if (slot != nullptr && SameText()(*slot, text)) return slot;
+
   using Texts = std::unordered_set<VUString, std::hash<VUString>, SameText>;
   static std::mutex* const mutex = new std::mutex;
   static Texts* const texts = new Texts;
   const std::lock_guard lock(*mutex);
-  return &*texts->insert(text).first;
+  slot = &*texts->insert(text).first;
+  return slot;
 }
+
+// Frame rates, the longest list of the module, have eight choices.
+constexpr size_t kUsualChoiceCount = 8;
 
 CVPropertyAdvanced* CountedCopy(CVPropertyAdvanced* copy, ObjectKind kind) {
   ostrahost::detail::CountCreated(kind);
@@ -273,30 +304,60 @@ VResult CVEnumProperty::AddEnumString(const VUString& text, uint32_t id) {
   return AddEnumString64(text, id);
 }
 
+const std::vector<CVEnumProperty::Choice>& CVEnumProperty::GetChoices() const {
+  static const std::vector<Choice>* const none = new std::vector<Choice>;
+  return mChoices != nullptr ? *mChoices : *none;
+}
+
+std::vector<CVEnumProperty::Choice>& CVEnumProperty::OwnChoices() {
+  if (mChoices == nullptr) {
+    mChoices = std::make_shared<std::vector<Choice>>();
+    // Room for the longest list a module usually offers, so that building one grows
+    // it once; a rebuild after RemoveAllEnumStrings reuses it.
+    mChoices->reserve(kUsualChoiceCount);
+  } else if (mChoices.use_count() > 1) {
+    // A property is used from one thread at a time, so a count of one cannot rise
+    // behind our back: only this property could hand its list to a new clone.
+    mChoices = std::make_shared<std::vector<Choice>>(*mChoices);
+  }
+  return *mChoices;
+}
+
 VResult CVEnumProperty::AddEnumString64(const VUString& text, uint64_t id) {
-  mChoices.push_back(Choice{id, text});
+  OwnChoices().push_back(Choice{id, *SharedText(text)});
   return kVResultOK;
 }
 
 VResult CVEnumProperty::RemoveAllEnumStrings() {
-  mChoices.clear();
+  if (mChoices == nullptr) return kVResultOK;
+  if (mChoices.use_count() > 1) {
+    mChoices.reset();
+  } else {
+    mChoices->clear();
+  }
   return kVResultOK;
 }
 
 VResult CVEnumProperty::ChangeCurSelString(const VUString& text) {
   if (!mHasSelection) return kVResultNoSelection;
-  for (Choice& choice : mChoices) {
-    if (choice.id == mSelection) {
-      choice.label = text;
-      return kVResultOK;
+  const std::vector<Choice>& current = GetChoices();
+  for (size_t i = 0; i < current.size(); ++i) {
+    if (current[i].id != mSelection) continue;
+    // A choice refers to its label, so the list is rebuilt around the new one.
+    auto changed = std::make_shared<std::vector<Choice>>();
+    changed->reserve(current.size());
+    for (size_t j = 0; j < current.size(); ++j) {
+      changed->push_back(j == i ? Choice{current[j].id, *SharedText(text)} : current[j]);
     }
+    mChoices = std::move(changed);
+    return kVResultOK;
   }
   return kVResultNotFound;
 }
 
 VResult CVEnumProperty::Select(uint64_t id, bool notify) {
   bool known = false;
-  for (const Choice& choice : mChoices) known = known || choice.id == id;
+  for (const Choice& choice : GetChoices()) known = known || choice.id == id;
   if (!known) return kVResultNotAChoice;
   IVProperty* snapshot = notify ? SnapshotForNotify() : nullptr;
   mSelection = id;

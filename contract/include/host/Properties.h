@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "host/IVProperty.h"
@@ -129,12 +130,14 @@ class OSTRAHOST_API CVEnumProperty : public CVPropertyAdvanced, public IVPropert
   // Replaces the label of the selected choice (the editor's text for it).
   VResult ChangeCurSelString(const VUString& text);
 
-  // Host side.
+  // Host side. A label is one shared, immutable copy of its text, like names and
+  // descriptions: it stays valid for the rest of the process, also after the choice
+  // is removed. Clones share the list itself until one of them changes it.
   struct Choice {
     uint64_t id;
-    VUString label;
+    const VUString& label;
   };
-  const std::vector<Choice>& GetChoices() const { return mChoices; }
+  const std::vector<Choice>& GetChoices() const;
   bool HasSelection() const { return mHasSelection; }
 
  protected:
@@ -145,7 +148,9 @@ class OSTRAHOST_API CVEnumProperty : public CVPropertyAdvanced, public IVPropert
 
  private:
   VResult Select(uint64_t id, bool notify);
-  std::vector<Choice> mChoices;
+  // The list this property alone may change, copied first while a clone shares it.
+  std::vector<Choice>& OwnChoices();
+  std::shared_ptr<std::vector<Choice>> mChoices;  // null while there are none
   uint64_t mSelection = 0;
   bool mHasSelection = false;
 };
