@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "LiveObjects.h"
+#include "RecentEntries.h"
 #include "Registry.h"
 #include "ostrahost/Host.h"
 
@@ -92,17 +93,20 @@ const VUString* SharedText(const VUString& text) {
   // Each thread remembers the shared texts it met last, so that the usual look-up (a
   // codec's texts again, for the next codec or the next refresh) takes no lock. The
   // texts are never dropped, so a remembered one never dangles.
-  constexpr size_t kRecentTexts = 256;
-  OSTRAHOST_FIXED_TLS thread_local const VUString* recent[kRecentTexts] = {};
-  const VUString*& slot = recent[QuickTextHash(text) % kRecentTexts];
-  if (slot != nullptr && SameText()(*slot, text)) return slot;
+  thread_local ostrahost::detail::RecentEntries<const VUString*, 256> recent;
+  const size_t hash = QuickTextHash(text);
+  const auto matches = [&text](const VUString* known) {
+    return known != nullptr && SameText()(*known, text);
+  };
+  if (const VUString* const* known = recent.Find(hash, matches)) return *known;
 
   using Texts = std::unordered_set<VUString, std::hash<VUString>, SameText>;
   static std::mutex* const mutex = new std::mutex;
   static Texts* const texts = new Texts;
   const std::lock_guard lock(*mutex);
-  slot = &*texts->insert(text).first;
-  return slot;
+  const VUString* shared = &*texts->insert(text).first;
+  recent.Remember(hash, shared);
+  return shared;
 }
 
 // Frame rates, the longest list of the module, have eight choices.
