@@ -1,16 +1,19 @@
 // The host's services: change registry, services manager, string and memory
 // services, and the change sinks.
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
 #include "ListenerTable.h"
 #include "LiveObjects.h"
+#include "RecentEntries.h"
 #include "Registry.h"
 #include "host/Foundation.h"
 #include "ostrahost/Host.h"
@@ -158,6 +161,38 @@ class ChangeRegistry final : public IVPropertyChangeRegistry, Counted {
 
 // ---- String service ------------------------------------------------------------------
 
+// The English text of a key, widened once for the whole process: it depends on the
+// key alone, whatever table a service loads before or after. Each thread remembers
+// where it last found the texts of the keys it asks for; a key is mostly a constant
+// of its caller, so its address finds it, and its content confirms it.
+const VUString& EnglishText(const char* key) {
+  using Known = std::pair<const std::string, VUString>;  // key and English text, never dropped
+  struct Remembered {
+    const char* key;
+    const Known* known;
+  };
+  thread_local detail::RecentEntries<Remembered, 128> recent;
+  const size_t hash =
+      static_cast<size_t>((reinterpret_cast<uintptr_t>(key) * 0x9e3779b97f4a7c15u) >> 32);
+  const auto matches = [key](const Remembered& r) {
+    return r.key == key && std::strcmp(r.known->first.c_str(), key) == 0;
+  };
+  if (const Remembered* r = recent.Find(hash, matches)) return r->known->second;
+
+  static std::mutex* const mutex = new std::mutex;
+  static auto* const texts = new std::unordered_map<std::string, VUString>;
+  const std::lock_guard lock(*mutex);
+  const auto [found, added] = texts->try_emplace(key);
+  if (added) {
+    // A key without an English text shows itself, so a missing text is visible
+    // rather than blank.
+    const char* equals = std::strchr(key, '=');
+    found->second = StringUtils::VAsciiToUTF16(equals != nullptr ? equals + 1 : key);
+  }
+  recent.Remember(hash, Remembered{key, &*found});
+  return found->second;
+}
+
 class StringService final : public IVStringService, Counted {
  public:
   StringService() : Counted(ObjectKind::StringService) {}
@@ -166,17 +201,16 @@ class StringService final : public IVStringService, Counted {
 
   VUString GetString(const char* key) override {
     if (key == nullptr) return VUString();
-    const char* equals = std::strchr(key, '=');
     // Most hosts load no table; then neither a lock nor a key is needed.
     if (mLoaded.load(std::memory_order_acquire)) {
+      const char* equals = std::strchr(key, '=');
       std::lock_guard lock(mMutex);
       const std::string keyPart = equals != nullptr ? std::string(key, equals) : std::string(key);
       const auto found = mTranslations.find(keyPart);
       if (found != mTranslations.end()) return found->second;
     }
-    // Without a translation the key's own English text is the answer; a key without
-    // one shows itself, so a missing text is visible rather than blank.
-    return StringUtils::VAsciiToUTF16(equals != nullptr ? equals + 1 : key);
+    // Without a translation the key's own English text is the answer.
+    return EnglishText(key);
   }
 
   void Load(std::unordered_map<std::string, VUString> table) {
