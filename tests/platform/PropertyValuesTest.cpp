@@ -280,6 +280,51 @@ TEST_F(LeakChecked, ACloneIsAnIndependentDeepCopyWithoutTheWindowStringCallback)
   original->Release();
 }
 
+// A clone shares its original's choice list until one of the two changes it: every
+// change to either side, whichever of them made the clone, leaves the other alone.
+TEST_F(LeakChecked, ChangingTheChoicesOfAPropertyOrItsCloneLeavesTheOtherAlone) {
+  struct ChoiceChange {
+    const char* name;
+    std::function<void(CVEnumProperty&)> change;
+  };
+  const ChoiceChange changes[] = {
+      {"add", [](CVEnumProperty& p) { p.AddEnumString(u"SECAM", 2); }},
+      {"remove all", [](CVEnumProperty& p) { p.RemoveAllEnumStrings(); }},
+      {"relabel the selection", [](CVEnumProperty& p) { p.ChangeCurSelString(u"PAL (625)"); }},
+      {"remove all and rebuild",
+       [](CVEnumProperty& p) {
+         p.RemoveAllEnumStrings();
+         p.AddEnumString(u"PAL", 1);
+       }},
+  };
+  const std::vector<std::u16string> kLabels = {u"NTSC", u"PAL"};
+  for (const ChoiceChange& c : changes) {
+    for (const bool changeTheClone : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (changeTheClone ? " on the clone" : " on the original"));
+      CVEnumProperty* original = Enum();
+      IVProperty* copy = original;
+      ASSERT_EQ(original->Clone(&copy), kVResultOK);
+      auto* clone = static_cast<CVEnumProperty*>(copy);
+      c.change(changeTheClone ? *clone : *original);
+      const CVEnumProperty& untouched = changeTheClone ? *original : *clone;
+      std::vector<std::u16string> labels;
+      for (const auto& choice : untouched.GetChoices()) labels.push_back(choice.label);
+      EXPECT_EQ(labels, kLabels);
+      clone->Release();
+      original->Release();
+    }
+  }
+}
+
+TEST_F(LeakChecked, AChoiceLabelOutlivesItsListAndItsProperty) {
+  CVEnumProperty* p = Enum();
+  const VUString& label = p->GetChoices().at(1).label;
+  p->RemoveAllEnumStrings();
+  p->AddEnumString(u"other", 1);
+  p->Release();
+  EXPECT_EQ(label, u"PAL");
+}
+
 TEST_F(LeakChecked, AFloatCloneOwnsItsOwnAttachedSetting) {
   CVFloatProperty* original = Float();
   original->SetAttachedSetting(2);

@@ -1,5 +1,7 @@
 // The services manager's acquisitions, the string service's translations and the
 // live-object counters.
+#include <cstring>
+
 #include "PlatformTest.h"
 
 namespace {
@@ -150,6 +152,19 @@ TEST_F(Services, StringsFallBackToTheEnglishTextUntilATranslationIsLoaded) {
   EXPECT_EQ(strings->GetString("$$$/Ostra/Codec/Common/Quality=Quality"),
             u"Qualit\u00e4t \U0001F3AC");
   EXPECT_EQ(strings->GetString("$$$/Ostra/Codec/Common/Other=Other"), u"Other");
+  ReleaseStrings(services, strings);
+}
+
+// A host may build its keys in one buffer, one after another: an answer is never
+// taken from the key that buffer held before.
+TEST_F(Services, AKeyIsAnsweredByWhatItSaysNotWhereItIs) {
+  IVStringService* strings = AcquireStrings(services);
+  char key[64] = "$$$/Ostra/Codec/Common/Video_Standard_NTSC=NTSC";
+  EXPECT_EQ(strings->GetString(key), u"NTSC");
+  std::strcpy(key, "$$$/Ostra/Codec/Common/Video_Standard_PAL=PAL");
+  EXPECT_EQ(strings->GetString(key), u"PAL");
+  std::strcpy(key, "$$$/Ostra/Codec/Common/Video_Standard_NTSC=NTSC");
+  EXPECT_EQ(strings->GetString(key), u"NTSC");
   ReleaseStrings(services, strings);
 }
 
