@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "LiveObjects.h"
@@ -108,9 +109,6 @@ const VUString* SharedText(const VUString& text) {
   recent.Remember(hash, shared);
   return shared;
 }
-
-// Frame rates, the longest list of the module, have eight choices.
-constexpr size_t kUsualChoiceCount = 8;
 
 CVPropertyAdvanced* CountedCopy(CVPropertyAdvanced* copy, ObjectKind kind) {
   ostrahost::detail::CountCreated(kind);
@@ -308,37 +306,80 @@ VResult CVEnumProperty::AddEnumString(const VUString& text, uint32_t id) {
   return AddEnumString64(text, id);
 }
 
-const std::vector<CVEnumProperty::Choice>& CVEnumProperty::GetChoices() const {
-  static const std::vector<Choice>* const none = new std::vector<Choice>;
-  return mChoices != nullptr ? *mChoices : *none;
+// One list of choices, never changed and never dropped, like the texts it refers to.
+// The lists that extend it by one choice are found from it, so that a module
+// rebuilding the list it built before (or that another codec built) walks through
+// lists that exist already and allocates nothing.
+struct CVEnumProperty::ChoiceList {
+  std::vector<Choice> choices;
+};
+
+namespace {
+
+// A list, and the choice that extends it.
+struct Extension {
+  const void* list;
+  uint64_t id;
+  const VUString* label;
+  friend bool operator==(const Extension&, const Extension&) = default;
+};
+
+struct ExtensionHash {
+  size_t operator()(const Extension& e) const {
+    uint64_t h = reinterpret_cast<uintptr_t>(e.list) * 0x9e3779b97f4a7c15u;
+    h = (h ^ e.id) * 0xff51afd7ed558ccdu;
+    h = (h ^ reinterpret_cast<uintptr_t>(e.label)) * 0xc4ceb9fe1a85ec53u;
+    return static_cast<size_t>(h ^ (h >> 32));
+  }
+};
+
+}  // namespace
+
+const CVEnumProperty::ChoiceList* CVEnumProperty::Extended(const ChoiceList* list, uint64_t id,
+                                                           const VUString& label) {
+  // As with the texts, each thread remembers the extensions it made last, so that
+  // rebuilding a list takes no lock.
+  struct Remembered {
+    Extension from;
+    const ChoiceList* to;
+  };
+  thread_local ostrahost::detail::RecentEntries<Remembered, 256> recent;
+  const Extension from{list, id, &label};
+  const size_t hash = ExtensionHash()(from);
+  const auto matches = [&from](const Remembered& r) { return r.to != nullptr && r.from == from; };
+  if (const Remembered* r = recent.Find(hash, matches)) return r->to;
+
+  using Lists = std::unordered_map<Extension, const ChoiceList*, ExtensionHash>;
+  static std::mutex* const mutex = new std::mutex;
+  static Lists* const lists = new Lists;
+  const std::lock_guard lock(*mutex);
+  const ChoiceList*& extended = (*lists)[from];
+  if (extended == nullptr) {
+    auto* made = new ChoiceList;
+    const size_t size = list != nullptr ? list->choices.size() : 0;
+    made->choices.reserve(size + 1);
+    if (list != nullptr) {
+      for (const Choice& choice : list->choices) made->choices.push_back(choice);
+    }
+    made->choices.push_back(Choice{id, label});
+    extended = made;
+  }
+  recent.Remember(hash, Remembered{from, extended});
+  return extended;
 }
 
-std::vector<CVEnumProperty::Choice>& CVEnumProperty::OwnChoices() {
-  if (mChoices == nullptr) {
-    mChoices = std::make_shared<std::vector<Choice>>();
-    // Room for the longest list a module usually offers, so that building one grows
-    // it once; a rebuild after RemoveAllEnumStrings reuses it.
-    mChoices->reserve(kUsualChoiceCount);
-  } else if (mChoices.use_count() > 1) {
-    // A property is used from one thread at a time, so a count of one cannot rise
-    // behind our back: only this property could hand its list to a new clone.
-    mChoices = std::make_shared<std::vector<Choice>>(*mChoices);
-  }
-  return *mChoices;
+const std::vector<CVEnumProperty::Choice>& CVEnumProperty::GetChoices() const {
+  static const std::vector<Choice>* const none = new std::vector<Choice>;
+  return mChoices != nullptr ? mChoices->choices : *none;
 }
 
 VResult CVEnumProperty::AddEnumString64(const VUString& text, uint64_t id) {
-  OwnChoices().push_back(Choice{id, *SharedText(text)});
+  mChoices = Extended(mChoices, id, *SharedText(text));
   return kVResultOK;
 }
 
 VResult CVEnumProperty::RemoveAllEnumStrings() {
-  if (mChoices == nullptr) return kVResultOK;
-  if (mChoices.use_count() > 1) {
-    mChoices.reset();
-  } else {
-    mChoices->clear();
-  }
+  mChoices = nullptr;
   return kVResultOK;
 }
 
@@ -347,13 +388,11 @@ VResult CVEnumProperty::ChangeCurSelString(const VUString& text) {
   const std::vector<Choice>& current = GetChoices();
   for (size_t i = 0; i < current.size(); ++i) {
     if (current[i].id != mSelection) continue;
-    // A choice refers to its label, so the list is rebuilt around the new one.
-    auto changed = std::make_shared<std::vector<Choice>>();
-    changed->reserve(current.size());
+    const ChoiceList* changed = nullptr;
     for (size_t j = 0; j < current.size(); ++j) {
-      changed->push_back(j == i ? Choice{current[j].id, *SharedText(text)} : current[j]);
+      changed = Extended(changed, current[j].id, j == i ? *SharedText(text) : current[j].label);
     }
-    mChoices = std::move(changed);
+    mChoices = changed;
     return kVResultOK;
   }
   return kVResultNotFound;

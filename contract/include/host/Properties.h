@@ -22,7 +22,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "host/IVProperty.h"
@@ -131,8 +130,9 @@ class OSTRAHOST_API CVEnumProperty : public CVPropertyAdvanced, public IVPropert
   VResult ChangeCurSelString(const VUString& text);
 
   // Host side. A label is one shared, immutable copy of its text, like names and
-  // descriptions: it stays valid for the rest of the process, also after the choice
-  // is removed. Clones share the list itself until one of them changes it.
+  // descriptions, and a whole list is too: every property that offers the same
+  // choices in the same order refers to the same list, and changing its choices
+  // moves a property to another. Both stay valid for the rest of the process.
   struct Choice {
     uint64_t id;
     const VUString& label;
@@ -147,10 +147,12 @@ class OSTRAHOST_API CVEnumProperty : public CVPropertyAdvanced, public IVPropert
   CVPropertyAdvanced* CloneObject() const override;
 
  private:
+  struct ChoiceList;
+  // The shared list of `list`'s choices followed by one more (null: no choices).
+  static const ChoiceList* Extended(const ChoiceList* list, uint64_t id, const VUString& label);
+
   VResult Select(uint64_t id, bool notify);
-  // The list this property alone may change, copied first while a clone shares it.
-  std::vector<Choice>& OwnChoices();
-  std::shared_ptr<std::vector<Choice>> mChoices;  // null while there are none
+  const ChoiceList* mChoices = nullptr;  // shared and immutable; null while there are none
   uint64_t mSelection = 0;
   bool mHasSelection = false;
 };
