@@ -1,5 +1,7 @@
 #include "ListenerTable.h"
 
+#include <algorithm>
+
 namespace ostrahost::detail {
 
 void ListenerTable::Add(uint32_t cookie, uint32_t propertyID,
@@ -9,6 +11,11 @@ void ListenerTable::Add(uint32_t cookie, uint32_t propertyID,
     mFree = mNodes[index].next;
   } else {
     index = static_cast<uint32_t>(mNodes.size());
+    // Grown by half rather than doubled: a registry usually serves one codec, whose
+    // registrations come in one burst and would leave a doubled table half empty.
+    if (mNodes.size() == mNodes.capacity()) {
+      mNodes.reserve(std::max<size_t>(kFirstNodes, mNodes.capacity() + mNodes.capacity() / 2));
+    }
     mNodes.emplace_back();
   }
   Chain* chain = mChains.Find(propertyID);
@@ -20,7 +27,6 @@ void ListenerTable::Add(uint32_t cookie, uint32_t propertyID,
     chain->head = index;
   }
   chain->tail = index;
-  ++chain->count;
   mNodeByCookie.Insert(cookie, index);
   ++mLive;
 }
@@ -42,7 +48,7 @@ bool ListenerTable::Remove(uint32_t cookie) {
   } else {
     chain->tail = node.prev;
   }
-  if (--chain->count == 0) mChains.Erase(node.propertyID);
+  if (chain->head == kNone) mChains.Erase(node.propertyID);
   node = Node{};
   node.next = mFree;
   mFree = index;

@@ -30,7 +30,7 @@ class FlatMap {
     if ((mUsed + 1) * 4 > mSlots.size() * 3) Grow();
     size_t i = Home(key);
     while (mSlots[i].used) i = Next(i);
-    mSlots[i] = Slot{key, true, value};
+    mSlots[i] = Slot{key, value, true};
     ++mUsed;
     return mSlots[i].value;
   }
@@ -58,10 +58,11 @@ class FlatMap {
   }
 
  private:
+  // The flag last, so that a slot of a 4-byte-aligned value takes one word less.
   struct Slot {
     uint32_t key = 0;
-    bool used = false;
     V value{};
+    bool used = false;
   };
 
   size_t Home(uint32_t key) const {
@@ -107,9 +108,11 @@ class ListenerTable {
 
   uint32_t Count() const { return mLive; }
   uint32_t Count(uint32_t propertyID) const {
-    const Chain* chain = mChains.Find(propertyID);
-    return chain != nullptr ? chain->count : 0;
+    uint32_t count = 0;
+    ForEach(propertyID, [&count](const Listener&) { ++count; });
+    return count;
   }
+  bool Listens(uint32_t propertyID) const { return mChains.Find(propertyID) != nullptr; }
 
   // Calls f(const Listener&) for every registration of `propertyID`, in registration
   // order.
@@ -125,6 +128,7 @@ class ListenerTable {
 
  private:
   static constexpr uint32_t kNone = 0xffffffffu;
+  static constexpr size_t kFirstNodes = 8;
 
   struct Node {
     uint32_t cookie = 0;  // 0: free
@@ -137,7 +141,6 @@ class ListenerTable {
   struct Chain {
     uint32_t head = kNone;
     uint32_t tail = kNone;
-    uint32_t count = 0;
   };
 
   std::vector<Node> mNodes;

@@ -140,7 +140,7 @@ class ChangeRegistry final : public IVPropertyChangeRegistry, Counted {
 
   bool Listens(uint32_t propertyID) {
     std::lock_guard lock(mMutex);
-    return mListeners.Count(propertyID) != 0;
+    return mListeners.Listens(propertyID);
   }
 
   uint32_t Count(std::optional<uint32_t> propertyID) {
