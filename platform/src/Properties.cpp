@@ -110,6 +110,21 @@ const VUString* SharedText(const VUString& text) {
   return shared;
 }
 
+// The window-string callbacks of the properties that have one, with their contexts.
+struct WindowStringCallbacks {
+  struct Entry {
+    CVPropertyAdvanced::WindowStringCallback callback;
+    void* context;
+  };
+  std::mutex mutex;
+  std::unordered_map<const CVPropertyAdvanced*, Entry> entries;
+};
+
+WindowStringCallbacks& TheWindowStringCallbacks() {
+  static auto* const callbacks = new WindowStringCallbacks;  // outlives every property
+  return *callbacks;
+}
+
 CVPropertyAdvanced* CountedCopy(CVPropertyAdvanced* copy, ObjectKind kind) {
   ostrahost::detail::CountCreated(kind);
   return copy;
@@ -144,6 +159,7 @@ CVPropertyAdvanced::CVPropertyAdvanced(const CVPropertyAdvanced& other)
 }
 
 CVPropertyAdvanced::~CVPropertyAdvanced() {
+  if (mHasWindowStringCallback) SetWindowStringChangeCallback(nullptr, nullptr);
   if (mServices != nullptr) mServices->Release();
 }
 
@@ -221,13 +237,26 @@ VResult CVPropertyAdvanced::Clone(IVProperty** inout) {
 
 void CVPropertyAdvanced::SetWindowStringChangeCallback(WindowStringCallback callback,
                                                        void* context) {
-  mWindowStringCallback = callback;
-  mWindowStringContext = context;
+  WindowStringCallbacks& callbacks = TheWindowStringCallbacks();
+  const std::lock_guard lock(callbacks.mutex);
+  if (callback != nullptr) {
+    callbacks.entries[this] = WindowStringCallbacks::Entry{callback, context};
+  } else if (mHasWindowStringCallback) {
+    callbacks.entries.erase(this);
+  }
+  mHasWindowStringCallback = callback != nullptr;
 }
 
 VResult CVPropertyAdvanced::NotifyWindowStringChanged(const char16_t* text) {
-  if (mWindowStringCallback == nullptr) return kVResultOK;
-  return mWindowStringCallback(text != nullptr ? text : u"", mWindowStringContext);
+  if (!mHasWindowStringCallback) return kVResultOK;
+  WindowStringCallbacks::Entry entry{};
+  {
+    WindowStringCallbacks& callbacks = TheWindowStringCallbacks();
+    const std::lock_guard lock(callbacks.mutex);
+    entry = callbacks.entries.at(this);
+  }
+  // Run unlocked: the callback may well set the callback of another property.
+  return entry.callback(text != nullptr ? text : u"", entry.context);
 }
 
 IVProperty* CVPropertyAdvanced::SnapshotForNotify() {

@@ -78,6 +78,9 @@ class OSTRAHOST_API CVPropertyAdvanced : public IVProperty {
 
  private:
   std::atomic<uint32_t> mRefCount{1};
+  // One property of a codec has a window-string callback, so the callbacks are kept
+  // beside the properties, which only say whether they have one.
+  bool mHasWindowStringCallback = false;
   // Every codec's properties carry the same few texts: each points at one shared,
   // immutable copy of its name and description, which a clone shares too.
   const VUString* mName;
@@ -87,8 +90,6 @@ class OSTRAHOST_API CVPropertyAdvanced : public IVProperty {
   VDataType mDataType;
   uint32_t mFlags = 0;
   IVServicesManager* mServices;  // counted reference, or null
-  WindowStringCallback mWindowStringCallback = nullptr;
-  void* mWindowStringContext = nullptr;
 };
 
 class OSTRAHOST_API CVGroupProperty : public CVPropertyAdvanced {
