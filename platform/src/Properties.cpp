@@ -9,6 +9,7 @@
 #include "LiveObjects.h"
 #include "RecentEntries.h"
 #include "Registry.h"
+#include "SharedLists.h"
 #include "ostrahost/Host.h"
 
 // Thread storage at a fixed offset from the thread pointer, where the object format
@@ -123,6 +124,13 @@ struct WindowStringCallbacks {
 WindowStringCallbacks& TheWindowStringCallbacks() {
   static auto* const callbacks = new WindowStringCallbacks;  // outlives every property
   return *callbacks;
+}
+
+// The shared list of `list`'s choices followed by one more. A label is told apart by
+// its shared copy.
+const std::vector<CVEnumProperty::Choice>* WithChoice(
+    const std::vector<CVEnumProperty::Choice>* list, uint64_t id, const VUString& label) {
+  return ostrahost::detail::ExtendedList(list, CVEnumProperty::Choice{id, label}, {id, &label});
 }
 
 CVPropertyAdvanced* CountedCopy(CVPropertyAdvanced* copy, ObjectKind kind) {
@@ -335,75 +343,12 @@ VResult CVEnumProperty::AddEnumString(const VUString& text, uint32_t id) {
   return AddEnumString64(text, id);
 }
 
-// One list of choices, never changed and never dropped, like the texts it refers to.
-// The lists that extend it by one choice are found from it, so that a module
-// rebuilding the list it built before (or that another codec built) walks through
-// lists that exist already and allocates nothing.
-struct CVEnumProperty::ChoiceList {
-  std::vector<Choice> choices;
-};
-
-namespace {
-
-// A list, and the choice that extends it.
-struct Extension {
-  const void* list;
-  uint64_t id;
-  const VUString* label;
-  friend bool operator==(const Extension&, const Extension&) = default;
-};
-
-struct ExtensionHash {
-  size_t operator()(const Extension& e) const {
-    uint64_t h = reinterpret_cast<uintptr_t>(e.list) * 0x9e3779b97f4a7c15u;
-    h = (h ^ e.id) * 0xff51afd7ed558ccdu;
-    h = (h ^ reinterpret_cast<uintptr_t>(e.label)) * 0xc4ceb9fe1a85ec53u;
-    return static_cast<size_t>(h ^ (h >> 32));
-  }
-};
-
-}  // namespace
-
-const CVEnumProperty::ChoiceList* CVEnumProperty::Extended(const ChoiceList* list, uint64_t id,
-                                                           const VUString& label) {
-  // As with the texts, each thread remembers the extensions it made last, so that
-  // rebuilding a list takes no lock.
-  struct Remembered {
-    Extension from;
-    const ChoiceList* to;
-  };
-  thread_local ostrahost::detail::RecentEntries<Remembered, 256> recent;
-  const Extension from{list, id, &label};
-  const size_t hash = ExtensionHash()(from);
-  const auto matches = [&from](const Remembered& r) { return r.to != nullptr && r.from == from; };
-  if (const Remembered* r = recent.Find(hash, matches)) return r->to;
-
-  using Lists = std::unordered_map<Extension, const ChoiceList*, ExtensionHash>;
-  static std::mutex* const mutex = new std::mutex;
-  static Lists* const lists = new Lists;
-  const std::lock_guard lock(*mutex);
-  const ChoiceList*& extended = (*lists)[from];
-  if (extended == nullptr) {
-    auto* made = new ChoiceList;
-    const size_t size = list != nullptr ? list->choices.size() : 0;
-    made->choices.reserve(size + 1);
-    if (list != nullptr) {
-      for (const Choice& choice : list->choices) made->choices.push_back(choice);
-    }
-    made->choices.push_back(Choice{id, label});
-    extended = made;
-  }
-  recent.Remember(hash, Remembered{from, extended});
-  return extended;
-}
-
 const std::vector<CVEnumProperty::Choice>& CVEnumProperty::GetChoices() const {
-  static const std::vector<Choice>* const none = new std::vector<Choice>;
-  return mChoices != nullptr ? mChoices->choices : *none;
+  return ostrahost::detail::ItemsOf(mChoices);
 }
 
 VResult CVEnumProperty::AddEnumString64(const VUString& text, uint64_t id) {
-  mChoices = Extended(mChoices, id, *SharedText(text));
+  mChoices = WithChoice(mChoices, id, *SharedText(text));
   return kVResultOK;
 }
 
@@ -417,9 +362,9 @@ VResult CVEnumProperty::ChangeCurSelString(const VUString& text) {
   const std::vector<Choice>& current = GetChoices();
   for (size_t i = 0; i < current.size(); ++i) {
     if (current[i].id != mSelection) continue;
-    const ChoiceList* changed = nullptr;
+    const std::vector<Choice>* changed = nullptr;
     for (size_t j = 0; j < current.size(); ++j) {
-      changed = Extended(changed, current[j].id, j == i ? *SharedText(text) : current[j].label);
+      changed = WithChoice(changed, current[j].id, j == i ? *SharedText(text) : current[j].label);
     }
     mChoices = changed;
     return kVResultOK;

@@ -148,12 +148,8 @@ class OSTRAHOST_API CVEnumProperty : public CVPropertyAdvanced, public IVPropert
   CVPropertyAdvanced* CloneObject() const override;
 
  private:
-  struct ChoiceList;
-  // The shared list of `list`'s choices followed by one more (null: no choices).
-  static const ChoiceList* Extended(const ChoiceList* list, uint64_t id, const VUString& label);
-
   VResult Select(uint64_t id, bool notify);
-  const ChoiceList* mChoices = nullptr;  // shared and immutable; null while there are none
+  const std::vector<Choice>* mChoices = nullptr;  // shared, immutable; null while none
   uint64_t mSelection = 0;
   bool mHasSelection = false;
 };
