@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "host/Services.h"
@@ -12,25 +13,29 @@ namespace ostrahost::detail {
 
 // An open-addressing hash map from 32-bit keys (linear probing, deletion by
 // backward shift, so no tombstones pile up).
-template <typename V>
+// With kZeroKeyIsFree the key 0 is never stored and marks a free slot, which then
+// needs no flag of its own.
+template <typename V, bool kZeroKeyIsFree = false>
 class FlatMap {
  public:
   V* Find(uint32_t key) {
     if (mSlots.empty()) return nullptr;
     for (size_t i = Home(key);; i = Next(i)) {
       Slot& s = mSlots[i];
-      if (!s.used) return nullptr;
+      if (!Used(s)) return nullptr;
       if (s.key == key) return &s.value;
     }
   }
   const V* Find(uint32_t key) const { return const_cast<FlatMap*>(this)->Find(key); }
 
-  // `key` must not be present yet.
+  // `key` must not be present yet (nor 0, with kZeroKeyIsFree).
   V& Insert(uint32_t key, const V& value) {
     if ((mUsed + 1) * 4 > mSlots.size() * 3) Grow();
     size_t i = Home(key);
-    while (mSlots[i].used) i = Next(i);
-    mSlots[i] = Slot{key, value, true};
+    while (Used(mSlots[i])) i = Next(i);
+    mSlots[i].key = key;
+    mSlots[i].value = value;
+    MarkUsed(mSlots[i], true);
     ++mUsed;
     return mSlots[i].value;
   }
@@ -39,12 +44,12 @@ class FlatMap {
     if (mSlots.empty()) return;
     size_t hole = Home(key);
     for (;; hole = Next(hole)) {
-      if (!mSlots[hole].used) return;
+      if (!Used(mSlots[hole])) return;
       if (mSlots[hole].key == key) break;
     }
     // Move back every later entry of the run that may live in the hole, so that each
     // entry stays reachable from its home slot.
-    for (size_t j = Next(hole); mSlots[j].used; j = Next(j)) {
+    for (size_t j = Next(hole); Used(mSlots[j]); j = Next(j)) {
       const size_t home = Home(mSlots[j].key);
       const bool homeInHoleToJ =
           hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
@@ -53,17 +58,37 @@ class FlatMap {
         hole = j;
       }
     }
-    mSlots[hole].used = false;
+    MarkUsed(mSlots[hole], false);
     --mUsed;
   }
 
  private:
   // The flag last, so that a slot of a 4-byte-aligned value takes one word less.
-  struct Slot {
+  struct FlaggedSlot {
     uint32_t key = 0;
     V value{};
     bool used = false;
   };
+  struct KeyedSlot {
+    uint32_t key = 0;
+    V value{};
+  };
+  using Slot = std::conditional_t<kZeroKeyIsFree, KeyedSlot, FlaggedSlot>;
+
+  static bool Used(const Slot& s) {
+    if constexpr (kZeroKeyIsFree) {
+      return s.key != 0;
+    } else {
+      return s.used;
+    }
+  }
+  static void MarkUsed(Slot& s, bool used) {
+    if constexpr (kZeroKeyIsFree) {
+      if (!used) s.key = 0;
+    } else {
+      s.used = used;
+    }
+  }
 
   size_t Home(uint32_t key) const {
     // Fibonacci hashing: the top bits of the product spread nearby IDs apart.
@@ -78,7 +103,7 @@ class FlatMap {
     mSlots.assign(size_t{1} << mBits, Slot{});
     mUsed = 0;
     for (const Slot& s : old) {
-      if (s.used) Insert(s.key, s.value);
+      if (Used(s)) Insert(s.key, s.value);
     }
   }
 
@@ -146,8 +171,8 @@ class ListenerTable {
   std::vector<Node> mNodes;
   uint32_t mFree = kNone;
   uint32_t mLive = 0;
-  FlatMap<Chain> mChains;  // by property ID
-  FlatMap<uint32_t> mNodeByCookie;
+  FlatMap<Chain> mChains;                 // by property ID
+  FlatMap<uint32_t, true> mNodeByCookie;  // 0 is never a cookie
 };
 
 }  // namespace ostrahost::detail
