@@ -7,7 +7,9 @@
 
 namespace bench {
 uint64_t AllocationCount();
-// Bytes held by live blocks of operator new, as the allocator sizes them (its
-// usable size, which rounds each request up), excluding its own bookkeeping.
+// Bytes held by live blocks of operator new: as requested, and as the allocator
+// sizes them (its usable size, which rounds each request up; its own bookkeeping
+// and the counter's are in neither).
+int64_t LiveRequestedBytes();
 int64_t LiveHeapBytes();
 }  // namespace bench

@@ -1,6 +1,7 @@
 // The heap that one more live, set-up codec holds: `heap_per_codec [COUNT]` sets up
 // COUNT codecs (100 by default) after a first one, keeps them all alive, and prints
-// the bytes and blocks each added, the host side it was given (change registry,
+// the bytes (as requested, and as the allocator sized them) and the allocations
+// each added, the host side it was given (change registry,
 // services manager and its string service) apart from the codec itself (object,
 // vault, properties, choice lists, and its registrations in the registry). The
 // first codec is reported alone: it also fills the process-wide tables of texts
@@ -20,12 +21,14 @@
 namespace {
 
 struct Held {
-  int64_t bytes = 0;
+  int64_t requested = 0;
+  int64_t usable = 0;
   int64_t blocks = 0;
 };
 
 struct Snapshot {
-  int64_t bytes = bench::LiveHeapBytes();
+  int64_t requested = bench::LiveRequestedBytes();
+  int64_t usable = bench::LiveHeapBytes();
   int64_t blocks = static_cast<int64_t>(bench::AllocationCount());
 };
 
@@ -34,7 +37,8 @@ struct Snapshot {
 // temporaries is the measure of allocator traffic, not of blocks kept.
 void Add(Held& held, const Snapshot& before) {
   const Snapshot now;
-  held.bytes += now.bytes - before.bytes;
+  held.requested += now.requested - before.requested;
+  held.usable += now.usable - before.usable;
   held.blocks += now.blocks - before.blocks;
 }
 
@@ -64,9 +68,11 @@ std::unique_ptr<mpeg2session::CodecSession> AddCodec(Costs& costs) {
 }
 
 void Print(const char* what, const Held& held, int64_t count) {
-  std::printf("  %-34s %8.0f bytes %8.1f allocations\n", what,
-              static_cast<double>(held.bytes) / static_cast<double>(count),
-              static_cast<double>(held.blocks) / static_cast<double>(count));
+  const auto each = [count](int64_t total) {
+    return static_cast<double>(total) / static_cast<double>(count);
+  };
+  std::printf("  %-32s %8.0f %8.0f %12.1f\n", what, each(held.requested), each(held.usable),
+              each(held.blocks));
 }
 
 }  // namespace
@@ -86,14 +92,16 @@ int main(int argc, char** argv) {
   Costs later;
   for (long i = 0; i < count; ++i) live.push_back(AddCodec(later));
 
-  std::printf("heap held per live, set-up codec (usable bytes; allocations made):\n");
+  std::printf("heap held per live, set-up codec  requested   usable  allocations\n");
   std::printf(" the first codec, with the process-wide texts it fills:\n");
   Print("host side (registry, services)", first.host, 1);
   Print("codec", first.codec, 1);
   std::printf(" each of %ld more:\n", count);
   Print("host side (registry, services)", later.host, count);
   Print("codec", later.codec, count);
-  Print("both", Held{later.host.bytes + later.codec.bytes, later.host.blocks + later.codec.blocks},
+  Print("both",
+        Held{later.host.requested + later.codec.requested, later.host.usable + later.codec.usable,
+             later.host.blocks + later.codec.blocks},
         count);
 
   live.clear();
