@@ -270,54 +270,65 @@ TEST_F(Notifying, ACallbackMayUnregisterALaterOneWhichThenIsNotCalled) {
 // Registrations for many IDs, removed in a scattered order and replaced, so that
 // slots of the registry's table move and freed places are reused: every ID must
 // still reach exactly its own callbacks, in registration order, and an ID whose
-// listeners are all gone reaches nobody.
+// listeners are all gone reaches nobody. IDs 64 apart are spread evenly by a
+// multiplicative hash; scattered ones collide, so that removals must move entries.
 TEST_F(Notifying, EachIDKeepsItsOwnCallbacksInOrderThroughRemovalsAndReuse) {
   constexpr uint32_t kIDs = 600;
-  std::vector<Listener> listeners;
-  listeners.reserve(3 * kIDs);
-  std::vector<std::vector<std::pair<uint32_t, int>>> byID(kIDs);  // (cookie, tag)
-  auto listen = [&](uint32_t id) {
-    listeners.push_back(Listener{&recorder, static_cast<int>(listeners.size())});
-    byID[id].emplace_back(Listen(id * 64, &listeners.back()), listeners.back().tag);
+  struct Layout {
+    const char* name;
+    std::function<uint32_t(uint32_t)> id;
   };
-  // IDs 64 apart crowd the same neighbourhood of a hash table of a few hundred slots.
-  for (int round = 0; round < 2; ++round) {
-    for (uint32_t id = 0; id < kIDs; ++id) listen(id);
-  }
-  for (uint32_t id = 0; id < kIDs; ++id) {
-    auto& own = byID[id];
-    if (id % 3 == 0) {
-      for (const auto& [cookie, tag] : own) EXPECT_EQ(registry->Unregister(cookie), kVResultOK);
-      own.clear();
-    } else if (id % 2 == 1) {
-      EXPECT_EQ(registry->Unregister(own.front().first), kVResultOK);
-      own.erase(own.begin());
+  const Layout layouts[] = {
+      {"64 apart", [](uint32_t i) { return i * 64; }},
+      {"scattered", [](uint32_t i) { return (i + 1) * 2654435761u ^ (i << 7); }},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    std::vector<Listener> listeners;
+    listeners.reserve(3 * kIDs);
+    std::vector<std::vector<std::pair<uint32_t, int>>> byID(kIDs);  // (cookie, tag)
+    auto listen = [&](uint32_t i) {
+      listeners.push_back(Listener{&recorder, static_cast<int>(listeners.size())});
+      byID[i].emplace_back(Listen(layout.id(i), &listeners.back()), listeners.back().tag);
+    };
+    for (int round = 0; round < 2; ++round) {
+      for (uint32_t i = 0; i < kIDs; ++i) listen(i);
     }
-  }
-  for (uint32_t id = 0; id < kIDs; id += 5) listen(id);
+    for (uint32_t i = 0; i < kIDs; ++i) {
+      auto& own = byID[i];
+      if (i % 3 == 0) {
+        for (const auto& [cookie, tag] : own) EXPECT_EQ(registry->Unregister(cookie), kVResultOK);
+        own.clear();
+      } else if (i % 2 == 1) {
+        EXPECT_EQ(registry->Unregister(own.front().first), kVResultOK);
+        own.erase(own.begin());
+      }
+    }
+    for (uint32_t i = 0; i < kIDs; i += 5) listen(i);
 
-  uint32_t total = 0;
-  for (uint32_t id = 0; id < kIDs; ++id) {
-    SCOPED_TRACE(id);
-    recorder.calls.clear();
-    // Through the notifying setter, which first asks whether anyone listens.
-    auto* p =
-        new CVLongProperty(u"", u"", 0, id * 64, kVDataTypeInt32, 1, 1, 0, 10, services, nullptr);
-    EXPECT_EQ(p->SetCurValue(2), kVResultOK);
-    p->Release();
-    std::vector<int> heard;
-    for (const Call& call : recorder.calls) heard.push_back(call.tag);
-    std::vector<int> expected;
-    for (const auto& [cookie, tag] : byID[id]) expected.push_back(tag);
-    EXPECT_EQ(heard, expected);
-    EXPECT_EQ(ostrahost::RegistrationCount(registry, id * 64), expected.size());
-    total += static_cast<uint32_t>(expected.size());
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < kIDs; ++i) {
+      SCOPED_TRACE(i);
+      recorder.calls.clear();
+      // Through the notifying setter, which first asks whether anyone listens.
+      auto* p = new CVLongProperty(u"", u"", 0, layout.id(i), kVDataTypeInt32, 1, 1, 0, 10,
+                                   services, nullptr);
+      EXPECT_EQ(p->SetCurValue(2), kVResultOK);
+      p->Release();
+      std::vector<int> heard;
+      for (const Call& call : recorder.calls) heard.push_back(call.tag);
+      std::vector<int> expected;
+      for (const auto& [cookie, tag] : byID[i]) expected.push_back(tag);
+      EXPECT_EQ(heard, expected);
+      EXPECT_EQ(ostrahost::RegistrationCount(registry, layout.id(i)), expected.size());
+      total += static_cast<uint32_t>(expected.size());
+    }
+    EXPECT_EQ(ostrahost::RegistrationCount(registry), total);
+    for (const auto& own : byID) {
+      for (const auto& [cookie, tag] : own) EXPECT_EQ(registry->Unregister(cookie), kVResultOK);
+    }
+    EXPECT_EQ(ostrahost::RegistrationCount(registry), 0u);
   }
-  EXPECT_EQ(ostrahost::RegistrationCount(registry), total);
-  for (const auto& own : byID) {
-    for (const auto& [cookie, tag] : own) EXPECT_EQ(registry->Unregister(cookie), kVResultOK);
-  }
-  EXPECT_EQ(ostrahost::RegistrationCount(registry), 0u);
 }
 
 // A registry of the host's own making decides itself what a notification means, so
