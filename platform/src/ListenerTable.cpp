@@ -19,14 +19,14 @@ void ListenerTable::Add(uint32_t cookie, uint32_t propertyID,
     mNodes.emplace_back();
   }
   Chain* chain = mChains.Find(propertyID);
-  if (chain == nullptr) chain = &mChains.Insert(propertyID, Chain{});
-  mNodes[index] = Node{cookie, propertyID, callback, context, chain->tail, kNone};
-  if (chain->tail != kNone) {
+  mNodes[index] =
+      Node{cookie, propertyID, callback, context, chain != nullptr ? chain->tail : kNone, kNone};
+  if (chain != nullptr) {
     mNodes[chain->tail].next = index;
+    chain->tail = index;
   } else {
-    chain->head = index;
+    mChains.Insert(propertyID, Chain{index, index});
   }
-  chain->tail = index;
   mNodeByCookie.Insert(cookie, index);
   ++mLive;
 }
@@ -37,18 +37,22 @@ bool ListenerTable::Remove(uint32_t cookie) {
   const uint32_t index = *found;
   mNodeByCookie.Erase(cookie);
   Node& node = mNodes[index];
-  Chain* chain = mChains.Find(node.propertyID);
-  if (node.prev != kNone) {
-    mNodes[node.prev].next = node.next;
+  if (node.prev == kNone && node.next == kNone) {
+    // The last of its ID: the chain goes as a whole, before it could read as empty.
+    mChains.Erase(node.propertyID);
   } else {
-    chain->head = node.next;
+    Chain* chain = mChains.Find(node.propertyID);
+    if (node.prev != kNone) {
+      mNodes[node.prev].next = node.next;
+    } else {
+      chain->head = node.next;
+    }
+    if (node.next != kNone) {
+      mNodes[node.next].prev = node.prev;
+    } else {
+      chain->tail = node.prev;
+    }
   }
-  if (node.next != kNone) {
-    mNodes[node.next].prev = node.prev;
-  } else {
-    chain->tail = node.prev;
-  }
-  if (chain->head == kNone) mChains.Erase(node.propertyID);
   node = Node{};
   node.next = mFree;
   mFree = index;

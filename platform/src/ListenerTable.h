@@ -11,11 +11,13 @@
 
 namespace ostrahost::detail {
 
+// How a map slot tells that it is free: by a flag of its own, or without one, where
+// the key 0 is never stored, or where no stored value is empty (V::Empty()).
+enum class FreeSlot { kFlagged, kZeroKey, kEmptyValue };
+
 // An open-addressing hash map from 32-bit keys (linear probing, deletion by
 // backward shift, so no tombstones pile up).
-// With kZeroKeyIsFree the key 0 is never stored and marks a free slot, which then
-// needs no flag of its own.
-template <typename V, bool kZeroKeyIsFree = false>
+template <typename V, FreeSlot kFree = FreeSlot::kFlagged>
 class FlatMap {
  public:
   V* Find(uint32_t key) {
@@ -28,7 +30,8 @@ class FlatMap {
   }
   const V* Find(uint32_t key) const { return const_cast<FlatMap*>(this)->Find(key); }
 
-  // `key` must not be present yet (nor 0, with kZeroKeyIsFree).
+  // `key` must not be present yet; nor may it be 0 (kZeroKey), or `value` empty
+  // (kEmptyValue).
   V& Insert(uint32_t key, const V& value) {
     if ((mUsed + 1) * 4 > mSlots.size() * 3) Grow();
     size_t i = Home(key);
@@ -73,20 +76,22 @@ class FlatMap {
     uint32_t key = 0;
     V value{};
   };
-  using Slot = std::conditional_t<kZeroKeyIsFree, KeyedSlot, FlaggedSlot>;
+  using Slot = std::conditional_t<kFree == FreeSlot::kFlagged, FlaggedSlot, KeyedSlot>;
 
   static bool Used(const Slot& s) {
-    if constexpr (kZeroKeyIsFree) {
+    if constexpr (kFree == FreeSlot::kFlagged) {
+      return s.used;
+    } else if constexpr (kFree == FreeSlot::kZeroKey) {
       return s.key != 0;
     } else {
-      return s.used;
+      return !s.value.Empty();
     }
   }
   static void MarkUsed(Slot& s, bool used) {
-    if constexpr (kZeroKeyIsFree) {
-      if (!used) s.key = 0;
-    } else {
+    if constexpr (kFree == FreeSlot::kFlagged) {
       s.used = used;
+    } else if (!used) {
+      s = Slot{};
     }
   }
 
@@ -166,13 +171,14 @@ class ListenerTable {
   struct Chain {
     uint32_t head = kNone;
     uint32_t tail = kNone;
+    bool Empty() const { return head == kNone; }  // never so while in the map
   };
 
   std::vector<Node> mNodes;
   uint32_t mFree = kNone;
   uint32_t mLive = 0;
-  FlatMap<Chain> mChains;                 // by property ID
-  FlatMap<uint32_t, true> mNodeByCookie;  // 0 is never a cookie
+  FlatMap<Chain, FreeSlot::kEmptyValue> mChains;        // by property ID
+  FlatMap<uint32_t, FreeSlot::kZeroKey> mNodeByCookie;  // 0 is never a cookie
 };
 
 }  // namespace ostrahost::detail
