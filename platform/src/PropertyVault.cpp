@@ -1,5 +1,7 @@
 #include "host/PropertyVault.h"
 
+#include <algorithm>
+
 #include "LiveObjects.h"
 
 namespace Quorvel {
@@ -8,6 +10,12 @@ namespace {
 using ostrahost::detail::ObjectKind;
 // The locator of an ID that the vault does not hold.
 constexpr uint32_t kNoLocator = 0xffffffffu;
+constexpr std::size_t kSmallestIndex = 16;
+
+// The slot where the search for `id` starts in a table of `size` (a power of two).
+std::size_t HomeSlot(uint32_t id, std::size_t size) {
+  return static_cast<std::size_t>((id * 0x9e3779b97f4a7c15u) >> 32) & (size - 1);
+}
 }  // namespace
 
 // ---- CVPropertyVault ---------------------------------------------------------------
@@ -62,29 +70,54 @@ VResult CVPropertyVault::Add(IVProperty* property) {
   if (result != kVResultOK) return result;
   property->AddRef();
   mProperties.push_back(property);
-  mIndexByID.emplace(id, static_cast<uint32_t>(mProperties.size() - 1));
+  Index(id, static_cast<uint32_t>(mProperties.size()));
   return kVResultOK;
+}
+
+void CVPropertyVault::Index(uint32_t id, uint32_t position) {
+  if (4 * mProperties.size() > 3 * mIndex.size()) {
+    std::vector<IndexSlot> old(std::max(kSmallestIndex, 2 * mIndex.size()), IndexSlot{0, 0});
+    old.swap(mIndex);
+    for (const IndexSlot& slot : old) {
+      if (slot.position != 0) Index(slot.id, slot.position);
+    }
+  }
+  const std::size_t mask = mIndex.size() - 1;
+  for (std::size_t at = HomeSlot(id, mIndex.size());; at = (at + 1) & mask) {
+    IndexSlot& slot = mIndex[at];
+    if (slot.position == 0) {
+      slot = IndexSlot{id, position};
+      return;
+    }
+    if (slot.id == id) return;  // look-ups find the first entry of an ID
+  }
 }
 
 VResult CVPropertyVault::RemoveAll() {
   std::vector<IVProperty*> released;
   released.swap(mProperties);
-  mIndexByID.clear();
+  // The table keeps its size: a codec refills its vault with as many properties.
+  std::fill(mIndex.begin(), mIndex.end(), IndexSlot{0, 0});
   for (IVProperty* property : released) property->Release();
   return kVResultOK;
 }
 
 VResult CVPropertyVault::Locate(uint32_t id, IVProperty** out, uint32_t* locator) {
   if (out == nullptr || locator == nullptr) return kVResultInvalidArgument;
-  const auto found = mIndexByID.find(id);
-  if (found == mIndexByID.end()) {
-    *out = nullptr;
-    *locator = kNoLocator;
-    return kVResultOK;
+  if (!mIndex.empty()) {
+    const std::size_t mask = mIndex.size() - 1;
+    for (std::size_t at = HomeSlot(id, mIndex.size()); mIndex[at].position != 0;
+         at = (at + 1) & mask) {
+      if (mIndex[at].id != id) continue;
+      const uint32_t index = mIndex[at].position - 1;
+      *out = mProperties[index];
+      (*out)->AddRef();
+      *locator = index;
+      return kVResultOK;
+    }
   }
-  *out = mProperties[found->second];
-  (*out)->AddRef();
-  *locator = found->second;
+  *out = nullptr;
+  *locator = kNoLocator;
   return kVResultOK;
 }
 

@@ -59,6 +59,40 @@ TEST_F(LeakChecked, AVaultKeepsInsertionOrderAndFindsTheFirstEntryOfAnID) {
   vault->Release();
 }
 
+// The index grows while entries are added and is emptied, not dropped, by RemoveAll:
+// every ID still finds its first entry, whatever its neighbours in the table.
+TEST_F(LeakChecked, LookUpsFindTheFirstEntryAcrossGrowthAndRefill) {
+  auto* vault = new CVPropertyVault(nullptr);
+  IVProperty* found = nullptr;
+  uint32_t locator = 0;
+  ASSERT_EQ(vault->Locate(7, &found, &locator), kVResultOK);  // nothing indexed yet
+  EXPECT_EQ(found, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    // IDs far apart and close together, each added twice, the second time later on.
+    constexpr uint32_t kCount = 700;
+    const auto idAt = [](uint32_t i) { return (i % 350) * 4096 + (i % 350) % 3; };
+    for (uint32_t i = 0; i < kCount; ++i) {
+      CVLongProperty* p = Long(idAt(i), i);
+      ASSERT_EQ(vault->Add(p), kVResultOK);
+      p->Release();
+    }
+    for (uint32_t i = 0; i < kCount; ++i) {
+      ASSERT_EQ(vault->Locate(idAt(i), &found, &locator), kVResultOK);
+      ASSERT_NE(found, nullptr) << idAt(i);
+      EXPECT_EQ(locator, i % 350);
+      EXPECT_EQ(ValueOf(found), i % 350);
+      found->Release();
+    }
+    ASSERT_EQ(vault->Locate(4096 * 350, &found, &locator), kVResultOK);
+    EXPECT_EQ(found, nullptr);
+    vault->RemoveAll();
+    ASSERT_EQ(vault->Locate(idAt(1), &found, &locator), kVResultOK);
+    EXPECT_EQ(found, nullptr);
+  }
+  vault->Release();
+}
+
 TEST_F(LeakChecked, LookingUpAnAbsentIDGivesNull) {
   auto* vault = new CVPropertyVault(nullptr);
   CVLongProperty* p = Long(1);

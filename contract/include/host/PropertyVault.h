@@ -21,7 +21,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "host/IVProperty.h"
@@ -56,10 +55,19 @@ class OSTRAHOST_API CVPropertyVault {
   CVPropertyVault(const CVPropertyVault&) = delete;
   CVPropertyVault& operator=(const CVPropertyVault&) = delete;
 
+  // The first position of an ID in mProperties, plus one; 0 marks an empty slot.
+  struct IndexSlot {
+    uint32_t id;
+    uint32_t position;
+  };
+  void Index(uint32_t id, uint32_t position);
+
   std::atomic<uint32_t> mRefCount{1};
   IVServicesManager* mServices;
   std::vector<IVProperty*> mProperties;
-  std::unordered_map<uint32_t, uint32_t> mIndexByID;  // first index of each ID
+  // Open addressing over a power-of-two table at most three quarters full: a codec's
+  // vault indexes its few dozen properties in one block, without a node for each.
+  std::vector<IndexSlot> mIndex;
 };
 
 // An ordered list of (locator, unchanged property, modified property, change kind).
