@@ -60,7 +60,7 @@ benchmark_smoke() {
     "$bin/scenario_driver" "$s" 1 || { echo "scenario $s failed" >&2; return 1; }
   done
   "$bin/codec_benchmarks" --benchmark_min_time=0 >/dev/null
-  "$bin/heap_per_codec" 10 >/dev/null
+  "$bin/heap_per_codec" >/dev/null
   if [ -x "$bin/peer_benchmarks" ]; then "$bin/peer_benchmarks" --benchmark_min_time=0 >/dev/null; fi
   echo "every scenario ran once"
 }
