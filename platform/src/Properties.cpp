@@ -12,14 +12,6 @@
 #include "SharedLists.h"
 #include "ostrahost/Host.h"
 
-// Thread storage at a fixed offset from the thread pointer, where the object format
-// has one; elsewhere the default model.
-#if defined(__ELF__)
-#define OSTRAHOST_FIXED_TLS __attribute__((tls_model("initial-exec")))
-#else
-#define OSTRAHOST_FIXED_TLS
-#endif
-
 namespace Quorvel {
 namespace {
 
@@ -95,7 +87,7 @@ const VUString* SharedText(const VUString& text) {
   // Each thread remembers the shared texts it met last, so that the usual look-up (a
   // codec's texts again, for the next codec or the next refresh) takes no lock. The
   // texts are never dropped, so a remembered one never dangles.
-  thread_local ostrahost::detail::RecentEntries<const VUString*, 256> recent;
+  OSTRAHOST_FIXED_TLS thread_local ostrahost::detail::RecentEntries<const VUString*, 256> recent;
   const size_t hash = QuickTextHash(text);
   const auto matches = [&text](const VUString* known) {
     return known != nullptr && SameText()(*known, text);

@@ -7,6 +7,16 @@
 #include <algorithm>
 #include <cstddef>
 
+// Thread storage at a fixed offset from the thread pointer, where the object format
+// has one; elsewhere the default model. The platform library is linked by its hosts,
+// never opened later, so its thread storage is there from the start, and a memo look-up
+// needs no call to find it.
+#if defined(__ELF__)
+#define OSTRAHOST_FIXED_TLS __attribute__((tls_model("initial-exec")))
+#else
+#define OSTRAHOST_FIXED_TLS
+#endif
+
 namespace ostrahost::detail {
 
 // Entry: trivially copyable, and value-initialized where nothing is remembered yet

@@ -171,7 +171,7 @@ const VUString& EnglishText(const char* key) {
     const char* key;
     const Known* known;
   };
-  thread_local detail::RecentEntries<Remembered, 128> recent;
+  OSTRAHOST_FIXED_TLS thread_local detail::RecentEntries<Remembered, 128> recent;
   const size_t hash =
       static_cast<size_t>((reinterpret_cast<uintptr_t>(key) * 0x9e3779b97f4a7c15u) >> 32);
   const auto matches = [key](const Remembered& r) {

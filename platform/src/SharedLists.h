@@ -49,7 +49,7 @@ const std::vector<Item>* ExtendedList(const std::vector<Item>* list, const Item&
     Extension from;
     const std::vector<Item>* to;
   };
-  thread_local RecentEntries<Remembered, 256> recent;
+  OSTRAHOST_FIXED_TLS thread_local RecentEntries<Remembered, 256> recent;
   const Extension from{list, key};
   const std::size_t hash = ExtensionHash()(from);
   const auto matches = [&from](const Remembered& r) { return r.to != nullptr && r.from == from; };
