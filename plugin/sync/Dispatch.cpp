@@ -289,14 +289,19 @@ uint32_t RefreshProperty(uint32_t id, CVPropertyVault* vault, CVModifiedPropIter
     }
   }
 
-  uint32_t oldFlags = 0;
-  working->GetFlags(&oldFlags);
-  if (const DispatchRow* row = FindRow(id); row != nullptr && row->refresh) {
-    row->sync(working, kSyncToProperty, context);
-  }
-  uint32_t newFlags = 0;
-  uint32_t result = working->GetFlags(&newFlags);
-  if (list != nullptr) {
+  const DispatchRow* row = FindRow(id);
+  const bool rebuilt = row != nullptr && row->refresh;
+  uint32_t result = kResultOK;
+  if (list == nullptr) {
+    // Applied in place: the host hears of the change from the setters themselves.
+    if (rebuilt) row->sync(working, kSyncToProperty, context);
+  } else {
+    // The list's entry says whether the change enabled or disabled the property.
+    uint32_t oldFlags = 0;
+    working->GetFlags(&oldFlags);
+    if (rebuilt) row->sync(working, kSyncToProperty, context);
+    uint32_t newFlags = 0;
+    working->GetFlags(&newFlags);
     result = list->AddEntry(locator, unchanged, working, ChangeKind(oldFlags, newFlags));
   }
 
