@@ -1,7 +1,9 @@
 #include "host/Properties.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -123,6 +125,81 @@ WindowStringCallbacks& TheWindowStringCallbacks() {
 const std::vector<CVEnumProperty::Choice>* WithChoice(
     const std::vector<CVEnumProperty::Choice>* list, uint64_t id, const VUString& label) {
   return ostrahost::detail::ExtendedList(list, CVEnumProperty::Choice{id, label}, {id, &label});
+}
+
+// A list with an editor's text for one of its choices. Editors hand whatever text
+// they like, so, unlike the shared lists, it owns the texts it carries and is dropped
+// when the last property or clone holding it lets go: a host typing a thousand texts
+// keeps none of them.
+struct EditedList {
+  std::vector<CVEnumProperty::Choice> choices;
+  std::vector<std::unique_ptr<const VUString>> texts;
+  uint32_t holders = 1;  // under the table's lock
+
+  bool Owns(const VUString* text) const {
+    return std::any_of(texts.begin(), texts.end(),
+                       [text](const auto& t) { return t.get() == text; });
+  }
+};
+
+struct EditedLists {
+  std::mutex mutex;
+  std::unordered_map<const void*, EditedList*> byChoices;
+};
+
+EditedLists& TheEditedLists() {
+  static auto* const lists = new EditedLists;  // outlives every property
+  return *lists;
+}
+
+const EditedList* EditedOf(const std::vector<CVEnumProperty::Choice>* choices) {
+  EditedLists& lists = TheEditedLists();
+  const std::lock_guard lock(lists.mutex);
+  return lists.byChoices.at(choices);
+}
+
+void HoldEdited(const std::vector<CVEnumProperty::Choice>* choices) {
+  EditedLists& lists = TheEditedLists();
+  const std::lock_guard lock(lists.mutex);
+  ++lists.byChoices.at(choices)->holders;
+}
+
+void DropEdited(const std::vector<CVEnumProperty::Choice>* choices) {
+  EditedList* dropped = nullptr;
+  {
+    EditedLists& lists = TheEditedLists();
+    const std::lock_guard lock(lists.mutex);
+    const auto found = lists.byChoices.find(choices);
+    if (--found->second->holders != 0) return;
+    dropped = found->second;
+    lists.byChoices.erase(found);
+  }
+  delete dropped;
+}
+
+// A choice of an edited list as it is being made: its label, and whether the list
+// must keep a copy of it (an editor's text) or may refer to it (a shared text).
+struct PendingChoice {
+  uint64_t id;
+  const VUString* label;
+  bool owned;
+};
+
+const std::vector<CVEnumProperty::Choice>* MakeEdited(const std::vector<PendingChoice>& pending) {
+  auto* made = new EditedList;
+  made->choices.reserve(pending.size());
+  for (const PendingChoice& c : pending) {
+    if (c.owned) {
+      made->texts.push_back(std::make_unique<const VUString>(*c.label));
+      made->choices.push_back(CVEnumProperty::Choice{c.id, *made->texts.back()});
+    } else {
+      made->choices.push_back(CVEnumProperty::Choice{c.id, *c.label});
+    }
+  }
+  EditedLists& lists = TheEditedLists();
+  const std::lock_guard lock(lists.mutex);
+  lists.byChoices.emplace(&made->choices, made);
+  return &made->choices;
 }
 
 CVPropertyAdvanced* CountedCopy(CVPropertyAdvanced* copy, ObjectKind kind) {
@@ -307,6 +384,27 @@ CVEnumProperty::CVEnumProperty(const VUString& name, const VUString& description
   ostrahost::detail::CountCreated(ObjectKind::EnumProperty);
 }
 
+CVEnumProperty::CVEnumProperty(const CVEnumProperty& other)
+    : CVPropertyAdvanced(other),
+      IVPropertyFlags(other),
+      mChoices(other.mChoices),
+      mSelection(other.mSelection),
+      mHasSelection(other.mHasSelection),
+      mEditedChoices(other.mEditedChoices) {
+  if (mEditedChoices) HoldEdited(mChoices);
+}
+
+CVEnumProperty::~CVEnumProperty() {
+  if (mEditedChoices) DropEdited(mChoices);
+}
+
+void CVEnumProperty::SetChoices(const std::vector<Choice>* choices, bool edited) {
+  if (mEditedChoices) [[unlikely]]
+    DropEdited(mChoices);
+  mChoices = choices;
+  mEditedChoices = edited;
+}
+
 VResult CVEnumProperty::GetCurSelId(uint32_t* out) {
   if (out == nullptr) return kVResultInvalidArgument;
   if (!mHasSelection) return kVResultNoSelection;
@@ -339,29 +437,51 @@ const std::vector<CVEnumProperty::Choice>& CVEnumProperty::GetChoices() const {
   return ostrahost::detail::ItemsOf(mChoices);
 }
 
+// The choices of the current list, each marked with whether the edited list it
+// comes from owns its label.
+std::vector<PendingChoice> PendingFrom(const std::vector<CVEnumProperty::Choice>& current,
+                                       const EditedList* edited) {
+  std::vector<PendingChoice> pending;
+  pending.reserve(current.size() + 1);
+  for (const auto& c : current) {
+    pending.push_back({c.id, &c.label, edited != nullptr && edited->Owns(&c.label)});
+  }
+  return pending;
+}
+
+// An edited list with one more choice. Apart from the usual path, which stays small.
+[[gnu::noinline]] const std::vector<CVEnumProperty::Choice>* EditedWithChoice(
+    const std::vector<CVEnumProperty::Choice>* edited, uint64_t id, const VUString& text) {
+  std::vector<PendingChoice> pending = PendingFrom(*edited, EditedOf(edited));
+  pending.push_back({id, SharedText(text), false});
+  return MakeEdited(pending);
+}
+
 VResult CVEnumProperty::AddEnumString64(const VUString& text, uint64_t id) {
-  mChoices = WithChoice(mChoices, id, *SharedText(text));
+  if (mEditedChoices) {
+    SetChoices(EditedWithChoice(mChoices, id, text), true);
+  } else {
+    mChoices = WithChoice(mChoices, id, *SharedText(text));
+  }
   return kVResultOK;
 }
 
 VResult CVEnumProperty::RemoveAllEnumStrings() {
-  mChoices = nullptr;
+  SetChoices(nullptr, false);
   return kVResultOK;
 }
 
 VResult CVEnumProperty::ChangeCurSelString(const VUString& text) {
   if (!mHasSelection) return kVResultNoSelection;
   const std::vector<Choice>& current = GetChoices();
-  for (size_t i = 0; i < current.size(); ++i) {
-    if (current[i].id != mSelection) continue;
-    const std::vector<Choice>* changed = nullptr;
-    for (size_t j = 0; j < current.size(); ++j) {
-      changed = WithChoice(changed, current[j].id, j == i ? *SharedText(text) : current[j].label);
-    }
-    mChoices = changed;
-    return kVResultOK;
-  }
-  return kVResultNotFound;
+  const auto selected = std::find_if(current.begin(), current.end(),
+                                     [this](const Choice& c) { return c.id == mSelection; });
+  if (selected == current.end()) return kVResultNotFound;
+  std::vector<PendingChoice> pending =
+      PendingFrom(current, mEditedChoices ? EditedOf(mChoices) : nullptr);
+  pending[static_cast<size_t>(selected - current.begin())] = {mSelection, &text, true};
+  SetChoices(MakeEdited(pending), true);
+  return kVResultOK;
 }
 
 VResult CVEnumProperty::Select(uint64_t id, bool notify) {

@@ -3,6 +3,12 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "PlatformTest.h"
 
@@ -323,6 +329,48 @@ TEST_F(LeakChecked, AChoiceLabelOutlivesItsListAndItsProperty) {
   p->AddEnumString(u"other", 1);
   p->Release();
   EXPECT_EQ(label, u"PAL");
+}
+
+std::vector<std::u16string> LabelsOf(const CVEnumProperty& p) {
+  std::vector<std::u16string> labels;
+  for (const auto& choice : p.GetChoices()) labels.push_back(choice.label);
+  return labels;
+}
+
+// An editor's text belongs to the lists that carry it: a clone keeps the text it was
+// made with, a later text for another choice keeps the earlier one, a choice added
+// afterwards keeps both, and a host that types thousands of texts holds none of them
+// once they are replaced.
+TEST_F(LeakChecked, AnEditorsTextsLastAsLongAsTheListsThatCarryThem) {
+  CVEnumProperty* p = Enum();
+  ASSERT_EQ(p->ChangeCurSelString(u"PAL (625)"), kVResultOK);
+  IVProperty* copy = p;
+  ASSERT_EQ(p->Clone(&copy), kVResultOK);
+  auto* clone = static_cast<CVEnumProperty*>(copy);
+  p->SetDirectCurSelById(0);
+  ASSERT_EQ(p->ChangeCurSelString(u"NTSC (525)"), kVResultOK);
+  p->AddEnumString(u"SECAM", 2);
+  EXPECT_EQ(LabelsOf(*p), (std::vector<std::u16string>{u"NTSC (525)", u"PAL (625)", u"SECAM"}));
+  EXPECT_EQ(LabelsOf(*clone), (std::vector<std::u16string>{u"NTSC", u"PAL (625)"}));
+  clone->Release();
+  EXPECT_EQ(LabelsOf(*p), (std::vector<std::u16string>{u"NTSC (525)", u"PAL (625)", u"SECAM"}));
+  p->RemoveAllEnumStrings();
+  p->AddEnumString(u"PAL", 1);
+  EXPECT_EQ(LabelsOf(*p), (std::vector<std::u16string>{u"PAL"}));
+
+#if defined(__GLIBC__)
+  // Shared for the process's life, ten thousand texts would hold well over a megabyte.
+  p->SetDirectCurSelById(1);
+  p->ChangeCurSelString(u"warm-up");
+  const size_t before = mallinfo2().uordblks;
+  for (int i = 0; i < 10000; ++i) {
+    const std::string text = "typed text number " + std::to_string(i);
+    p->ChangeCurSelString(VUString(text.begin(), text.end()));
+  }
+  const size_t after = mallinfo2().uordblks;
+  EXPECT_LT(after, before + 64 * 1024) << "the heap grew by " << (after - before) << " bytes";
+#endif
+  p->Release();
 }
 
 TEST_F(LeakChecked, AFloatCloneOwnsItsOwnAttachedSetting) {

@@ -133,7 +133,9 @@ class OSTRAHOST_API CVEnumProperty : public CVPropertyAdvanced, public IVPropert
   // Host side. A label is one shared, immutable copy of its text, like names and
   // descriptions, and a whole list is too: every property that offers the same
   // choices in the same order refers to the same list, and changing its choices
-  // moves a property to another. Both stay valid for the rest of the process.
+  // moves a property to another. Both stay valid for the rest of the process, except
+  // a list that carries an editor's text (ChangeCurSelString): that one is the
+  // property's and its clones', and lives as long as the last of them holds it.
   struct Choice {
     uint64_t id;
     const VUString& label;
@@ -142,16 +144,19 @@ class OSTRAHOST_API CVEnumProperty : public CVPropertyAdvanced, public IVPropert
   bool HasSelection() const { return mHasSelection; }
 
  protected:
-  CVEnumProperty(const CVEnumProperty& other) = default;
+  CVEnumProperty(const CVEnumProperty& other);
+  ~CVEnumProperty() override;
   const VGUID& ClassInterfaceID() const override;
   void SerializeValue(std::vector<uint8_t>& out) const override;
   CVPropertyAdvanced* CloneObject() const override;
 
  private:
   VResult Select(uint64_t id, bool notify);
+  void SetChoices(const std::vector<Choice>* choices, bool edited);
   const std::vector<Choice>* mChoices = nullptr;  // shared, immutable; null while none
   uint64_t mSelection = 0;
   bool mHasSelection = false;
+  bool mEditedChoices = false;  // mChoices carries an editor's text and is held, counted
 };
 
 // A choice among numbers (M and N frames): the choices are the values themselves.
