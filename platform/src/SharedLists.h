@@ -5,13 +5,13 @@
 // items may refer to. Safe from any thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
-
-#include "RecentEntries.h"
 
 namespace ostrahost::detail {
 
@@ -39,38 +39,68 @@ struct ExtensionHash {
   }
 };
 
+// Links to lists made from one list, found by the item added. Set under the table's
+// lock and read without it: a list, once linked, never changes.
+template <typename Node, std::size_t kLinks>
+struct ListLinks {
+  mutable std::atomic<const Node*> links[kLinks] = {};
+
+  std::atomic<const Node*>& To(const ItemKey& key) const {
+    static_assert((kLinks & (kLinks - 1)) == 0);
+    const uint64_t h = (key.value ^ reinterpret_cast<uintptr_t>(key.shared)) * 0x9e3779b97f4a7c15u;
+    return links[static_cast<std::size_t>(h >> 32) & (kLinks - 1)];
+  }
+};
+
+// A shared list with links to the lists that extend it, so that rebuilding a list
+// walks from link to link with one compare per item; the table behind them answers
+// when a link points elsewhere. A list has few extensions, while every list starts
+// from no list, so that start has many more links.
+template <typename Item>
+struct SharedListNode {
+  std::vector<Item> items;  // first, so that a list's address is its node's
+  ItemKey last{};           // the item that made this list from the one before
+  ListLinks<SharedListNode, 4> next;
+};
+
+// Makes or finds the list that `link` missed, and links it there.
+template <typename Item>
+[[gnu::noinline]] const std::vector<Item>* LinkExtension(
+    const std::vector<Item>* list, const Item& item, ItemKey key,
+    std::atomic<const SharedListNode<Item>*>& link) {
+  using Node = SharedListNode<Item>;
+  static std::mutex* const mutex = new std::mutex;
+  static auto* const lists = new std::unordered_map<Extension, const Node*, ExtensionHash>;
+  const std::lock_guard lock(*mutex);
+  const Node*& extended = (*lists)[Extension{list, key}];
+  if (extended == nullptr) {
+    auto* made = new Node;
+    made->items.reserve((list != nullptr ? list->size() : 0) + 1);
+    if (list != nullptr) {
+      for (const Item& earlier : *list) made->items.push_back(earlier);
+    }
+    made->items.push_back(item);
+    made->last = key;
+    extended = made;
+  }
+  link.store(extended, std::memory_order_release);
+  return &extended->items;
+}
+
 // The shared list of `list`'s items followed by `item` (`list` null: no items).
+// `list` is null or a list this function returned.
 template <typename Item>
 const std::vector<Item>* ExtendedList(const std::vector<Item>* list, const Item& item,
                                       ItemKey key) {
-  // Each thread remembers the extensions it made last, so that rebuilding a list
-  // usually takes no lock.
-  struct Remembered {
-    Extension from;
-    const std::vector<Item>* to;
-  };
-  OSTRAHOST_FIXED_TLS thread_local RecentEntries<Remembered, 256> recent;
-  const Extension from{list, key};
-  const std::size_t hash = ExtensionHash()(from);
-  const auto matches = [&from](const Remembered& r) { return r.to != nullptr && r.from == from; };
-  if (const Remembered* r = recent.Find(hash, matches)) return r->to;
-
-  static std::mutex* const mutex = new std::mutex;
-  static auto* const lists =
-      new std::unordered_map<Extension, const std::vector<Item>*, ExtensionHash>;
-  const std::lock_guard lock(*mutex);
-  const std::vector<Item>*& extended = (*lists)[from];
-  if (extended == nullptr) {
-    auto* made = new std::vector<Item>;
-    made->reserve((list != nullptr ? list->size() : 0) + 1);
-    if (list != nullptr) {
-      for (const Item& earlier : *list) made->push_back(earlier);
-    }
-    made->push_back(item);
-    extended = made;
+  using Node = SharedListNode<Item>;
+  static_assert(std::is_standard_layout_v<Node>, "a list's address must be its node's");
+  static constinit ListLinks<Node, 512> firsts;  // never destroyed: nothing to destroy
+  std::atomic<const Node*>& link =
+      list != nullptr ? reinterpret_cast<const Node*>(list)->next.To(key) : firsts.To(key);
+  if (const Node* to = link.load(std::memory_order_acquire); to != nullptr && to->last == key) {
+    return &to->items;
   }
-  recent.Remember(hash, Remembered{from, extended});
-  return extended;
+  return LinkExtension(list, item, key, link);
 }
 
 // The items of a shared list, null read as empty.

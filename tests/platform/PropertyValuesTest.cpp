@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -335,6 +336,43 @@ std::vector<std::u16string> LabelsOf(const CVEnumProperty& p) {
   std::vector<std::u16string> labels;
   for (const auto& choice : p.GetChoices()) labels.push_back(choice.label);
   return labels;
+}
+
+// Lists are shared between properties and found again from the list they extend, so
+// one list must never be taken for another: not for a list that parts from it after a
+// common beginning, nor for one that differs in an ID alone, nor among hundreds that
+// start differently, however the builds interleave across threads.
+TEST_F(LeakChecked, ListsThatShareTheirBeginningKeepTheirOwnItems) {
+  using Item = std::pair<uint64_t, std::u16string>;
+  const auto listNumber = [](int k) {
+    const std::string first = "first " + std::to_string(k);
+    const std::string tail = "tail " + std::to_string(k % 3);
+    return std::vector<Item>{
+        {static_cast<uint64_t>(k), VUString(first.begin(), first.end())},
+        {1000, u"common"},
+        {static_cast<uint64_t>(2000 + k % 2), VUString(tail.begin(), tail.end())}};
+  };
+  constexpr int kLists = 600;
+  const auto build = [&](int start, int step, int* wrong) {
+    auto* p = new CVEnumProperty(u"List", u"", 1, 10, nullptr, nullptr, kVDataTypeInt64);
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < kLists; ++i) {
+        const int k = (start + i * step) % kLists;
+        p->RemoveAllEnumStrings();
+        const std::vector<Item> expected = listNumber(k);
+        for (const auto& [id, label] : expected) p->AddEnumString64(label, id);
+        std::vector<Item> built;
+        for (const auto& c : p->GetChoices()) built.push_back({c.id, c.label});
+        if (built != expected) ++*wrong;
+      }
+    }
+    p->Release();
+  };
+  int wrong[4] = {};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(build, t * 37, 1 + 2 * t, &wrong[t]);
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 // An editor's text belongs to the lists that carry it: a clone keeps the text it was
