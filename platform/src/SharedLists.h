@@ -39,35 +39,60 @@ struct ExtensionHash {
   }
 };
 
-// Links to lists made from one list, found by the item added. Set under the table's
-// lock and read without it: a list, once linked, never changes.
-template <typename Node, std::size_t kLinks>
-struct ListLinks {
-  mutable std::atomic<const Node*> links[kLinks] = {};
-
-  std::atomic<const Node*>& To(const ItemKey& key) const {
-    static_assert((kLinks & (kLinks - 1)) == 0);
-    const uint64_t h = (key.value ^ reinterpret_cast<uintptr_t>(key.shared)) * 0x9e3779b97f4a7c15u;
-    return links[static_cast<std::size_t>(h >> 32) & (kLinks - 1)];
+// Links to lists made from one list, found by the item added: a few ways in each set,
+// filled in order. Set under the table's lock and read without it: a list, once
+// linked, never changes.
+template <typename Node, std::size_t kSets, std::size_t kWays = 4>
+class ListLinks {
+ public:
+  // The list linked for `key`, or null.
+  const Node* Find(const ItemKey& key) const {
+    const std::atomic<const Node*>* set = mLinks[SetOf(key)];
+    for (std::size_t i = 0; i < kWays; ++i) {
+      const Node* to = set[i].load(std::memory_order_acquire);
+      if (to == nullptr) return nullptr;
+      if (to->last == key) return to;
+    }
+    return nullptr;
   }
+
+  // Under the table's lock. A full set gives up one of its links.
+  void Link(const Node* to) const {
+    std::atomic<const Node*>* set = mLinks[SetOf(to->last)];
+    std::size_t way = 0;
+    while (way < kWays && set[way].load(std::memory_order_relaxed) != nullptr) ++way;
+    if (way == kWays) way = mNextReplaced++ % kWays;
+    set[way].store(to, std::memory_order_release);
+  }
+
+ private:
+  static std::size_t SetOf(const ItemKey& key) {
+    static_assert((kSets & (kSets - 1)) == 0);
+    if constexpr (kSets == 1) return 0;
+    const uint64_t h = (key.value ^ reinterpret_cast<uintptr_t>(key.shared)) * 0x9e3779b97f4a7c15u;
+    return static_cast<std::size_t>(h >> 32) & (kSets - 1);
+  }
+
+  mutable std::atomic<const Node*> mLinks[kSets][kWays] = {};
+  mutable std::size_t mNextReplaced = 0;  // under the table's lock
 };
 
 // A shared list with links to the lists that extend it, so that rebuilding a list
-// walks from link to link with one compare per item; the table behind them answers
-// when a link points elsewhere. A list has few extensions, while every list starts
+// walks from link to link with a compare or two per item; the table behind them
+// answers when a link is missing. A list has few extensions, while every list starts
 // from no list, so that start has many more links.
 template <typename Item>
 struct SharedListNode {
   std::vector<Item> items;  // first, so that a list's address is its node's
   ItemKey last{};           // the item that made this list from the one before
-  ListLinks<SharedListNode, 4> next;
+  ListLinks<SharedListNode, 1> next;
 };
 
-// Makes or finds the list that `link` missed, and links it there.
-template <typename Item>
-[[gnu::noinline]] const std::vector<Item>* LinkExtension(
-    const std::vector<Item>* list, const Item& item, ItemKey key,
-    std::atomic<const SharedListNode<Item>*>& link) {
+// Makes or finds the list that `links` lacked, and links it there.
+template <typename Item, typename Links>
+[[gnu::noinline]] const std::vector<Item>* LinkExtension(const std::vector<Item>* list,
+                                                         const Item& item, ItemKey key,
+                                                         const Links& links) {
   using Node = SharedListNode<Item>;
   static std::mutex* const mutex = new std::mutex;
   static auto* const lists = new std::unordered_map<Extension, const Node*, ExtensionHash>;
@@ -83,7 +108,8 @@ template <typename Item>
     made->last = key;
     extended = made;
   }
-  link.store(extended, std::memory_order_release);
+  // Another thread may have linked it since this one looked.
+  if (links.Find(key) == nullptr) links.Link(extended);
   return &extended->items;
 }
 
@@ -94,13 +120,14 @@ const std::vector<Item>* ExtendedList(const std::vector<Item>* list, const Item&
                                       ItemKey key) {
   using Node = SharedListNode<Item>;
   static_assert(std::is_standard_layout_v<Node>, "a list's address must be its node's");
-  static constinit ListLinks<Node, 512> firsts;  // never destroyed: nothing to destroy
-  std::atomic<const Node*>& link =
-      list != nullptr ? reinterpret_cast<const Node*>(list)->next.To(key) : firsts.To(key);
-  if (const Node* to = link.load(std::memory_order_acquire); to != nullptr && to->last == key) {
-    return &to->items;
+  if (list == nullptr) {
+    static constinit ListLinks<Node, 128> firsts;  // never destroyed: nothing to destroy
+    if (const Node* to = firsts.Find(key)) return &to->items;
+    return LinkExtension(list, item, key, firsts);
   }
-  return LinkExtension(list, item, key, link);
+  const auto& next = reinterpret_cast<const Node*>(list)->next;
+  if (const Node* to = next.Find(key)) return &to->items;
+  return LinkExtension(list, item, key, next);
 }
 
 // The items of a shared list, null read as empty.
