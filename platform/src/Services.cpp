@@ -15,6 +15,7 @@
 #include "LiveObjects.h"
 #include "RecentEntries.h"
 #include "Registry.h"
+#include "SharedTexts.h"
 #include "host/Foundation.h"
 #include "ostrahost/Host.h"
 #include "ostrahost/Utf.h"
@@ -161,36 +162,44 @@ class ChangeRegistry final : public IVPropertyChangeRegistry, Counted {
 
 // ---- String service ------------------------------------------------------------------
 
-// The English text of a key, widened once for the whole process: it depends on the
-// key alone, whatever table a service loads before or after. Each thread remembers
-// where it last found the texts of the keys it asks for; a key is mostly a constant
-// of its caller, so its address finds it, and its content confirms it.
-const VUString& EnglishText(const char* key) {
-  using Known = std::pair<const std::string, VUString>;  // key and English text, never dropped
-  struct Remembered {
-    const char* key;
-    const Known* known;
-  };
-  OSTRAHOST_FIXED_TLS thread_local detail::RecentEntries<Remembered, 128> recent;
-  const size_t hash =
-      static_cast<size_t>((reinterpret_cast<uintptr_t>(key) * 0x9e3779b97f4a7c15u) >> 32);
-  const auto matches = [key](const Remembered& r) {
-    return r.key == key && std::strcmp(r.known->first.c_str(), key) == 0;
-  };
-  if (const Remembered* r = recent.Find(hash, matches)) return r->known->second;
+// The shared English text of a key, widened once for the whole process: it depends
+// on the key alone, whatever table a service loads before or after. Each thread
+// remembers where it last found the texts of the keys it asks for; a key is mostly a
+// constant of its caller, so its address finds it, and its content confirms it.
+struct KnownKey {
+  const char* key;       // as the caller passed it
+  const char* stored;    // the same text, kept by the table
+  const VUString* text;  // shared, never dropped
+};
+using KnownKeys = detail::RecentEntries<KnownKey, 128>;
+constinit OSTRAHOST_FIXED_TLS thread_local KnownKeys tKnownKeys;
 
+size_t KeyHash(const char* key) {
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(key) * 0x9e3779b97f4a7c15u) >> 32);
+}
+
+[[gnu::noinline]] const VUString& LearnEnglishText(const char* key) {
   static std::mutex* const mutex = new std::mutex;
-  static auto* const texts = new std::unordered_map<std::string, VUString>;
+  static auto* const texts = new std::unordered_map<std::string, const VUString*>;
   const std::lock_guard lock(*mutex);
   const auto [found, added] = texts->try_emplace(key);
   if (added) {
     // A key without an English text shows itself, so a missing text is visible
     // rather than blank.
     const char* equals = std::strchr(key, '=');
-    found->second = StringUtils::VAsciiToUTF16(equals != nullptr ? equals + 1 : key);
+    found->second =
+        detail::SharedText(StringUtils::VAsciiToUTF16(equals != nullptr ? equals + 1 : key));
   }
-  recent.Remember(hash, Remembered{key, &*found});
-  return found->second;
+  tKnownKeys.Remember(KeyHash(key), KnownKey{key, found->first.c_str(), found->second});
+  return *found->second;
+}
+
+const VUString& EnglishText(const char* key) {
+  const auto matches = [key](const KnownKey& k) {
+    return k.key == key && std::strcmp(k.stored, key) == 0;
+  };
+  if (const KnownKey* known = tKnownKeys.Find(KeyHash(key), matches)) return *known->text;
+  return LearnEnglishText(key);
 }
 
 class StringService final : public IVStringService, Counted {
@@ -202,15 +211,14 @@ class StringService final : public IVStringService, Counted {
   VUString GetString(const char* key) override {
     if (key == nullptr) return VUString();
     // Most hosts load no table; then neither a lock nor a key is needed.
-    if (mLoaded.load(std::memory_order_acquire)) {
-      const char* equals = std::strchr(key, '=');
-      std::lock_guard lock(mMutex);
-      const std::string keyPart = equals != nullptr ? std::string(key, equals) : std::string(key);
-      const auto found = mTranslations.find(keyPart);
-      if (found != mTranslations.end()) return found->second;
+    if (mLoaded.load(std::memory_order_acquire)) [[unlikely]] {
+      VUString translated;
+      if (Translate(key, &translated)) return translated;
     }
     // Without a translation the key's own English text is the answer.
-    return EnglishText(key);
+    const VUString& english = EnglishText(key);
+    detail::tLastAnswer = &english;
+    return english;
   }
 
   void Load(std::unordered_map<std::string, VUString> table) {
@@ -220,6 +228,16 @@ class StringService final : public IVStringService, Counted {
   }
 
  private:
+  [[gnu::noinline]] bool Translate(const char* key, VUString* out) {
+    const char* equals = std::strchr(key, '=');
+    std::lock_guard lock(mMutex);
+    const std::string keyPart = equals != nullptr ? std::string(key, equals) : std::string(key);
+    const auto found = mTranslations.find(keyPart);
+    if (found == mTranslations.end()) return false;
+    *out = found->second;
+    return true;
+  }
+
   std::mutex mMutex;
   std::unordered_map<std::string, VUString> mTranslations;
   std::atomic<bool> mLoaded{false};  // set once the table holds a translation

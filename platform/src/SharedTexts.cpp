@@ -1,6 +1,5 @@
 #include "SharedTexts.h"
 
-#include <cstring>
 #include <mutex>
 #include <unordered_set>
 
@@ -12,16 +11,12 @@ namespace {
 using Quorvel::VUString;
 
 // The one copy of a name, description or choice label that every property with that
-// text points at. Texts are never dropped: a host shows the same few hundred again
-// and again (labels that carry a figure add one per figure met), and the table
-// outlives every property (it is never destroyed).
-struct SameText {
-  // Most look-ups find their text, so they compare it in full: memcmp does that many
-  // units at a time, where the character traits compare one by one.
-  bool operator()(const VUString& a, const VUString& b) const {
-    return a.size() == b.size() &&
-           std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
-  }
+// text points at, and of every English text the string service answers with. Texts
+// are never dropped: a host shows the same few hundred again and again (labels that
+// carry a figure add one per figure met), and the table outlives every property (it
+// is never destroyed).
+struct SameTexts {
+  bool operator()(const VUString& a, const VUString& b) const { return SameText(a, b); }
 };
 
 // A hash from the length and the first and last few units: enough to tell apart the
@@ -44,18 +39,20 @@ size_t QuickTextHash(const VUString& text) {
 
 }  // namespace
 
-const VUString* SharedText(const VUString& text) {
+constinit OSTRAHOST_FIXED_TLS thread_local const VUString* tLastAnswer = nullptr;
+
+const VUString* FindSharedText(const VUString& text) {
   // Each thread remembers the shared texts it met last, so that the usual look-up (a
   // codec's texts again, for the next codec or the next refresh) takes no lock. The
   // texts are never dropped, so a remembered one never dangles.
   OSTRAHOST_FIXED_TLS thread_local ostrahost::detail::RecentEntries<const VUString*, 256> recent;
   const size_t hash = QuickTextHash(text);
   const auto matches = [&text](const VUString* known) {
-    return known != nullptr && SameText()(*known, text);
+    return known != nullptr && SameText(*known, text);
   };
   if (const VUString* const* known = recent.Find(hash, matches)) return *known;
 
-  using Texts = std::unordered_set<VUString, std::hash<VUString>, SameText>;
+  using Texts = std::unordered_set<VUString, std::hash<VUString>, SameTexts>;
   static std::mutex* const mutex = new std::mutex;
   static Texts* const texts = new Texts;
   const std::lock_guard lock(*mutex);

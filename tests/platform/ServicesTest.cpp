@@ -168,6 +168,40 @@ TEST_F(Services, AKeyIsAnsweredByWhatItSaysNotWhereItIs) {
   ReleaseStrings(services, strings);
 }
 
+// A property is mostly handed the text the string service just answered, but not
+// always: whatever it was answered last, a label is the text the property was given.
+TEST_F(Services, AChoiceLabelIsTheTextHandedOverNotTheLastAnswer) {
+  struct Handover {
+    const char* name;
+    std::u16string (*text)(const VUString& answer);
+    std::u16string label;
+  };
+  const Handover handovers[] = {
+      {"the answer itself", [](const VUString& answer) { return answer; }, u"High"},
+      {"another text of its length", [](const VUString&) { return std::u16string(u"Main"); },
+       u"Main"},
+      {"the answer changed in place",
+       [](const VUString& answer) {
+         std::u16string changed = answer;
+         changed[0] = u'T';
+         return changed;
+       },
+       u"Tigh"},
+      {"the answer made longer", [](const VUString& answer) { return answer + u" 1440"; },
+       u"High 1440"},
+  };
+  IVStringService* strings = AcquireStrings(services);
+  for (const Handover& h : handovers) {
+    SCOPED_TRACE(h.name);
+    auto* p = new CVEnumProperty(u"Level", u"", 1, 10, services, nullptr, kVDataTypeInt32);
+    p->AddEnumString(h.text(strings->GetString("$$$/Ostra/Codec/Common/Level_High=High")), 4);
+    ASSERT_EQ(p->GetChoices().size(), 1u);
+    EXPECT_EQ(p->GetChoices()[0].label, h.label);
+    p->Release();
+  }
+  ReleaseStrings(services, strings);
+}
+
 TEST_F(Services, AMalformedTranslationTableLoadsNothingAndNamesTheLine) {
   struct BadTable {
     const char* name;
