@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <span>
 #include <utility>
 
@@ -246,15 +248,23 @@ class ChoiceList {
       : mProperty(property), mContext(context), mSlot(context, list, &property) {
     if (!mSlot.Known()) mProperty.RemoveAllEnumStrings();
   }
+  ~ChoiceList() {
+    for (std::size_t i = 0; i < mCount; ++i) std::destroy_at(&mChoices[i].label);
+  }
+  ChoiceList(const ChoiceList&) = delete;
+  ChoiceList& operator=(const ChoiceList&) = delete;
 
   void Add(const ChoiceText& choice) {
     if (!mSlot.Known()) {
       AddChoice(mProperty, mContext, choice);
       return;
     }
-    Quorvel::VUString& label = mLabels.at(mCount);
-    label = Localized(mContext, choice.key);
-    mIds[mCount++] = choice.id;
+    Choice& held = mChoices.at(mCount);
+    // Built where it stays: a label is neither moved nor copied.
+    const Quorvel::VUString& label =
+        *new (&held.label) Quorvel::VUString(Localized(mContext, choice.key));
+    held.id = choice.id;
+    ++mCount;
     mDigest.Add(choice.id, label);
   }
   void Add(std::span<const ChoiceText> choices) {
@@ -268,7 +278,7 @@ class ChoiceList {
     mSlot.Forget();
     mProperty.RemoveAllEnumStrings();
     for (std::size_t i = 0; i < mCount; ++i) {
-      mProperty.AddEnumString(mLabels[i], mIds[i]);
+      mProperty.AddEnumString(mChoices[i].label, mChoices[i].id);
     }
     mSlot.Remember(mDigest.Value());
   }
@@ -278,8 +288,16 @@ class ChoiceList {
   const MPEG2SyncContext& mContext;
   const ListMemoSlot mSlot;
   ListDigest mDigest;
-  std::array<Quorvel::VUString, Capacity> mLabels;
-  std::array<uint32_t, Capacity> mIds;  // the first mCount are set
+  // The labels of the first mCount are built; the others hold nothing to destroy.
+  struct Choice {
+    Choice() {}
+    ~Choice() {}
+    uint32_t id;
+    union {
+      Quorvel::VUString label;
+    };
+  };
+  std::array<Choice, Capacity> mChoices;
   std::size_t mCount = 0;
 };
 
