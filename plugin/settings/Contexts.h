@@ -11,15 +11,16 @@
 #include "host/Services.h"
 #include "mpeg2codec/MPEG2VideoSettings.h"
 
-// What some choice lists of the codec's own properties were last built to: for each
-// list, the property and a 64-bit digest of its choices (IDs and labels, in order, or
-// what a number list follows from). A refresh that would build the same list into the
-// same property leaves it as it is; the labels are still asked of the string service,
-// so a table loaded mid-session shows at the next refresh as before. A zeroed memo
-// knows nothing. One entry per list that sync/SyncFrame.h names.
+// What some choice lists of the codec's own properties were last built from: for
+// each list, the property, the inputs its IDs follow from and a 64-bit digest of its
+// choices (IDs and labels, in order; 0 when not taken). A refresh that would build
+// the same list into the same property leaves it as it is; the labels are still asked
+// of the string service, so a table loaded mid-session shows at the next refresh as
+// before. A zeroed memo knows nothing. One entry per list that sync/SyncFrame.h names.
 struct MPEG2ChoiceListMemo {
   struct Entry {
     const void* property;  // not a reference: compared, never used
+    uint64_t inputs;
     uint64_t digest;
   };
   static constexpr int kEntries = 9;

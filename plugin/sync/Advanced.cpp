@@ -55,8 +55,9 @@ uint32_t SyncForceVBVDelay(IVProperty* property, uint32_t flags, const MPEG2Sync
       property, flags, context,
       [](CVEnumProperty& p, const MPEG2SyncContext& c) {
         const MPEG2VideoSettings& s = *c.settings;
-        ChoiceList<1> list(p, c, MemoizedList::kForceVBVDelay);
-        list.Add(kForceVBVDelayChoices[s.constantBitRate == 1 ? 0 : 1]);
+        const bool constant = s.constantBitRate == 1;
+        ChoiceList<1> list(p, c, MemoizedList::kForceVBVDelay, constant);
+        list.Add(kForceVBVDelayChoices[constant ? 0 : 1]);
         list.Finish();
         return ToHost(s.forceVBVDelay);
       },
@@ -72,8 +73,10 @@ uint32_t SyncIntraDCPrecision(IVProperty* property, uint32_t flags,
       [](CVEnumProperty& p, const MPEG2SyncContext& c) {
         const MPEG2VideoSettings& s = *c.settings;
         const std::span<const ChoiceText> all(kIntraDCPrecisionChoices);
-        ChoiceList<std::size(kIntraDCPrecisionChoices)> list(p, c, MemoizedList::kIntraDCPrecision);
-        list.Add(all.first(static_cast<std::size_t>(MaxIntraDCPrecisionFor(s.profile)) + 1));
+        const auto offered = static_cast<std::size_t>(MaxIntraDCPrecisionFor(s.profile)) + 1;
+        ChoiceList<std::size(kIntraDCPrecisionChoices)> list(p, c, MemoizedList::kIntraDCPrecision,
+                                                             offered);
+        list.Add(all.first(offered));
         list.Finish();
         return ToHost(s.intraDCPrecision);
       },
@@ -96,9 +99,10 @@ uint32_t SyncFramePredDCT(uint32_t id, IVProperty* property, uint32_t flags,
       property, flags, context,
       [field, memoized](CVEnumProperty& p, const MPEG2SyncContext& c) {
         const MPEG2VideoSettings& s = *c.settings;
-        ChoiceList<std::size(kFramePredDCTChoices)> list(p, c, memoized);
         // Field prediction and field DCT need interlaced frames.
-        if (s.progressiveFrame == 0) list.Add(kFramePredDCTChoices[0]);
+        const bool interlaced = s.progressiveFrame == 0;
+        ChoiceList<std::size(kFramePredDCTChoices)> list(p, c, memoized, interlaced);
+        if (interlaced) list.Add(kFramePredDCTChoices[0]);
         list.Add(kFramePredDCTChoices[1]);
         list.Finish();
         return ToHost(field.Read(s));

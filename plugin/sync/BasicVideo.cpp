@@ -282,7 +282,7 @@ uint32_t SyncLevel(IVProperty* property, uint32_t flags, const MPEG2SyncContext*
       [](CVEnumProperty& p, const MPEG2SyncContext& c) {
         const MPEG2VideoSettings& s = *c.settings;
         // A profile outside the table offers no level; the selection is still tried.
-        ChoiceList<std::size(kLevelChoices)> list(p, c, MemoizedList::kLevel);
+        ChoiceList<std::size(kLevelChoices)> list(p, c, MemoizedList::kLevel, ToHost(s.profile));
         for (int32_t level : LevelsFor(s.profile)) {
           if (const ChoiceText* choice = FindChoice(kLevelChoices, ToHost(level))) {
             list.Add(*choice);
@@ -343,9 +343,12 @@ uint32_t SyncFieldOrder(IVProperty* property, uint32_t flags, const MPEG2SyncCon
       property, flags, context,
       [](CVEnumProperty& p, const MPEG2SyncContext& c) {
         const MPEG2VideoSettings& s = *c.settings;
-        ChoiceList<std::size(kFieldOrderChoices)> list(p, c, MemoizedList::kFieldOrder);
         // Pulldown and rates above 30 fps are coded as progressive frames only.
-        if (s.pulldown != kPulldownNone || !IsInterlacedRate(s.frameRateCode)) {
+        const bool progressiveOnly =
+            s.pulldown != kPulldownNone || !IsInterlacedRate(s.frameRateCode);
+        ChoiceList<std::size(kFieldOrderChoices)> list(p, c, MemoizedList::kFieldOrder,
+                                                       progressiveOnly);
+        if (progressiveOnly) {
           list.Add(kFieldOrderChoices[0]);
         } else {
           list.Add(kFieldOrderChoices);

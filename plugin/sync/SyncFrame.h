@@ -195,6 +195,12 @@ class ListDigest {
   // A text and a 32-bit tag (a choice ID) that goes into the same word as its length.
   void Add(uint32_t tag, const Quorvel::VUString& text) {
     Add(uint64_t{tag} << 32 | text.size());
+    AddUnits(text);
+  }
+  uint64_t Value() const { return mValue; }
+
+ private:
+  void AddUnits(const Quorvel::VUString& text) {
     constexpr std::size_t kUnitsPerWord = sizeof(uint64_t) / sizeof(char16_t);
     std::size_t i = 0;
     for (; i + kUnitsPerWord <= text.size(); i += kUnitsPerWord) {
@@ -204,14 +210,12 @@ class ListDigest {
     }
     for (; i < text.size(); ++i) Add(text[i]);
   }
-  uint64_t Value() const { return mValue; }
 
- private:
   uint64_t mValue = 0xcbf29ce484222325ull;
 };
 
-// Whether `property` already holds the list of digest `digest`. Without a memo in the
-// context nothing is known and nothing is remembered.
+// What the memo knows of one list of `property`: the inputs and the digest it was last
+// built from. Without a memo in the context nothing is known and nothing is remembered.
 class ListMemoSlot {
  public:
   ListMemoSlot(const MPEG2SyncContext& context, MemoizedList list, const void* property)
@@ -220,33 +224,45 @@ class ListMemoSlot {
                    : nullptr),
         mProperty(property) {}
 
-  bool Known() const { return mEntry != nullptr; }
-  bool Holds(uint64_t digest) const {
-    return mEntry != nullptr && mEntry->property == mProperty && mEntry->digest == digest;
+  bool BuiltFrom(uint64_t inputs) const {
+    return mEntry != nullptr && mEntry->property == mProperty && mEntry->inputs == inputs;
   }
+  // Only after BuiltFrom: whether the list was built to this very digest.
+  bool Holds(uint64_t digest) const { return digest != kUnknown && mEntry->digest == digest; }
   // Before the list is touched: a rebuild cut short leaves nothing remembered.
   void Forget() const {
     if (mEntry != nullptr) mEntry->property = nullptr;
   }
-  void Remember(uint64_t digest) const {
-    if (mEntry != nullptr) *mEntry = {mProperty, digest};
+  void Remember(uint64_t inputs, uint64_t digest = kUnknown) const {
+    if (mEntry != nullptr) *mEntry = {mProperty, inputs, digest};
   }
 
  private:
+  // A list built without its digest; one that hashes to this only costs a rebuild.
+  static constexpr uint64_t kUnknown = 0;
   MPEG2ChoiceListMemo::Entry* mEntry;
   const void* mProperty;
 };
 
 // A labelled choice list as a synchronizer states it, at most `Capacity` choices,
-// ended with Finish. Without a memo the list is rebuilt as it is stated. With one,
-// the labels are still fetched (a table loaded since shows), and the property is
+// ended with Finish. `inputs` is what its IDs follow from. Without a memo, or when the
+// inputs moved since the property's list was last built, the list goes straight into
+// the property: it will come out different. With the same inputs the labels are
+// still fetched (a table loaded since shows) but held back, and the property is
 // rebuilt only when the IDs or labels differ from the list it was last given.
 template <std::size_t Capacity>
 class ChoiceList {
  public:
-  ChoiceList(Quorvel::CVEnumProperty& property, const MPEG2SyncContext& context, MemoizedList list)
-      : mProperty(property), mContext(context), mSlot(context, list, &property) {
-    if (!mSlot.Known()) mProperty.RemoveAllEnumStrings();
+  ChoiceList(Quorvel::CVEnumProperty& property, const MPEG2SyncContext& context, MemoizedList list,
+             uint64_t inputs)
+      : mProperty(property),
+        mContext(context),
+        mSlot(context, list, &property),
+        mInputs(inputs),
+        mHeld(mSlot.BuiltFrom(inputs)) {
+    if (mHeld) return;
+    mSlot.Forget();
+    mProperty.RemoveAllEnumStrings();
   }
   ~ChoiceList() {
     for (std::size_t i = 0; i < mCount; ++i) std::destroy_at(&mChoices[i].label);
@@ -254,25 +270,29 @@ class ChoiceList {
   ChoiceList(const ChoiceList&) = delete;
   ChoiceList& operator=(const ChoiceList&) = delete;
 
-  void Add(const ChoiceText& choice) {
-    if (!mSlot.Known()) {
-      AddChoice(mProperty, mContext, choice);
+  void Add(uint32_t id, const char* key) {
+    if (!mHeld) {
+      mProperty.AddEnumString(Localized(mContext, key), id);
       return;
     }
-    Choice& held = mChoices.at(mCount);
+    Choice& choice = mChoices.at(mCount);
     // Built where it stays: a label is neither moved nor copied.
     const Quorvel::VUString& label =
-        *new (&held.label) Quorvel::VUString(Localized(mContext, choice.key));
-    held.id = choice.id;
+        *new (&choice.label) Quorvel::VUString(Localized(mContext, key));
+    choice.id = id;
     ++mCount;
-    mDigest.Add(choice.id, label);
+    mDigest.Add(id, label);
   }
+  void Add(const ChoiceText& choice) { Add(choice.id, choice.key); }
   void Add(std::span<const ChoiceText> choices) {
     for (const ChoiceText& choice : choices) Add(choice);
   }
 
   void Finish() {
-    if (!mSlot.Known()) return;
+    if (!mHeld) {
+      mSlot.Remember(mInputs);
+      return;
+    }
     mDigest.Add(mCount);
     if (mSlot.Holds(mDigest.Value())) return;
     mSlot.Forget();
@@ -280,13 +300,15 @@ class ChoiceList {
     for (std::size_t i = 0; i < mCount; ++i) {
       mProperty.AddEnumString(mChoices[i].label, mChoices[i].id);
     }
-    mSlot.Remember(mDigest.Value());
+    mSlot.Remember(mInputs, mDigest.Value());
   }
 
  private:
   Quorvel::CVEnumProperty& mProperty;
   const MPEG2SyncContext& mContext;
   const ListMemoSlot mSlot;
+  const uint64_t mInputs;
+  const bool mHeld;  // the labels wait for Finish
   ListDigest mDigest;
   // The labels of the first mCount are built; the others hold nothing to destroy.
   struct Choice {
@@ -308,7 +330,7 @@ template <typename Generate>
 void BuildValueList(Quorvel::CVEnumLongProperty& property, const MPEG2SyncContext& context,
                     MemoizedList list, uint64_t inputs, Generate&& generate) {
   const ListMemoSlot slot(context, list, &property);
-  if (slot.Holds(inputs)) return;
+  if (slot.BuiltFrom(inputs)) return;
   slot.Forget();
   property.RemoveAllEnumValuess();
   generate([&property](uint32_t value) { property.AddEnumLongValue(value); });
