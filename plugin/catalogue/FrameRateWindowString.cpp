@@ -1,8 +1,10 @@
 // The frame-rate property's window-string callback: the host's editor hands the text
-// it shows for the selected rate back to the property.
+// it shows for the selected rate back to the property, which shows it until the list
+// is next built.
 #include "host/Properties.h"
 #include "mpeg2codec/PropertyIds.h"
 #include "propagation/ChangeCallback.h"
+#include "sync/SyncFrame.h"
 
 namespace mpeg2codec {
 
@@ -12,6 +14,7 @@ uint32_t OnWindowStringChanged(const char16_t* text, void* context) {
   uint32_t id = 0;
   property->GetID(&id);
   if (id != kPropFrameRate) return 0;
+  editorTextsHanded.fetch_add(1, std::memory_order_relaxed);
   void* typed = nullptr;
   property->QueryInterface(Quorvel::kIIDEnumProperty, &typed);
   if (typed == nullptr) return 0;

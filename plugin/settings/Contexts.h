@@ -23,7 +23,7 @@ struct MPEG2ChoiceListMemo {
     uint64_t inputs;
     uint64_t digest;
   };
-  static constexpr int kEntries = 9;
+  static constexpr int kEntries = 10;
   Entry entries[kEntries];
 };
 

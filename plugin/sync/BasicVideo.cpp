@@ -309,14 +309,16 @@ uint32_t SyncFrameRate(IVProperty* property, uint32_t flags, const MPEG2SyncCont
       property, flags, context,
       [](CVEnumProperty& p, const MPEG2SyncContext& c) {
         const MPEG2VideoSettings& s = *c.settings;
-        p.RemoveAllEnumStrings();
         const FrameRateSet offered = OfferedFrameRates(s);
+        ChoiceList<std::size(kFrameRateChoices), uint64_t> list(p, c, MemoizedList::kFrameRate,
+                                                                offered.to_ullong());
         for (const FrameRateChoice& choice : kFrameRateChoices) {
           if (FrameRateOffered(offered, choice)) {
-            p.AddEnumString64(Localized(c, choice.key),
-                              static_cast<uint64_t>(choice.rate.GetTicksPerFrame()));
+            list.Add(static_cast<uint64_t>(choice.rate.GetTicksPerFrame()), choice.key);
           }
         }
+        list.DependOn(editorTextsHanded.load(std::memory_order_relaxed));
+        list.Finish();
         return static_cast<uint64_t>(TicksFromFrameRateCode(ToHost(s.frameRateCode)));
       },
       [](uint64_t ticks, const MPEG2SyncContext& c) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -171,10 +172,9 @@ inline void AddChoices(Quorvel::CVEnumProperty& property, const MPEG2SyncContext
 // ---- Choice lists that are left alone when unchanged ------------------------------
 
 // The lists an edit's refreshes often build exactly as they were, one memo entry each.
-// The frame-rate list is not among them: the host's editor may replace its selected
-// label (the window-string callback), which only a rebuild puts right.
 enum class MemoizedList : uint8_t {
   kFieldOrder,
+  kFrameRate,
   kLevel,
   kIntraDCPrecision,
   kForceVBVDelay,
@@ -195,6 +195,12 @@ class ListDigest {
   // A text and a 32-bit tag (a choice ID) that goes into the same word as its length.
   void Add(uint32_t tag, const Quorvel::VUString& text) {
     Add(uint64_t{tag} << 32 | text.size());
+    AddUnits(text);
+  }
+  // A 64-bit choice ID takes a word of its own.
+  void Add(uint64_t id, const Quorvel::VUString& text) {
+    Add(id);
+    Add(uint64_t{text.size()});
     AddUnits(text);
   }
   uint64_t Value() const { return mValue; }
@@ -244,13 +250,28 @@ class ListMemoSlot {
   const void* mProperty;
 };
 
+// Every editor's text handed to a frame-rate property moves this on. The text replaces
+// the selected label, so a list built before it no longer holds what it was built to;
+// counting, rather than knowing whose list changed, costs an edit of another codec a
+// rebuild at most.
+inline std::atomic<uint64_t> editorTextsHanded{0};
+
+inline void AddLabel(Quorvel::CVEnumProperty& property, const Quorvel::VUString& label,
+                     uint32_t id) {
+  property.AddEnumString(label, id);
+}
+inline void AddLabel(Quorvel::CVEnumProperty& property, const Quorvel::VUString& label,
+                     uint64_t id) {
+  property.AddEnumString64(label, id);
+}
+
 // A labelled choice list as a synchronizer states it, at most `Capacity` choices,
 // ended with Finish. `inputs` is what its IDs follow from. Without a memo, or when the
 // inputs moved since the property's list was last built, the list goes straight into
 // the property: it will come out different. With the same inputs the labels are
 // still fetched (a table loaded since shows) but held back, and the property is
 // rebuilt only when the IDs or labels differ from the list it was last given.
-template <std::size_t Capacity>
+template <std::size_t Capacity, typename Id = uint32_t>
 class ChoiceList {
  public:
   ChoiceList(Quorvel::CVEnumProperty& property, const MPEG2SyncContext& context, MemoizedList list,
@@ -270,9 +291,9 @@ class ChoiceList {
   ChoiceList(const ChoiceList&) = delete;
   ChoiceList& operator=(const ChoiceList&) = delete;
 
-  void Add(uint32_t id, const char* key) {
+  void Add(Id id, const char* key) {
     if (!mHeld) {
-      mProperty.AddEnumString(Localized(mContext, key), id);
+      AddLabel(mProperty, Localized(mContext, key), id);
       return;
     }
     Choice& choice = mChoices.at(mCount);
@@ -287,6 +308,10 @@ class ChoiceList {
   void Add(std::span<const ChoiceText> choices) {
     for (const ChoiceText& choice : choices) Add(choice);
   }
+  // Something besides the choices that a list built before may no longer match.
+  void DependOn(uint64_t word) {
+    if (mHeld) mDigest.Add(word);
+  }
 
   void Finish() {
     if (!mHeld) {
@@ -298,7 +323,7 @@ class ChoiceList {
     mSlot.Forget();
     mProperty.RemoveAllEnumStrings();
     for (std::size_t i = 0; i < mCount; ++i) {
-      mProperty.AddEnumString(mChoices[i].label, mChoices[i].id);
+      AddLabel(mProperty, mChoices[i].label, mChoices[i].id);
     }
     mSlot.Remember(mInputs, mDigest.Value());
   }
@@ -314,7 +339,7 @@ class ChoiceList {
   struct Choice {
     Choice() {}
     ~Choice() {}
-    uint32_t id;
+    Id id;
     union {
       Quorvel::VUString label;
     };

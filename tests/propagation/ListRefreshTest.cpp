@@ -2,6 +2,7 @@
 // panel shows must still be what a rebuild would give, whatever happened to the list
 // between two edits.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ TEST_F(ListRefresh, ATranslationLoadedBetweenEditsShowsInTheListsTheNextEditRefr
        kPropFieldOrder, kFieldOrderChoices[1].key},
       {"profile, level", kPropProfile, kProfileHigh, kProfileMain, kPropLevel,
        kLevelChoices[0].key},
+      {"profile, frame rate", kPropProfile, kProfileHigh, kProfileMain, kPropFrameRate,
+       kFrameRateChoices[0].key},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,17 +121,52 @@ TEST_F(ListRefresh, APreviewBetweenEditsLeavesTheNextEditsListsRight) {
 }
 
 TEST_F(ListRefresh, AFrameRateLabelTheEditorReplacedIsPutRightByTheNextRefresh) {
-  Choose(kPropTVStandard, kTVStandardPAL);
-  const std::u16string label = SelectedLabelOf(Find(kPropFrameRate).get());
-  const auto frameRate = ostrahost::Query<CVPropertyAdvanced>(Find(kPropFrameRate).get());
-  ASSERT_TRUE(frameRate);
-  frameRate->NotifyWindowStringChanged(u"the editor's text");
-  ASSERT_EQ(SelectedLabelOf(Find(kPropFrameRate).get()), u"the editor's text");
+  struct Case {
+    const char* name;
+    uint32_t edited;
+    uint32_t away;  // chosen and left before the editor's text, so the list is known
+    uint32_t back;  // refreshes the frame rate after the editor's text
+  };
+  // Main and High offer the same PAL rates; NTSC offers others, and back to PAL
+  // rebuilds them.
+  const Case cases[] = {
+      {"the next refresh builds the same list", kPropProfile, kProfileHigh, kProfileMain},
+      {"the list changes and changes back", kPropTVStandard, kTVStandardNTSC, kTVStandardPAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Choose(kPropTVStandard, kTVStandardPAL);
+    Choose(c.edited, c.away);
+    Choose(c.edited, c.back);
+    const std::vector<std::u16string> labels = LabelsOf(Find(kPropFrameRate).get());
+    const auto frameRate = ostrahost::Query<CVPropertyAdvanced>(Find(kPropFrameRate).get());
+    ASSERT_TRUE(frameRate);
+    frameRate->NotifyWindowStringChanged(u"the editor's text");
+    ASSERT_EQ(SelectedLabelOf(Find(kPropFrameRate).get()), u"the editor's text");
 
-  // NTSC and back: the same PAL list as before the editor's text.
-  Choose(kPropTVStandard, kTVStandardNTSC);
-  Choose(kPropTVStandard, kTVStandardPAL);
-  EXPECT_EQ(SelectedLabelOf(Find(kPropFrameRate).get()), label);
+    Choose(c.edited, c.away);
+    if (c.edited != kPropTVStandard) {
+      EXPECT_EQ(LabelsOf(Find(kPropFrameRate).get()), labels);
+    }
+    Choose(c.edited, c.back);
+    EXPECT_EQ(LabelsOf(Find(kPropFrameRate).get()), labels);
+  }
+}
+
+TEST_F(ListRefresh, AnEditorsTextOnAnotherCodecLeavesThisCodecsFrameRateList) {
+  std::optional<mpeg2session::CodecSession> other;
+  other.emplace(testsupport::LinkedPlugin());
+  ASSERT_TRUE(other->Ok()) << other->ErrorText();
+  Choose(kPropProfile, kProfileHigh);
+  Choose(kPropProfile, kProfileMain);
+  const std::vector<std::u16string> labels = LabelsOf(Find(kPropFrameRate).get());
+  const auto otherRate = ostrahost::Query<CVPropertyAdvanced>(other->Find(kPropFrameRate).get());
+  ASSERT_TRUE(otherRate);
+  otherRate->NotifyWindowStringChanged(u"the other editor's text");
+
+  Choose(kPropProfile, kProfileHigh);
+  EXPECT_EQ(LabelsOf(Find(kPropFrameRate).get()), labels);
+  EXPECT_EQ(SelectedLabelOf(other->Find(kPropFrameRate).get()), u"the other editor's text");
 }
 
 }  // namespace
