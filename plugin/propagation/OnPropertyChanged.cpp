@@ -126,8 +126,9 @@ uint32_t ApplyChange(IVProperty* newProperty, IVPropertyChangeSink* sink,
   const bool keepsLimits = !scratch && limits != nullptr && limitsBefore != kLimitsSuspended;
   if (keepsLimits) *limits = kLimitsUnknown;
   // An applied edit refreshes the vault's own properties in place, the lists of which
-  // the memo knows while the limits are held; a preview refreshes copies.
-  if (!scratch) {
+  // the memo knows while the limits are held; a preview refreshes copies, and what
+  // setup's passes build the next edit could not trust.
+  if (!scratch && limitsBefore != kLimitsSuspended) {
     if (limitsBefore != kLimitsHeld) context.choiceLists = MPEG2ChoiceListMemo{};
     change.sync.choiceLists = &context.choiceLists;
   }
