@@ -435,9 +435,10 @@ VResult CVEnumProperty::ChangeCurSelString(const VUString& text) {
 }
 
 VResult CVEnumProperty::Select(uint64_t id, bool notify) {
-  bool known = false;
-  for (const Choice& choice : GetChoices()) known = known || choice.id == id;
-  if (!known) return kVResultNotAChoice;
+  const std::vector<Choice>& choices = GetChoices();
+  if (std::none_of(choices.begin(), choices.end(), [id](const Choice& c) { return c.id == id; })) {
+    return kVResultNotAChoice;
+  }
   IVProperty* snapshot = notify ? SnapshotForNotify() : nullptr;
   mSelection = id;
   mHasSelection = true;
@@ -495,9 +496,7 @@ VResult CVEnumLongProperty::RemoveAllEnumValuess() {
 }
 
 VResult CVEnumLongProperty::Select(uint32_t value, bool notify) {
-  bool known = false;
-  for (uint32_t v : mValues) known = known || v == value;
-  if (!known) return kVResultNotAChoice;
+  if (std::find(mValues.begin(), mValues.end(), value) == mValues.end()) return kVResultNotAChoice;
   IVProperty* snapshot = notify ? SnapshotForNotify() : nullptr;
   mSelection = value;
   mHasSelection = true;
