@@ -207,9 +207,15 @@ uint32_t CVPropertyAdvanced::AddRef() { return ++mRefCount; }
 
 uint32_t CVPropertyAdvanced::Release() {
   const uint32_t remaining = --mRefCount;
-  if (remaining == 0) {
-    ostrahost::detail::CountDestroyed(PropertyKind(ClassInterfaceID()));
-    delete this;
+  // Every refresh releases twice and destroys nothing: kept apart, the destruction
+  // leaves that path without a frame of its own.
+  if (remaining == 0) [[unlikely]] {
+    const auto destroy = [](auto* self) __attribute__((noinline)) {
+      ostrahost::detail::CountDestroyed(PropertyKind(self->ClassInterfaceID()));
+      delete self;
+      return 0u;
+    };
+    return destroy(this);
   }
   return remaining;
 }
