@@ -130,8 +130,9 @@ class ChangeRegistry final : public IVPropertyChangeRegistry, Counted {
     VResult first = kVResultOK;
     for (size_t i = 0; i < matching.Size(); ++i) {
       const detail::ListenerTable::Listener& l = matching[i];
-      // A callback may unregister a later one; its context may be gone by then.
-      if (!IsRegistered(l)) continue;
+      // A callback may unregister a later one; its context may be gone by then. No
+      // callback has run before the first, which was registered when it was copied.
+      if (i != 0 && !IsRegistered(l)) continue;
       const VResult result = l.callback(oldProperty, newProperty, usedSink, l.context, kind);
       if (first == kVResultOK) first = result;
     }
