@@ -16,6 +16,7 @@
 #include "RecentEntries.h"
 #include "Registry.h"
 #include "SharedTexts.h"
+#include "ShortLock.h"
 #include "host/Foundation.h"
 #include "ostrahost/Host.h"
 #include "ostrahost/Utf.h"
@@ -99,7 +100,7 @@ class ChangeRegistry final : public IVPropertyChangeRegistry, Counted {
   VResult Register(uint32_t propertyID, VPropertyChangedCallback callback, void* context,
                    uint32_t* cookie) override {
     if (callback == nullptr || cookie == nullptr) return kVResultInvalidArgument;
-    std::lock_guard lock(mMutex);
+    std::lock_guard lock(mLock);
     if (mNextCookie == 0) mNextCookie = 1;  // 0 is never a cookie, even after wrapping
     *cookie = mNextCookie++;
     mListeners.Add(*cookie, propertyID, callback, context);
@@ -107,7 +108,7 @@ class ChangeRegistry final : public IVPropertyChangeRegistry, Counted {
   }
 
   VResult Unregister(uint32_t cookie) override {
-    std::lock_guard lock(mMutex);
+    std::lock_guard lock(mLock);
     return mListeners.Remove(cookie) ? kVResultOK : kVResultNotFound;
   }
 
@@ -120,7 +121,7 @@ class ChangeRegistry final : public IVPropertyChangeRegistry, Counted {
 
     ListenerList matching;
     {
-      std::lock_guard lock(mMutex);
+      std::lock_guard lock(mLock);
       mListeners.ForEach(id, [&](const detail::ListenerTable::Listener& l) { matching.Add(l); });
     }
     if (matching.Size() == 0) return kVResultOK;
@@ -141,22 +142,23 @@ class ChangeRegistry final : public IVPropertyChangeRegistry, Counted {
   }
 
   bool Listens(uint32_t propertyID) {
-    std::lock_guard lock(mMutex);
+    std::lock_guard lock(mLock);
     return mListeners.Listens(propertyID);
   }
 
   uint32_t Count(std::optional<uint32_t> propertyID) {
-    std::lock_guard lock(mMutex);
+    std::lock_guard lock(mLock);
     return propertyID ? mListeners.Count(*propertyID) : mListeners.Count();
   }
 
  private:
   bool IsRegistered(const detail::ListenerTable::Listener& listener) {
-    std::lock_guard lock(mMutex);
+    std::lock_guard lock(mLock);
     return mListeners.Holds(listener);
   }
 
-  std::mutex mMutex;
+  // Every notifying store takes it twice, and each codec has a registry of its own.
+  detail::ShortLock mLock;
   detail::ListenerTable mListeners;
   uint32_t mNextCookie = 1;
 };
