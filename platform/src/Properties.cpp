@@ -301,6 +301,8 @@ IVProperty* CVPropertyAdvanced::SnapshotForNotify() {
   return CloneObject();
 }
 
+// The setters test for a snapshot before they call: most stores are a refresh's
+// direct ones, which take none.
 VResult CVPropertyAdvanced::NotifyStored(IVProperty* snapshot) {
   if (snapshot == nullptr) return kVResultOK;
   // The manager keeps its registry for its whole life, so it is still there.
@@ -448,7 +450,7 @@ VResult CVEnumProperty::Select(uint64_t id, bool notify) {
   IVProperty* snapshot = notify ? SnapshotForNotify() : nullptr;
   mSelection = id;
   mHasSelection = true;
-  NotifyStored(snapshot);
+  if (snapshot != nullptr) NotifyStored(snapshot);
   return kVResultOK;
 }
 
@@ -506,7 +508,7 @@ VResult CVEnumLongProperty::Select(uint32_t value, bool notify) {
   IVProperty* snapshot = notify ? SnapshotForNotify() : nullptr;
   mSelection = value;
   mHasSelection = true;
-  NotifyStored(snapshot);
+  if (snapshot != nullptr) NotifyStored(snapshot);
   return kVResultOK;
 }
 
@@ -570,7 +572,7 @@ VResult CVLongProperty::Store(uint32_t value, bool notify) {
   if (value < mMin || value > mMax) return kVResultOutOfRange;
   IVProperty* snapshot = notify ? SnapshotForNotify() : nullptr;
   mValue = value;
-  NotifyStored(snapshot);
+  if (snapshot != nullptr) NotifyStored(snapshot);
   return kVResultOK;
 }
 
@@ -639,7 +641,7 @@ VResult CVFloatProperty::Store(double value, bool notify) {
   if (!(value >= mMin && value <= mMax)) return kVResultOutOfRange;
   IVProperty* snapshot = notify ? SnapshotForNotify() : nullptr;
   mValue = value;
-  NotifyStored(snapshot);
+  if (snapshot != nullptr) NotifyStored(snapshot);
   return kVResultOK;
 }
 
@@ -669,7 +671,7 @@ VResult CVBoolProperty::GetValue(uint8_t* out) {
 VResult CVBoolProperty::SetValue(uint8_t value) {
   IVProperty* snapshot = SnapshotForNotify();
   mValue = value;
-  NotifyStored(snapshot);
+  if (snapshot != nullptr) NotifyStored(snapshot);
   return kVResultOK;
 }
 
