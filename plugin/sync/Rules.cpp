@@ -159,18 +159,69 @@ const FrameRateChoice* FrameRateChoiceOf(int32_t code) {
 
 // The largest value of one dimension (`dimension` of `frame`), at most `levelMaximum`,
 // in steps of `unit`, at which `rate` still fits; kMinFrameDimension when none does.
-int32_t MaxDimensionAtRate(CodedFrame frame, uint32_t CodedFrame::*dimension, int32_t unit,
-                           int32_t levelMaximum, const FrameRateChoice* rate) {
-  if (rate == nullptr) return levelMaximum;
+// Walks down one unit at a time: the reference for the direct count below, and the
+// answer where that count does not apply.
+int32_t MaxDimensionByStepping(CodedFrame frame, uint32_t CodedFrame::*dimension, int32_t unit,
+                               int32_t levelMaximum, const FrameRateChoice& rate) {
   frame.*dimension = static_cast<uint32_t>(levelMaximum);
-  if (RateFits(frame, *rate)) return levelMaximum;
+  if (RateFits(frame, rate)) return levelMaximum;
   // The first step below a maximum that is a whole number of units is one unit down.
   const int32_t first = levelMaximum % unit == 0 ? levelMaximum - unit : levelMaximum / unit * unit;
   for (int32_t v = first; v >= unit; v -= unit) {
     frame.*dimension = static_cast<uint32_t>(v);
-    if (RateFits(frame, *rate)) return std::max(v, kMinFrameDimension);
+    if (RateFits(frame, rate)) return std::max(v, kMinFrameDimension);
   }
   return kMinFrameDimension;
+}
+
+// Whether `rate` fits a frame of `samples` luminance samples, as the host's conversion
+// of the fastest rate answers it. That conversion rounds the duration to the nearest
+// tick, so a frame fits while its exact duration is below the rate's plus half a tick.
+// Only a duration within a relative 1e-12 of that bound (thousands of times what the
+// conversion's roundings can move it) is left to the conversion itself.
+bool RateFitsSamples(double luminanceRate, uint64_t samples, const FrameRateChoice& rate) {
+  if (samples == 0) return true;
+  constexpr double kMargin = 1e-12;
+  const double bound = static_cast<double>(rate.rate.GetTicksPerFrame()) + 0.5;
+  const double duration = static_cast<double>(lumomediatypes::kTicksPerSecond) *
+                          static_cast<double>(samples) / luminanceRate;
+  if (duration < bound * (1.0 - kMargin)) return true;
+  if (duration > bound * (1.0 + kMargin)) return false;
+  return lumomediatypes::FrameRate(luminanceRate / static_cast<double>(samples)) >= rate.rate;
+}
+
+// The same answer counted in blocks. `unit` is the block the sample count rounds the
+// dimension up to, so the maximum and every step below it differ only in their number
+// of blocks k, and a frame of k blocks holds k x (samples of one block row) samples.
+// More samples never give a faster rate, so the answer is the largest k that fits:
+// estimated from the exact quotient, then settled one block at a time.
+int32_t MaxDimensionAtRate(CodedFrame frame, uint32_t CodedFrame::*dimension, int32_t unit,
+                           int32_t levelMaximum, const FrameRateChoice* rate) {
+  if (rate == nullptr) return levelMaximum;
+  frame.*dimension = static_cast<uint32_t>(unit);
+  const uint64_t blockSamples = CodedFrameSamples(frame);
+  const uint64_t topBlocks = (static_cast<uint64_t>(levelMaximum) + unit - 1) / unit;
+  // A sample count past 32 bits wraps and is no longer monotonic; an empty block row
+  // or a maximum of one unit or less is left to the walk.
+  if (levelMaximum <= unit || blockSamples == 0 || topBlocks * blockSamples > UINT32_MAX) {
+    return MaxDimensionByStepping(frame, dimension, unit, levelMaximum, *rate);
+  }
+  const double luminanceRate = LuminanceRateFor(frame.profile, frame.level);
+  const auto fits = [&](uint64_t blocks) {
+    return RateFitsSamples(luminanceRate, blocks * blockSamples, *rate);
+  };
+  if (fits(topBlocks)) return levelMaximum;
+  const double estimate =
+      (static_cast<double>(rate->rate.GetTicksPerFrame()) + 0.5) * luminanceRate /
+      (static_cast<double>(lumomediatypes::kTicksPerSecond) * static_cast<double>(blockSamples));
+  uint64_t blocks = std::min(static_cast<uint64_t>(estimate), topBlocks - 1);
+  if (blocks > 0 && !fits(blocks)) {
+    do --blocks;
+    while (blocks > 0 && !fits(blocks));
+  } else {
+    while (blocks + 1 < topBlocks && fits(blocks + 1)) ++blocks;
+  }
+  return blocks > 0 ? static_cast<int32_t>(blocks) * unit : kMinFrameDimension;
 }
 
 constexpr uint8_t kOption461Bit = 0x01;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "host/Foundation.h"
 #include "support/HostEnvironment.h"
 #include "sync/Limits.h"
+#include "sync/Rules.h"
 #include "sync/Synchronizers.h"
 
 namespace {
@@ -19,6 +21,7 @@ class FrameRateCodes : public testsupport::LeakCheckedTest {};
 class PixelAspect : public testsupport::LeakCheckedTest {};
 class ProfileLevelLimits : public testsupport::LeakCheckedTest {};
 class LevelConversion : public testsupport::LeakCheckedTest {};
+class FrameSizeAtRate : public testsupport::LeakCheckedTest {};
 
 struct FrameSizeCase {
   int32_t profile;
@@ -80,6 +83,76 @@ TEST_F(ProfileLevelLimits, VBVRangeCountsProfile8AsMainAndHasNoRowOutsideTheTabl
     if (range) {
       EXPECT_EQ(range->lower, 10u);
       EXPECT_EQ(range->upper, *c.upper);
+    }
+  }
+}
+
+// The largest frame dimension a rate allows, found by trying each step of `unit` down
+// from the maximum: what the plug-in's direct count must agree with everywhere.
+int32_t MaxDimensionByWalking(const MPEG2VideoSettings& s, bool width, int32_t maximum,
+                              int32_t other) {
+  const FrameRateChoice* rate = nullptr;
+  for (const FrameRateChoice& c : kFrameRateChoices) {
+    if (c.code == s.frameRateCode) rate = &c;
+  }
+  if (rate == nullptr) return maximum;
+  const bool progressive = s.progressiveSequence != 0;
+  const auto fits = [&](int32_t v) {
+    const uint32_t w = static_cast<uint32_t>(width ? v : other);
+    const uint32_t h = static_cast<uint32_t>(width ? other : v);
+    const uint32_t samples = progressive ? (h + 15u) / 16u * ((w + 15u) / 16u) * 256u
+                                         : (h + 31u) / 32u * ((w + 15u) / 16u) * 512u;
+    if (samples == 0) return true;
+    const double fps = static_cast<double>(LuminanceRateFor(s.profile, s.level)) / samples;
+    return lumomediatypes::FrameRate(fps) >= rate->rate;
+  };
+  if (fits(maximum)) return maximum;
+  const int32_t unit = width || progressive ? 16 : 32;
+  const int32_t first = maximum % unit == 0 ? maximum - unit : maximum / unit * unit;
+  for (int32_t v = first; v >= unit; v -= unit) {
+    if (fits(v)) return std::max(v, kMinFrameDimension);
+  }
+  return kMinFrameDimension;
+}
+
+TEST_F(FrameSizeAtRate, DirectCountAgreesWithWalkingDownEveryStep) {
+  const struct {
+    int32_t profile, level;
+  } pairs[] = {{1, 4},  {1, 6}, {1, 8}, {4, 4}, {4, 6}, {4, 8},
+               {4, 10}, {5, 8}, {7, 4}, {7, 8}, {8, 8}};  // the last outside the table
+  // Around one block and the table's maxima, and far beyond them.
+  const int32_t maxima[] = {-33, -1,  0,   1,    15,   16,   17,   31,  32,  33,
+                            240, 288, 352, 479,  480,  481,  511,  512, 575, 576,
+                            577, 608, 720, 1087, 1088, 1440, 1920, 4096};
+  // 134217729 makes one block row just over 2^31 samples, so that two rows wrap to few.
+  const int32_t others[] = {-1,   0,     1,       15,        16,        17,
+                            240,  352,   480,     576,       1088,      1920,
+                            8191, 65536, 1000000, 100000000, 134217729, 2147483647};
+  MPEG2VideoSettings s{};
+  for (const auto& pair : pairs) {
+    s.profile = pair.profile;
+    s.level = pair.level;
+    for (int32_t code = 0; code <= 9; ++code) {  // 0 and 9 name no rate
+      s.frameRateCode = code;
+      for (int32_t progressive : {0, 1}) {
+        s.progressiveSequence = progressive;
+        for (int32_t other : others) {
+          s.horizontalSize = other;
+          s.verticalSize = other;
+          // The other dimension as the record has it, below its own maximum.
+          const int32_t clamped = std::max(other, 0);
+          for (int32_t maximum : maxima) {
+            SCOPED_TRACE(testing::Message()
+                         << "profile " << pair.profile << " level " << pair.level << " rate "
+                         << code << (progressive ? " progressive" : " interlaced") << " other "
+                         << other << " maximum " << maximum);
+            ASSERT_EQ(MaxWidthAtRate(s, FrameSizeLimit{maximum, other}),
+                      MaxDimensionByWalking(s, true, maximum, clamped));
+            ASSERT_EQ(MaxHeightAtRate(s, FrameSizeLimit{other, maximum}),
+                      MaxDimensionByWalking(s, false, maximum, clamped));
+          }
+        }
+      }
     }
   }
 }
