@@ -149,24 +149,18 @@ void ConformPictureStructure(MPEG2VideoSettings& s) {
   }
 }
 
-const FrameRateChoice* ChoiceOfCode(int32_t code) {
-  const auto* choice = std::find_if(std::begin(kFrameRateChoices), std::end(kFrameRateChoices),
-                                    [code](const FrameRateChoice& c) { return c.code == code; });
-  return choice != std::end(kFrameRateChoices) ? choice : nullptr;
-}
-
 // The frame rate the frame size and level allow: the record's own, else the nearest
 // offered one below, else the standard's rate, else the first offered.
 void ConformFrameRate(MPEG2VideoSettings& s, uint32_t tvStandard,
                       const MPEG2VideoSettings* fallback) {
   const int32_t before = s.frameRateCode;
   const int32_t standard = StandardFrameRateFor(tvStandard);
-  if (ChoiceOfCode(s.frameRateCode) == nullptr) {
-    const auto known = [](int32_t v) { return ChoiceOfCode(v) != nullptr; };
+  if (FrameRateChoiceOf(s.frameRateCode) == nullptr) {
+    const auto known = [](int32_t v) { return FrameRateChoiceOf(v) != nullptr; };
     s.frameRateCode = FallbackOr(fallback, MPEG2_I32_FIELD(frameRateCode), known, standard);
   }
   ApplyFrameRateForLevel(s, tvStandard);
-  const FrameRateChoice* current = ChoiceOfCode(s.frameRateCode);
+  const FrameRateChoice* current = FrameRateChoiceOf(s.frameRateCode);
   // Only the rate moves below, and what is offered does not depend on it.
   const FrameRateSet offered = OfferedFrameRates(s);
   if (!FrameRateOffered(offered, *current)) {
@@ -175,8 +169,8 @@ void ConformFrameRate(MPEG2VideoSettings& s, uint32_t tvStandard,
       --c;
       if (FrameRateOffered(offered, *c)) chosen = c;
     }
-    if (chosen == nullptr && FrameRateOffered(offered, *ChoiceOfCode(standard))) {
-      chosen = ChoiceOfCode(standard);
+    if (chosen == nullptr && FrameRateOffered(offered, *FrameRateChoiceOf(standard))) {
+      chosen = FrameRateChoiceOf(standard);
     }
     for (const FrameRateChoice& c : kFrameRateChoices) {
       if (chosen == nullptr && FrameRateOffered(offered, c)) chosen = &c;

@@ -151,12 +151,6 @@ bool RateFits(const CodedFrame& f, const FrameRateChoice& choice) {
   return RateFits(FastestRateFor(f), choice);
 }
 
-const FrameRateChoice* FrameRateChoiceOf(int32_t code) {
-  const auto* choice = std::find_if(std::begin(kFrameRateChoices), std::end(kFrameRateChoices),
-                                    [code](const FrameRateChoice& c) { return c.code == code; });
-  return choice != std::end(kFrameRateChoices) ? choice : nullptr;
-}
-
 // The largest value of one dimension (`dimension` of `frame`), at most `levelMaximum`,
 // in steps of `unit`, at which `rate` still fits; kMinFrameDimension when none does.
 // Walks down one unit at a time: the reference for the direct count below, and the
@@ -387,6 +381,22 @@ int32_t MaxHeightAtRate(const MPEG2VideoSettings& s, const FrameSizeLimit& limit
   frame.width = std::min(frame.width, static_cast<uint32_t>(std::max(limit.maxWidth, 0)));
   return MaxDimensionAtRate(frame, &CodedFrame::height, frame.progressive ? 16 : 32,
                             limit.maxHeight, FrameRateChoiceOf(s.frameRateCode));
+}
+
+// The codes run on from the first choice's, so that a code finds its choice by index.
+constexpr bool FrameRateCodesRunInOrder() {
+  for (std::size_t i = 0; i < std::size(kFrameRateChoices); ++i) {
+    if (kFrameRateChoices[i].code != kFrameRateChoices[0].code + i) return false;
+  }
+  return true;
+}
+static_assert(FrameRateCodesRunInOrder(), "a frame rate code is its choice's index plus one");
+
+const FrameRateChoice* FrameRateChoiceOf(int32_t code) {
+  if (code < kFrameRateChoices[0].code || code > std::end(kFrameRateChoices)[-1].code) {
+    return nullptr;
+  }
+  return &kFrameRateChoices[code - kFrameRateChoices[0].code];
 }
 
 VBVRange VBVRangeAt(const MPEG2VideoSettings& s, VBVRange kept) {

@@ -109,6 +109,8 @@ int32_t PulldownFor(int32_t frameRateCode);
 int32_t StandardFrameRateFor(uint32_t tvStandard);
 // How many of kFrameRateChoices a level offers (Main and Low stop at 30 fps).
 int OfferedFrameRateCount(int32_t level);
+// The choice of a frame rate code; null for a code without one.
+const FrameRateChoice* FrameRateChoiceOf(int32_t code);
 // A rate above what the level offers becomes the TV standard's own rate.
 void ApplyFrameRateForLevel(MPEG2VideoSettings& s, uint32_t tvStandard);
 // Whether the Frame Rate property offers `choice` for this record: within the level's
