@@ -192,9 +192,54 @@ void Redefault(Change& c) {
   c.Refresh({kPropNoiseControl});
 }
 
+// The pass's last result on this thread and the TV standard it ran with. The pass gives
+// back a record it produced unchanged, so a record equal to that result needs no pass,
+// whichever edit or codec it came from. While a pass runs, it is the pass's work copy.
+struct ConformedRecord {
+  bool valid = false;
+  uint32_t tvStandard = 0;
+  MPEG2VideoSettings record{};
+};
+
+ConformedRecord& LastConformed() {
+  thread_local ConformedRecord last;
+  return last;
+}
+
+bool IsConformed(const ConformedRecord& last, const MPEG2VideoSettings& s, uint32_t tvStandard) {
+  return last.valid && last.tvStandard == tvStandard &&
+         std::memcmp(&last.record, &s, sizeof s) == 0;
+}
+
+// Runs the pass (the whole one, or its rate step alone) on a copy of `s`, which `s`
+// itself is left as it was; the copy, or null when the pass has nothing to change.
+const MPEG2VideoSettings* ConformedCopy(const MPEG2VideoSettings& s, uint32_t& tvStandard,
+                                        bool rateControlOnly) {
+  ConformedRecord& last = LastConformed();
+  if (!rateControlOnly && IsConformed(last, s, tvStandard)) return nullptr;
+  std::memcpy(&last.record, &s, sizeof s);
+  if (rateControlOnly) {
+    last.valid = false;
+    ConformRateControl(last.record, nullptr);
+  } else {
+    ConformRecord(last.record, tvStandard, nullptr);
+    last.valid = true;
+    last.tvStandard = tvStandard;
+  }
+  return std::memcmp(&last.record, &s, sizeof s) != 0 ? &last.record : nullptr;
+}
+
 // Brings the working record inside the limits before a sequence refreshes from it, so
 // that each refresh sees a size, rate and level that belong together.
-void Conform(Change& c) { ConformRecord(c.Record(), *c.sync.tvStandard, nullptr); }
+void Conform(Change& c) {
+  MPEG2VideoSettings& s = c.Record();
+  ConformedRecord& last = LastConformed();
+  if (IsConformed(last, s, *c.sync.tvStandard)) return;
+  ConformRecord(s, *c.sync.tvStandard, nullptr);
+  std::memcpy(&last.record, &s, sizeof s);
+  last.valid = true;
+  last.tvStandard = *c.sync.tvStandard;
+}
 
 void ProfileSequence(Change& c) {
   MPEG2VideoSettings& s = c.Record();
@@ -562,14 +607,11 @@ constexpr ShownRate kShownRates[] = {
 // an allowed value: the pass moves what is not allowed, and each property whose field
 // moved is refreshed, with the properties whose choices or ranges depend on it.
 void ConformAfterEdit(Change& c, Limits limits) {
-  const MPEG2VideoSettings before = c.Record();
-  if (limits == Limits::kRateControl) {
-    ConformRateControl(c.Record(), nullptr);
-  } else {
-    ConformRecord(c.Record(), *c.sync.tvStandard, nullptr);
-  }
-  const MPEG2VideoSettings& s = c.Record();
-  if (std::memcmp(&before, &s, sizeof s) == 0) return;
+  const MPEG2VideoSettings& before = c.Record();
+  const MPEG2VideoSettings* const conformed =
+      ConformedCopy(before, *c.sync.tvStandard, limits == Limits::kRateControl);
+  if (conformed == nullptr) return;
+  const MPEG2VideoSettings& s = *conformed;
   std::vector<uint32_t> ids;
   const auto add = [&ids](uint32_t id) {
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
@@ -582,6 +624,7 @@ void ConformAfterEdit(Change& c, Limits limits) {
     const double is = shown.field.Read(s);
     if (std::memcmp(&was, &is, sizeof was) != 0) add(shown.id);
   }
+  std::memcpy(&c.Record(), conformed, sizeof s);
   if (ids.empty()) return;
   // Sizes, rate, level and profile decide each other's choices and ranges.
   for (uint32_t id :
