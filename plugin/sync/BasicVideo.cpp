@@ -93,6 +93,9 @@ std::size_t UnitsBeforeZero(const VUString& text) {
   return i;
 }
 
+// Room for every usual label, so that the four of a refresh share one allocation.
+constexpr std::size_t kLabelCapacity = 64;
+
 // ---- Frame size ---------------------------------------------------------------
 
 struct FrameDimension {
@@ -211,8 +214,8 @@ double ComputePixelAspectRatio(uint32_t width, uint32_t height, int32_t aspectCo
   return static_cast<double>(height) * aspect->ratio / static_cast<double>(width);
 }
 
-VUString ComposePixelAspectLabel(Quorvel::IVStringService* strings, const char* key,
-                                 double number) {
+void ComposePixelAspectLabel(VUString& label, Quorvel::IVStringService* strings, const char* key,
+                             double number) {
   // The host's placeholder rules, composed in one buffer: an argument stops at its
   // first zero unit, and the label keeps at most 1023 units as a 1024-unit buffer would.
   constexpr std::size_t kLongestLabel = 1023;
@@ -221,20 +224,20 @@ VUString ComposePixelAspectLabel(Quorvel::IVStringService* strings, const char* 
   char digits[400];
   const std::string_view numberText = FormatRatio(number, digits);
 
-  char16_t label[kLongestLabel];
+  char16_t buffer[kLongestLabel];
   std::size_t length = 0;
   const auto room = [&length](std::size_t count) {
     return std::min(count, kLongestLabel - length);
   };
   const auto appendAscii = [&](const char* text, std::size_t count) {
     count = room(count);
-    for (std::size_t i = 0; i < count; ++i) label[length + i] = static_cast<char16_t>(text[i]);
+    for (std::size_t i = 0; i < count; ++i) buffer[length + i] = static_cast<char16_t>(text[i]);
     length += count;
   };
   for (const char* t = kPixelAspectLabelTemplate; *t != '\0'; ++t) {
     if (t[0] == '^' && t[1] == '1') {
       const std::size_t count = room(nameText.size());
-      std::memcpy(label + length, nameText.data(), count * sizeof(char16_t));
+      std::memcpy(buffer + length, nameText.data(), count * sizeof(char16_t));
       length += count;
       ++t;
     } else if (t[0] == '^' && t[1] == '2') {
@@ -244,7 +247,14 @@ VUString ComposePixelAspectLabel(Quorvel::IVStringService* strings, const char* 
       appendAscii(t, 1);
     }
   }
-  return VUString(label, length);
+  label.assign(buffer, length);
+}
+
+VUString ComposePixelAspectLabel(Quorvel::IVStringService* strings, const char* key,
+                                 double number) {
+  VUString label;
+  ComposePixelAspectLabel(label, strings, key, number);
+  return label;
 }
 
 int32_t SaturatingLevel(double value) {
@@ -380,6 +390,10 @@ uint32_t SyncPixelAspectRatio(IVProperty* property, uint32_t flags,
       [](CVEnumProperty& p, const MPEG2SyncContext& c) {
         const MPEG2VideoSettings& s = *c.settings;
         p.RemoveAllEnumStrings();
+        // One buffer serves the four labels; the property keeps copies. (Not one per
+        // thread: a thread-local with a destructor would pin the module in memory.)
+        VUString label;
+        label.reserve(kLabelCapacity);
         for (const ChoiceText& choice : kPixelAspectChoices) {
           double number = 1.0;
           if (choice.id == kAspect221x1) {
@@ -388,7 +402,8 @@ uint32_t SyncPixelAspectRatio(IVProperty* property, uint32_t flags,
             number = ComputePixelAspectRatio(ToHost(s.horizontalSize), ToHost(s.verticalSize),
                                              FromHost(choice.id));
           }
-          p.AddEnumString(ComposePixelAspectLabel(c.stringService, choice.key, number), choice.id);
+          ComposePixelAspectLabel(label, c.stringService, choice.key, number);
+          p.AddEnumString(label, choice.id);
         }
         return ToHost(s.aspectRatio);
       },

@@ -93,6 +93,9 @@ double ComputePixelAspectRatio(uint32_t width, uint32_t height, int32_t aspectCo
 // formatted with three decimals, filled into "^1 (^2)". Shared with the catalogue.
 Quorvel::VUString ComposePixelAspectLabel(Quorvel::IVStringService* strings, const char* key,
                                           double number);
+// The same into `label`, whose storage serves again: one label after another reuses it.
+void ComposePixelAspectLabel(Quorvel::VUString& label, Quorvel::IVStringService* strings,
+                             const char* key, double number);
 
 // Converts a double to int32 for the encoder's integer arguments (levels), rounding
 // half up as "plus 0.5, fraction dropped", saturating at the int32 limits; NaN gives 0.

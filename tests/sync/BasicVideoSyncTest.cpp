@@ -308,9 +308,14 @@ TEST_F(BasicVideoSync, PixelAspectLabelsReadAsTheHostComposesThem) {
     uint32_t Release() override { return 1; }
   } strings;
   const std::string longName(1100, 'x');
-  for (const char* key : {"Widescreen 16:9", "", longName.c_str()}) {
+  // One buffer composed into again and again, as a refresh does, holds each label alone.
+  Quorvel::VUString reused;
+  for (const char* key : {"Widescreen 16:9", "", longName.c_str(), "4:3"}) {
     for (double number : numbers) {
-      ASSERT_EQ(ComposePixelAspectLabel(&strings, key, number), hostLabel(key, number)) << number;
+      const Quorvel::VUString expected = hostLabel(key, number);
+      ASSERT_EQ(ComposePixelAspectLabel(&strings, key, number), expected) << number;
+      ComposePixelAspectLabel(reused, &strings, key, number);
+      ASSERT_EQ(reused, expected) << number;
     }
   }
   EXPECT_EQ(ComposePixelAspectLabel(nullptr, "Square", 1.0), u" (1.000)");
