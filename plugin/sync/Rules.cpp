@@ -117,38 +117,39 @@ uint32_t CodedFrameSamples(const CodedFrame& f) {
   return (f.height + 31u) / 32u * columns * 512u;
 }
 
-// The fastest rate the frame allows at its level; nothing for an empty frame, which
-// has no rate limit (and whose infinite quotient never reaches the host's tick
-// conversion). One conversion serves every choice compared with it.
-std::optional<lumomediatypes::FrameRate> FastestRateFor(const CodedFrame& f) {
-  const uint32_t samplesPerFrame = CodedFrameSamples(f);
-  if (samplesPerFrame == 0) return std::nullopt;
-  // One edit asks for the same frame's rate several times (the list, the size ranges,
-  // the consistency pass); the conversion is a pure function, so the last answer of
-  // this thread serves again.
-  struct LastConversion {
-    int32_t profile = 0;
-    int32_t level = 0;
-    uint32_t samplesPerFrame = 0;  // 0: none yet
-    lumomediatypes::FrameRate rate = lumomediatypes::FrameRate::FromTicks(0);
-  };
-  thread_local LastConversion last;
-  if (last.samplesPerFrame != samplesPerFrame || last.profile != f.profile ||
-      last.level != f.level) {
-    last = {f.profile, f.level, samplesPerFrame,
-            lumomediatypes::FrameRate(static_cast<double>(LuminanceRateFor(f.profile, f.level)) /
-                                      static_cast<double>(samplesPerFrame))};
-  }
-  return last.rate;
-}
+// Which rates a frame of `samples` luminance samples allows at `luminanceRate`, as the
+// host's conversion of its fastest rate answers: that rate's duration is the exact one
+// rounded to the nearest tick, so a rate fits while the exact duration is below the
+// rate's own plus half a tick. Only a duration within a relative 1e-12 of that bound
+// (thousands of times what the conversion's roundings can move it) is left to the
+// conversion itself. An empty frame has no rate limit.
+class FrameFit {
+ public:
+  FrameFit(double luminanceRate, uint64_t samples)
+      : mLuminanceRate(luminanceRate),
+        mSamples(samples),
+        mDuration(static_cast<double>(lumomediatypes::kTicksPerSecond) *
+                  static_cast<double>(samples) / luminanceRate) {}
+  explicit FrameFit(const CodedFrame& f)
+      : FrameFit(LuminanceRateFor(f.profile, f.level), CodedFrameSamples(f)) {}
 
-bool RateFits(const std::optional<lumomediatypes::FrameRate>& fastest,
-              const FrameRateChoice& choice) {
-  return !fastest || *fastest >= choice.rate;
-}
+  bool Fits(const FrameRateChoice& rate) const {
+    if (mSamples == 0) return true;
+    constexpr double kMargin = 1e-12;
+    const double bound = static_cast<double>(rate.rate.GetTicksPerFrame()) + 0.5;
+    if (mDuration < bound * (1.0 - kMargin)) return true;
+    if (mDuration > bound * (1.0 + kMargin)) return false;
+    return lumomediatypes::FrameRate(mLuminanceRate / static_cast<double>(mSamples)) >= rate.rate;
+  }
+
+ private:
+  double mLuminanceRate;
+  uint64_t mSamples;
+  double mDuration;
+};
 
 bool RateFits(const CodedFrame& f, const FrameRateChoice& choice) {
-  return RateFits(FastestRateFor(f), choice);
+  return FrameFit(f).Fits(choice);
 }
 
 // The largest value of one dimension (`dimension` of `frame`), at most `levelMaximum`,
@@ -166,22 +167,6 @@ int32_t MaxDimensionByStepping(CodedFrame frame, uint32_t CodedFrame::*dimension
     if (RateFits(frame, rate)) return std::max(v, kMinFrameDimension);
   }
   return kMinFrameDimension;
-}
-
-// Whether `rate` fits a frame of `samples` luminance samples, as the host's conversion
-// of the fastest rate answers it. That conversion rounds the duration to the nearest
-// tick, so a frame fits while its exact duration is below the rate's plus half a tick.
-// Only a duration within a relative 1e-12 of that bound (thousands of times what the
-// conversion's roundings can move it) is left to the conversion itself.
-bool RateFitsSamples(double luminanceRate, uint64_t samples, const FrameRateChoice& rate) {
-  if (samples == 0) return true;
-  constexpr double kMargin = 1e-12;
-  const double bound = static_cast<double>(rate.rate.GetTicksPerFrame()) + 0.5;
-  const double duration = static_cast<double>(lumomediatypes::kTicksPerSecond) *
-                          static_cast<double>(samples) / luminanceRate;
-  if (duration < bound * (1.0 - kMargin)) return true;
-  if (duration > bound * (1.0 + kMargin)) return false;
-  return lumomediatypes::FrameRate(luminanceRate / static_cast<double>(samples)) >= rate.rate;
 }
 
 // The same answer counted in blocks. `unit` is the block the sample count rounds the
@@ -202,7 +187,7 @@ int32_t MaxDimensionAtRate(CodedFrame frame, uint32_t CodedFrame::*dimension, in
   }
   const double luminanceRate = LuminanceRateFor(frame.profile, frame.level);
   const auto fits = [&](uint64_t blocks) {
-    return RateFitsSamples(luminanceRate, blocks * blockSamples, *rate);
+    return FrameFit(luminanceRate, blocks * blockSamples).Fits(*rate);
   };
   if (fits(topBlocks)) return levelMaximum;
   const double estimate =
@@ -356,13 +341,18 @@ void ApplyFrameRateForLevel(MPEG2VideoSettings& s, uint32_t tvStandard) {
 }
 
 FrameRateSet OfferedFrameRates(const MPEG2VideoSettings& s) {
-  const auto fastest = FastestRateFor(CodedFrameOf(s));
+  const FrameFit fit(CodedFrameOf(s));
   const int count = OfferedFrameRateCount(s.level);
   FrameRateSet offered;
   for (int index = 0; index < count; ++index) {
-    offered[static_cast<std::size_t>(index)] = RateFits(fastest, kFrameRateChoices[index]);
+    offered[static_cast<std::size_t>(index)] = fit.Fits(kFrameRateChoices[index]);
   }
   return offered;
+}
+
+bool FrameFitsItsRate(const MPEG2VideoSettings& s) {
+  const FrameRateChoice* rate = FrameRateChoiceOf(s.frameRateCode);
+  return rate == nullptr || RateFits(CodedFrameOf(s), *rate);
 }
 
 bool FrameRateOffered(const MPEG2VideoSettings& s, const FrameRateChoice& choice) {

@@ -126,6 +126,9 @@ inline bool FrameRateOffered(const FrameRateSet& offered, const FrameRateChoice&
          offered[static_cast<std::size_t>(index)];
 }
 
+// Whether the record's frame allows its own frame rate (a code without a rate always).
+bool FrameFitsItsRate(const MPEG2VideoSettings& s);
+
 inline constexpr int32_t kMinFrameDimension = 16;
 // The largest width (or height) within `limit` that keeps the record's frame rate
 // within the luminance sample rate, the other dimension as it is or, above its own

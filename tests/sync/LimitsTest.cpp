@@ -157,6 +157,47 @@ TEST_F(FrameSizeAtRate, DirectCountAgreesWithWalkingDownEveryStep) {
   }
 }
 
+// Frames whose fastest rate is exactly one of the choices (720 x 576 at 25 fps in Main
+// level, 720 x 480 at 30, 352 x 288 at 30 in Low) sit on the boundary itself.
+TEST_F(FrameSizeAtRate, OfferedRatesAreTheOnesTheHostsConversionAllows) {
+  const struct {
+    int32_t profile, level;
+  } pairs[] = {{1, 4},  {1, 6}, {1, 8}, {4, 4}, {4, 6}, {4, 8},
+               {4, 10}, {5, 8}, {7, 4}, {7, 8}, {8, 8}};
+  const int32_t sizes[] = {-1,  0,   1,   16,  240, 288, 352,  480,  481,  512,
+                           544, 576, 608, 704, 720, 736, 1080, 1088, 1440, 1920};
+  MPEG2VideoSettings s{};
+  for (const auto& pair : pairs) {
+    s.profile = pair.profile;
+    s.level = pair.level;
+    const double luminanceRate = LuminanceRateFor(pair.profile, pair.level);
+    for (int32_t progressive : {0, 1}) {
+      s.progressiveSequence = progressive;
+      for (int32_t width : sizes) {
+        for (int32_t height : sizes) {
+          s.horizontalSize = width;
+          s.verticalSize = height;
+          const uint32_t w = static_cast<uint32_t>(width);
+          const uint32_t h = static_cast<uint32_t>(height);
+          const uint32_t samples = progressive ? (h + 15u) / 16u * ((w + 15u) / 16u) * 256u
+                                               : (h + 31u) / 32u * ((w + 15u) / 16u) * 512u;
+          const FrameRateSet offered = OfferedFrameRates(s);
+          for (std::size_t i = 0; i < std::size(kFrameRateChoices); ++i) {
+            const bool withinLevel = static_cast<int>(i) < OfferedFrameRateCount(pair.level);
+            const bool fits = samples == 0 || lumomediatypes::FrameRate(luminanceRate / samples) >=
+                                                  kFrameRateChoices[i].rate;
+            ASSERT_EQ(offered[i], withinLevel && fits)
+                << "profile " << pair.profile << " level " << pair.level << " " << width << "x"
+                << height << (progressive ? " progressive" : " interlaced") << " rate " << i;
+            s.frameRateCode = kFrameRateChoices[i].code;
+            ASSERT_EQ(FrameFitsItsRate(s), fits);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(PixelAspect, StandardFramesHaveExactShapesAndOthersFollowTheDisplayAspect) {
   const struct {
     uint32_t width, height;
