@@ -240,9 +240,12 @@ void ConformRecord(MPEG2VideoSettings& s, uint32_t& tvStandard,
   ConformFrameRate(s, tvStandard, fallback);
   ConformPictureStructure(s);
   // A frame that no offered rate carries (never at the level's own maxima) gives way.
-  const FrameSizeLimit asIs{s.horizontalSize, s.verticalSize};
-  s.verticalSize = MaxHeightAtRate(s, asIs);
-  s.horizontalSize = MaxWidthAtRate(s, FrameSizeLimit{asIs.maxWidth, s.verticalSize});
+  // One that carries its rate is its own largest size at that rate, and stays.
+  if (!FrameFitsItsRate(s)) {
+    const FrameSizeLimit asIs{s.horizontalSize, s.verticalSize};
+    s.verticalSize = MaxHeightAtRate(s, asIs);
+    s.horizontalSize = MaxWidthAtRate(s, FrameSizeLimit{asIs.maxWidth, s.verticalSize});
+  }
   ConformGOP(s, fallback);
   ConformRates(s, fallback);
 }
