@@ -211,21 +211,15 @@ bool IsConformed(const ConformedRecord& last, const MPEG2VideoSettings& s, uint3
          std::memcmp(&last.record, &s, sizeof s) == 0;
 }
 
-// Runs the pass (the whole one, or its rate step alone) on a copy of `s`, which `s`
-// itself is left as it was; the copy, or null when the pass has nothing to change.
-const MPEG2VideoSettings* ConformedCopy(const MPEG2VideoSettings& s, uint32_t& tvStandard,
-                                        bool rateControlOnly) {
+// Runs the pass on a copy of `s`, which `s` itself is left as it was; the copy, or null
+// when the pass has nothing to change.
+const MPEG2VideoSettings* ConformedCopy(const MPEG2VideoSettings& s, uint32_t& tvStandard) {
   ConformedRecord& last = LastConformed();
-  if (!rateControlOnly && IsConformed(last, s, tvStandard)) return nullptr;
+  if (IsConformed(last, s, tvStandard)) return nullptr;
   std::memcpy(&last.record, &s, sizeof s);
-  if (rateControlOnly) {
-    last.valid = false;
-    ConformRateControl(last.record, nullptr);
-  } else {
-    ConformRecord(last.record, tvStandard, nullptr);
-    last.valid = true;
-    last.tvStandard = tvStandard;
-  }
+  ConformRecord(last.record, tvStandard, nullptr);
+  last.valid = true;
+  last.tvStandard = tvStandard;
   return std::memcmp(&last.record, &s, sizeof s) != 0 ? &last.record : nullptr;
 }
 
@@ -608,9 +602,17 @@ constexpr ShownRate kShownRates[] = {
 // moved is refreshed, with the properties whose choices or ranges depend on it.
 void ConformAfterEdit(Change& c, Limits limits) {
   const MPEG2VideoSettings& before = c.Record();
-  const MPEG2VideoSettings* const conformed =
-      ConformedCopy(before, *c.sync.tvStandard, limits == Limits::kRateControl);
-  if (conformed == nullptr) return;
+  // The rate step alone gives no record of the whole pass to remember: its copy is local.
+  MPEG2VideoSettings rateControlled;
+  const MPEG2VideoSettings* conformed = &rateControlled;
+  if (limits == Limits::kRateControl) {
+    rateControlled = before;
+    ConformRateControl(rateControlled, nullptr);
+    if (std::memcmp(&rateControlled, &before, sizeof before) == 0) return;
+  } else {
+    conformed = ConformedCopy(before, *c.sync.tvStandard);
+    if (conformed == nullptr) return;
+  }
   const MPEG2VideoSettings& s = *conformed;
   std::vector<uint32_t> ids;
   const auto add = [&ids](uint32_t id) {
