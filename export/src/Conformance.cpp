@@ -226,6 +226,8 @@ struct StreamValues {
   bool haveRate = false;
   int64_t rateNum = 0;
   int64_t rateDen = 1;
+  int64_t rateExtensionN = 0;
+  int64_t rateExtensionD = 0;
   int64_t bitsPerSecond = -1;
   int64_t vbvBits = -1;
   int64_t chroma = -1;
@@ -240,6 +242,10 @@ StreamValues Read(const StreamFacts& f) {
   v.height =
       LargestExtended(f, "Sequence Header", "vertical_size_value", "vertical_size_extension", 12);
   v.haveRate = FrameRate(f, &v.rateNum, &v.rateDen);
+  v.rateExtensionN =
+      std::max<int64_t>(0, Largest(f.Values("Sequence Extension", "frame_rate_extension_n")));
+  v.rateExtensionD =
+      std::max<int64_t>(0, Largest(f.Values("Sequence Extension", "frame_rate_extension_d")));
   const int64_t rate =
       LargestExtended(f, "Sequence Header", "bit_rate_value", "bit_rate_extension", 18);
   v.bitsPerSecond = rate < 0 ? -1 : rate * 400;
@@ -278,7 +284,13 @@ std::vector<CheckLine> LimitLines(const StreamValues& v, const ProfileRow& profi
     lines.push_back(Unchecked("luma sample rate", "no frame rate"));
   } else {
     const std::string fps = Rate(v.rateNum, v.rateDen) + " fps";
-    if (v.rateNum > limits.maxFramesPerSecond * v.rateDen) {
+    if (v.rateExtensionN != 0 || v.rateExtensionD != 0) {
+      // The profiles allow only the rates frame_rate_code names by itself.
+      lines.push_back(
+          Broken("frame rate", "frame_rate_extension_n " + std::to_string(v.rateExtensionN) +
+                                   ", _d " + std::to_string(v.rateExtensionD) + " make " + fps +
+                                   "; both must be 0" + " in " + profile.name + " profile"));
+    } else if (v.rateNum > limits.maxFramesPerSecond * v.rateDen) {
       lines.push_back(Broken("frame rate", fps + " > " + std::to_string(limits.maxFramesPerSecond) +
                                                " allowed " + level));
     } else {

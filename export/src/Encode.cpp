@@ -159,7 +159,8 @@ CodecContext OpenEncoder(const EncoderOptions& o, int passFlag, const std::strin
       !SetOption(c, "dc", o.dcPrecision, error) ||
       !SetOption(c, "drop_frame_timecode", o.dropFrameTimecode ? 1 : 0, error) ||
       !SetOption(c, "seq_disp_ext", o.sequenceDisplay ? 1 : 0, error) ||
-      !SetOption(c, "video_format", o.videoFormat, error)) {
+      !SetOption(c, "video_format", o.videoFormat, error) ||
+      !SetOption(c, "scan_offset", o.scanOffset ? 1 : 0, error)) {
     return nullptr;
   }
   const int opened = avcodec_open2(c, codec, nullptr);

@@ -37,8 +37,9 @@ struct EncoderOptions {
   int displayWidth = 0;
   int displayHeight = 0;
   bool sequenceEndCode = false;
-  int threads = 1;      // libavcodec's slice threads, and the input decoder's
-  HeaderEdits headers;  // what libavcodec has no option for: the muxing pass writes it
+  bool scanOffset = false;  // SVCD scan information user data in every picture
+  int threads = 1;          // libavcodec's slice threads, and the input decoder's
+  HeaderEdits headers;      // what libavcodec has no option for: the muxing pass writes it
 };
 
 }  // namespace mpeg2export

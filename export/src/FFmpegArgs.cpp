@@ -30,6 +30,16 @@ constexpr AfterEncoder kAfterEncoder[] = {
     {"forceVBVDelay",
      [](const EncoderOptions& o) { return o.headers.forceVBVDelay && o.minRate == o.maxRate; },
      "the export writes vbv_delay 0xFFFF over a CBR stream's delays"},
+    {"aspectRatio",
+     [](const EncoderOptions& o) {
+       // Square pixels whose frame has a display shape of its own get that shape's code.
+       return o.headers.aspectCode == 1 &&
+              (o.width * 3 == o.height * 4 || o.width * 9 == o.height * 16 ||
+               o.width * 100 == o.height * 221);
+     },
+     "the export writes aspect code 1 where libavcodec writes the frame's shape"},
+    {"closedGOPInterval", [](const EncoderOptions& o) { return o.headers.openLaterGOPs; },
+     "the export opens the later GOPs of an intra-only stream, which libavcodec closes"},
     {"writeSeqEndCode", [](const EncoderOptions& o) { return o.sequenceEndCode; },
      "the ffmpeg program writes no sequence_end_code"},
     {"displayHorizontalSize/displayVerticalSize",
@@ -94,6 +104,7 @@ int FFmpegArguments(const MPEG2VideoSettings& record, std::vector<std::string>* 
   if (o.minRate > 0) args->insert(args->end(), {"-minrate", Text(o.minRate)});
   if (!flags.empty()) args->insert(args->end(), {"-flags", flags});
   if (o.interlaced) args->insert(args->end(), {"-top", o.topFieldFirst ? "1" : "0"});
+  if (o.scanOffset) args->insert(args->end(), {"-scan_offset", "1"});
   return notCarried->empty() ? 0 : 1;
 }
 

@@ -199,6 +199,17 @@ std::string LaterGOPs(const F& f) {
 
 std::string Presence(bool present) { return present ? "present" : "absent"; }
 
+// SVCD scan information: a user data block tagged 0x10 after each picture header.
+std::string ScanInformation(const F& f) {
+  constexpr int64_t kScanInformationTag = 0x10;
+  const std::vector<int64_t>& tags = f.Values("User Data", "user_data[0]");
+  const auto blocks = std::count(tags.begin(), tags.end(), kScanInformationTag);
+  const auto pictures =
+      static_cast<int64_t>(f.Values("Picture Header", "picture_coding_type").size());
+  if (pictures > 0 && blocks == pictures) return "in every picture";
+  return "in " + Num(blocks) + " of " + Num(pictures) + " pictures";
+}
+
 // The display sizes of the sequence display extension reach libavcodec as
 // pan-scan side data on every picture.
 Judgement DisplaySize(int32_t size) {
@@ -286,23 +297,18 @@ constexpr FieldRow kFieldMap[] = {
      [](const F& f) { return Header(f, "Sequence Header", "frame_rate_code"); }},
     {"aspectRatio", "sample_aspect_ratio",
      [](const R& r) {
-       if (AspectOf(r.aspectRatio) == nullptr) {
-         return CannotCarry(Num(r.aspectRatio) + " is not an aspect code");
-       }
-       // libavcodec picks the code from the pixel shape, and prefers the display
-       // shape code when square pixels give that very shape.
-       if (r.aspectRatio == mpeg2::kAspectSquare) {
-         for (const mpeg2::CodeRatio& a : mpeg2::kAspects) {
-           if (a.num != 0 && int64_t{r.horizontalSize} * a.den == int64_t{r.verticalSize} * a.num) {
-             return CannotCarry("square pixels at this frame size read as " + std::string(a.name));
-           }
-         }
-       }
-       return Carried();
+       return AspectOf(r.aspectRatio) != nullptr
+                  ? Carried()
+                  : CannotCarry(Num(r.aspectRatio) + " is not an aspect code");
      },
      [](const R& r, EncoderOptions& o) {
        const mpeg2::CodeRatio* a = AspectOf(r.aspectRatio);
-       if (a->num == 0) return;
+       // libavcodec picks the code from the pixel shape and prefers the display shape
+       // code when square pixels give that very shape; the header pass writes code 1.
+       if (a->num == 0) {
+         o.headers.aspectCode = r.aspectRatio;
+         return;
+       }
        int64_t num = int64_t{a->num} * r.verticalSize;
        int64_t den = int64_t{a->den} * r.horizontalSize;
        const int64_t g = std::gcd(num, den);
@@ -403,6 +409,7 @@ constexpr FieldRow kFieldMap[] = {
        // record leaves a GOP open, which a decoder may always assume.
        o.closedGOP = r.closedGOPInterval >= 1;
        o.headers.closedGOPInterval = r.closedGOPInterval;
+       o.headers.openLaterGOPs = r.closedGOPInterval == 0 && r.nFrames == 1;
      },
      [](const R& r, const F& f) -> Expectation {
        std::string text = f.Values("Group of Pictures Header", "closed_gop").size() < 2 ? "one GOP"
@@ -594,11 +601,13 @@ constexpr FieldRow kFieldMap[] = {
        return ByFlag(r.ignoreFrameInterval != 0, "libavcodec encodes every frame it is given");
      },
      nullptr, nullptr, nullptr},
-    {"embedSVCDUserBlocks", "none",
-     [](const R& r) {
-       return ByFlag(r.embedSVCDUserBlocks != 0, "libavcodec writes no SVCD user data blocks");
+    {"embedSVCDUserBlocks", "scan_offset (SVCD scan information user data)",
+     [](const R& r) { return r.embedSVCDUserBlocks != 0 ? Carried() : NotUsed("off"); },
+     [](const R&, EncoderOptions& o) { o.scanOffset = true; },
+     [](const R& r, const F&) -> Expectation {
+       return {Num(r.embedSVCDUserBlocks), "in every picture"};
      },
-     nullptr, nullptr, nullptr},
+     ScanInformation},
     {"minFramePercent/padFramePercent", "none",
      [](const R& r) {
        return ByFlag(r.minFramePercent != 0 || r.padFramePercent != 0,

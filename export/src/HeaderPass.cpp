@@ -29,6 +29,41 @@ void PulldownFlags(int pulldown, bool topFieldFirst, int64_t displayIndex, bool*
   *top = field;
 }
 
+int64_t FieldsBefore(int pulldown, int64_t displayIndex) {
+  // Every pair of pictures shows five fields; of an odd one out, 3:2 repeats a field.
+  const int64_t odd = displayIndex % 2 == 0 ? 0 : (pulldown == 2 ? 3 : 2);
+  return displayIndex / 2 * 5 + odd;
+}
+
+namespace {
+
+// The GOP's time_code (25 bits from the first byte after the start code) set to
+// `frames` at a nominal 30 frames per second; the drop_frame_flag is kept.
+void WriteTimeCode(uint8_t* h, int64_t frames) {
+  const int64_t pictures = frames % 30;
+  const int64_t seconds = frames / 30 % 60;
+  const int64_t minutes = frames / 1800 % 60;
+  const int64_t hours = frames / 108000 % 24;
+  const int64_t drop = h[0] >> 7;
+  const int64_t code = drop << 24 | hours << 19 | minutes << 13 | 1 << 12 | seconds << 6 | pictures;
+  h[0] = static_cast<uint8_t>(code >> 17);
+  h[1] = static_cast<uint8_t>(code >> 9);
+  h[2] = static_cast<uint8_t>(code >> 1);
+  h[3] = static_cast<uint8_t>((h[3] & 0x7F) | (code & 1) << 7);
+}
+
+// temporal_reference of the first picture header after `from`, or -1.
+int64_t NextTemporalReference(const uint8_t* data, int size, int from) {
+  for (int i = from; i + 6 <= size; ++i) {
+    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == kPicture) {
+      return int64_t{data[i + 4]} << 2 | data[i + 5] >> 6;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
 // Start codes are byte aligned and occur nowhere else, so each header's fixed
 // fields sit at fixed offsets from its start code.
 void HeaderPass::Apply(uint8_t* data, int size, int64_t displayIndex) {
@@ -40,6 +75,9 @@ void HeaderPass::Apply(uint8_t* data, int size, int64_t displayIndex) {
         // 12 bits width, 12 bits height, 4 bits aspect, 4 bits frame_rate_code.
         if (edits_.displayRateCode != 0) {
           h[3] = static_cast<uint8_t>((h[3] & 0xF0) | (edits_.displayRateCode & 0x0F));
+        }
+        if (edits_.aspectCode != 0) {
+          h[3] = static_cast<uint8_t>((h[3] & 0x0F) | (edits_.aspectCode & 0x0F) << 4);
         }
         break;
       case kExtension:
@@ -63,6 +101,15 @@ void HeaderPass::Apply(uint8_t* data, int size, int64_t displayIndex) {
         // 25 bits of time_code, then closed_gop and broken_link.
         if (edits_.closedGOPInterval > 1) {
           SetBit(h[3], 0x40, gops_ % edits_.closedGOPInterval == 0);
+        }
+        if (edits_.openLaterGOPs && gops_ > 0) SetBit(h[3], 0x40, false);
+        if (edits_.pulldown != 0) {
+          // The time code names the GOP's first picture in display order, counted in
+          // frames of the rate the fields are shown at, not in film frames.
+          const int64_t reference = NextTemporalReference(data, size, i + 8);
+          if (reference >= 0 && reference <= displayIndex) {
+            WriteTimeCode(h, FieldsBefore(edits_.pulldown, displayIndex - reference) / 2);
+          }
         }
         ++gops_;
         break;

@@ -1,7 +1,9 @@
 // The pass over each encoded picture's headers that writes what libavcodec has no
-// option for: the pulldown cadence (repeat_first_field, top_field_first), progressive
-// frames inside an interlaced sequence, closed_gop on every Nth GOP alone, and
-// vbv_delay 0xFFFF. Authoring tools set these flags after the encoder the same way.
+// option for: the pulldown cadence (repeat_first_field, top_field_first) and the time
+// codes that count its displayed frames, progressive frames inside an interlaced
+// sequence, closed_gop on every Nth GOP alone or on none after the first, the square
+// pixel aspect code, and vbv_delay 0xFFFF. Authoring tools set these flags after the
+// encoder the same way.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +22,15 @@ struct HeaderEdits {
   // 0 leaves closed_gop as encoded; k closes GOPs 0, k, 2k... and opens the rest.
   // The encoder closes every GOP then, so an open one never needs the previous GOP.
   int closedGOPInterval = 0;
+  // GOPs after the first are open: libavcodec closes every GOP of an intra-only stream.
+  bool openLaterGOPs = false;
+  // aspect_ratio_information written into sequence headers; 0 leaves it. libavcodec
+  // writes the display shape's code for square pixels that happen to give that shape.
+  int aspectCode = 0;
 
   bool Any() const {
-    return forceVBVDelay || interlacedSequence || displayRateCode != 0 || closedGOPInterval > 1;
+    return forceVBVDelay || interlacedSequence || displayRateCode != 0 || closedGOPInterval > 1 ||
+           openLaterGOPs || aspectCode != 0;
   }
 };
 
@@ -42,5 +50,8 @@ class HeaderPass {
 // under a pulldown cadence: every other picture repeats a field, and each picture
 // starts on the field after the one the previous picture ended on.
 void PulldownFlags(int pulldown, bool topFieldFirst, int64_t displayIndex, bool* repeat, bool* top);
+
+// Fields shown before the picture at `displayIndex` under a pulldown cadence.
+int64_t FieldsBefore(int pulldown, int64_t displayIndex);
 
 }  // namespace mpeg2export

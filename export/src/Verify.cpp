@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <iomanip>
 #include <iterator>
 #include <sstream>
@@ -198,10 +199,56 @@ Finding ClosedGOPs(const R& r, const StreamFacts& f, const Pictures&) {
   return {Outcome::kPass, std::to_string(k) + ": " + seen};
 }
 
+// A GOP time_code in frames at the nominal rate (30 for 29.97), drop-frame counting
+// leaving out frames 0 and 1 of every minute but each tenth.
+int64_t TimeCodeFrames(int64_t code, int64_t fps) {
+  const int64_t minutes = ((code >> 19) & 0x1F) * 60 + ((code >> 13) & 0x3F);
+  const int64_t frames = (minutes * 60 + ((code >> 6) & 0x3F)) * fps + (code & 0x3F);
+  const bool drop = ((code >> 24) & 1) != 0;
+  return drop ? frames - 2 * (minutes - minutes / 10) : frames;
+}
+
+std::string TimeCodeText(int64_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", static_cast<int>((code >> 19) & 0x1F),
+                static_cast<int>((code >> 13) & 0x3F), static_cast<int>((code >> 6) & 0x3F),
+                static_cast<int>(code & 0x3F));
+  return text;
+}
+
+// Time codes count displayed frames: a GOP's says how many frames (pairs of fields,
+// repeated fields included) are shown before its first picture. Empty when they do.
+std::string TimeCodeDrift(const StreamFacts& f, const Pictures& pictures,
+                          const std::vector<size_t>& order) {
+  static constexpr int64_t kNominal[] = {0, 24, 24, 25, 30, 30, 50, 60, 60};
+  const std::vector<int64_t>& codes = f.Values("Group of Pictures Header", "time_code");
+  const std::vector<int64_t>& rates = f.Values("Sequence Header", "frame_rate_code");
+  if (codes.size() < 2 || rates.empty() || rates.front() < 1 || rates.front() > 8) return "";
+  const int64_t fps = kNominal[rates.front()];
+  std::vector<int64_t> fieldsBefore(codes.size(), -1);
+  int64_t fields = 0;
+  for (size_t i : order) {
+    const PictureFacts& p = pictures[i];
+    if (p.gop >= 0 && static_cast<size_t>(p.gop) < codes.size() && fieldsBefore[p.gop] < 0) {
+      fieldsBefore[p.gop] = fields;
+    }
+    fields += p.repeatFirstField ? 3 : 2;
+  }
+  for (size_t g = 1; g < codes.size(); ++g) {
+    if (fieldsBefore[g] < 0) continue;
+    const int64_t shown = (fieldsBefore[g] - fieldsBefore[0]) / 2;
+    if (TimeCodeFrames(codes[g], fps) - TimeCodeFrames(codes[0], fps) != shown) {
+      return "GOP " + std::to_string(g) + " time code " + TimeCodeText(codes[g]) + " after " +
+             std::to_string(shown) + " frames shown";
+    }
+  }
+  return "";
+}
+
 // Pulldown shows in repeat_first_field: every other picture in display order
 // repeats a field, 3:2 from the first picture on and 2:3 from the second, and each
 // picture starts on the field after the one the previous picture ended on.
-Finding Pulldown(const R& r, const StreamFacts&, const Pictures& pictures) {
+Finding Pulldown(const R& r, const StreamFacts& f, const Pictures& pictures) {
   if (pictures.empty()) return {Outcome::kNotChecked, "no pictures"};
   const std::vector<size_t> order = DisplayOrder(pictures);
   size_t repeats = 0;
@@ -228,6 +275,9 @@ Finding Pulldown(const R& r, const StreamFacts&, const Pictures& pictures) {
     }
   }
   if (pictures.size() < 2) return {Outcome::kNotChecked, "one picture; the cadence needs 2"};
+  if (std::string late = TimeCodeDrift(f, pictures, order); !late.empty()) {
+    return {Outcome::kFail, "record " + std::to_string(r.pulldown) + ", " + late};
+  }
   return {Outcome::kPass, std::to_string(r.pulldown) + ": " + seen};
 }
 
@@ -244,10 +294,10 @@ constexpr StreamCheck kStreamChecks[] = {
 };
 
 // Fields the field map has no reading for, but whose effect a stream would show
-// when they are on (user data blocks, GOPs placed at scene changes, frames left
+// when they are on (GOPs placed at scene changes, frames left
 // out): not carrying them is a failure, not a field without a place.
-constexpr const char* kShownWhenOn[] = {
-    "embedSVCDUserBlocks", "controlFlags automatic GOP placement", "ignoreFrameInterval"};
+constexpr const char* kShownWhenOn[] = {"controlFlags automatic GOP placement",
+                                        "ignoreFrameInterval"};
 
 bool ShownWhenOn(const char* field) {
   return std::any_of(std::begin(kShownWhenOn), std::end(kShownWhenOn),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -277,6 +278,72 @@ const StreamCase kStreamCases[] = {
      [](const StreamFacts& f) {
        for (int64_t tc : f.Values(kGOPHeader, "time_code")) EXPECT_EQ((tc >> 24) & 1, 1);
      }},
+    // libavcodec writes the 16:9 code for square pixels in a 16:9 frame.
+    {"SquarePixelsAt720pAreCodeOne",
+     mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) {
+       r.level = mpeg2::kLevelHigh;
+       r.horizontalSize = r.displayHorizontalSize = 1280;
+       r.verticalSize = r.displayVerticalSize = 720;
+       r.frameRateCode = mpeg2::kFrameRate5994;
+       r.dropFrame = 0;
+       r.progressiveSequence = r.progressiveFrame = 1;
+       r.framePredDCT423 = r.framePredDCT424 = r.framePredDCT425 = 1;
+       r.aspectRatio = mpeg2::kAspectSquare;
+     },
+     "square.m2v",
+     8,
+     {{kSequenceHeader, "aspect_ratio_information", mpeg2::kAspectSquare}},
+     nullptr},
+    // libavcodec closes every GOP of an intra-only stream.
+    {"IntraOnlyGOPsStayOpenAfterTheFirst",
+     mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) {
+       r.nFrames = r.mFrames = 1;
+       r.closedGOPInterval = 0;
+     },
+     "intra.m2v",
+     5,
+     {},
+     [](const StreamFacts& f) {
+       EXPECT_EQ(f.Values(kGOPHeader, "closed_gop"), (std::vector<int64_t>{1, 0, 0, 0, 0}));
+     }},
+    {"SVCDScanInformationInEveryPicture",
+     mpeg2::kTVStandardPAL,
+     [](MPEG2VideoSettings& r) {
+       r.horizontalSize = r.displayHorizontalSize = 480;
+       r.embedSVCDUserBlocks = 1;
+     },
+     "svcd.m2v",
+     10,
+     {},
+     [](const StreamFacts& f) {
+       const std::vector<int64_t>& tags = f.Values("User Data", "user_data[0]");
+       EXPECT_EQ(std::count(tags.begin(), tags.end(), 0x10), 10);
+     }},
+    // 2:3 pulldown shows 15 film frames in 37 fields: the second GOP starts 18 frames
+    // in, the third (30 film frames, 75 fields) 37 frames in.
+    {"PulldownTimeCodesCountShownFrames",
+     mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) {
+       r.frameRateCode = mpeg2::kFrameRate23976;
+       r.dropFrame = 0;
+       r.pulldown = mpeg2::kPulldown23;
+       r.progressiveSequence = 0;
+       r.progressiveFrame = 1;
+       r.framePredDCT423 = r.framePredDCT424 = r.framePredDCT425 = 1;
+       r.closedGOPInterval = 1;
+     },
+     "film.m2v",
+     32,
+     {{kSequenceHeader, "frame_rate_code", mpeg2::kFrameRate2997}},
+     [](const StreamFacts& f) {
+       std::vector<int64_t> frames;
+       for (int64_t tc : f.Values(kGOPHeader, "time_code")) {
+         frames.push_back(((tc >> 6) & 0x3F) * 30 + (tc & 0x3F));
+       }
+       EXPECT_EQ(frames, (std::vector<int64_t>{0, 18, 37}));
+     }},
     {"SequenceEndCodeOnRequest",
      mpeg2::kTVStandardNTSC,
      [](MPEG2VideoSettings& r) { r.writeSeqEndCode = 1; },
@@ -461,13 +528,13 @@ const CarriageCase kCarriageCases[] = {
        r.progressiveFrame = 0;
      },
      "progressiveFrame", Carriage::kCannotCarry},
-    {"SquarePixelsAtA4By3FrameCannotBeCarried",
+    {"SquarePixelsAtA4By3FrameAreCarried",
      [](MPEG2VideoSettings& r) {
        r.horizontalSize = 640;
        r.verticalSize = 480;
        r.aspectRatio = mpeg2::kAspectSquare;
      },
-     "aspectRatio", Carriage::kCannotCarry},
+     "aspectRatio", Carriage::kCarried},
     {"FourTwoTwoAtLowLevelCannotBeCarried",
      [](MPEG2VideoSettings& r) {
        r.profile = mpeg2::kProfile422;

@@ -68,7 +68,9 @@ void ExpectReadableTable(const std::string& table) {
 struct Described {
   int64_t width = 720;
   int64_t height = 576;
-  int64_t rateCode = 3;       // 25 fps
+  int64_t rateCode = 3;  // 25 fps
+  int64_t rateExtensionN = 0;
+  int64_t rateExtensionD = 0;
   int64_t indication = 0x48;  // Main profile at Main level
   int64_t chroma = 1;
   int64_t bitRate = 15000000;
@@ -91,6 +93,8 @@ StreamFacts FactsOf(const Described& d) {
   set("Sequence Header", "vbv_buffer_size_value", d.vbvUnits & 0x3FF);
   set("Sequence Extension", "profile_and_level_indication", d.indication);
   set("Sequence Extension", "chroma_format", d.chroma);
+  set("Sequence Extension", "frame_rate_extension_n", d.rateExtensionN);
+  set("Sequence Extension", "frame_rate_extension_d", d.rateExtensionD);
   set("Sequence Extension", "progressive_sequence", 1);
   set("Sequence Extension", "horizontal_size_extension", d.width >> 12);
   set("Sequence Extension", "vertical_size_extension", d.height >> 12);
@@ -159,6 +163,13 @@ const LimitCase kLimitCases[] = {
        d.chroma = 2;
      },
      nullptr, ""},
+    // 30 fps halved by the extension: 15 fps is no rate of the profiles.
+    {"FrameRateExtensionOutsideTheListedRates",
+     [](Described& d) {
+       d.rateCode = 5;
+       d.rateExtensionD = 1;
+     },
+     "frame rate", "frame_rate_extension_n 0, _d 1 make 15 fps; both must be 0 in Main profile"},
     {"BitRateAboveTheLevel", [](Described& d) { d.bitRate = 20000000; }, "bit rate",
      "20 000 000 bit/s > 15 000 000 allowed for Main profile at Main level"},
     {"VBVBufferAboveTheLevel", [](Described& d) { d.vbvUnits = 200; }, "VBV buffer size",
@@ -473,8 +484,6 @@ const DroppedCase kDroppedCases[] = {
        r.framePredDCT423 = r.framePredDCT424 = r.framePredDCT425 = 1;
      },
      12, "pulldown"},
-    {"SVCDUserBlocksAreNotWritten", mpeg2::kTVStandardNTSC,
-     [](MPEG2VideoSettings& r) { r.embedSVCDUserBlocks = 1; }, 8, "embedSVCDUserBlocks"},
 };
 
 class DroppedSetting : public ExportTest, public ::testing::WithParamInterface<DroppedCase> {};
