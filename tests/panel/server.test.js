@@ -5,8 +5,11 @@ import assert from 'node:assert/strict';
 import http from 'node:http';
 import net from 'node:net';
 import { once } from 'node:events';
-import { networkInterfaces } from 'node:os';
 import { spawnSync } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { networkInterfaces, tmpdir } from 'node:os';
 import { program, startPanel } from './panel.js';
 
 let panel;
@@ -121,6 +124,53 @@ test('refused requests get a JSON error and change nothing', async (t) => {
   }
   const exported = await request({ path: '/api/export', headers: auth() });
   assert.equal(JSON.parse(exported.text).state, 'idle', 'a refused request started an export');
+});
+
+// Bytes exactly as a client could send them, for what an HTTP library would not
+// let a test write: a header twice, a header that is not text.
+function rawRequest(head, body = Buffer.alloc(0)) {
+  return new Promise((resolve, reject) => {
+    const s = net.connect({ host: '127.0.0.1', port: panel.port }, () => {
+      s.write(Buffer.concat([Buffer.from(head, 'latin1'), body]));
+    });
+    const chunks = [];
+    s.on('data', (d) => chunks.push(d));
+    s.on('error', reject);
+    s.on('end', () => {
+      const text = Buffer.concat(chunks).toString('latin1');
+      const [head, ...rest] = text.split('\r\n\r\n');
+      resolve({ status: Number(/^HTTP\/1\.1 (\d+)/.exec(head)?.[1]), head, text: rest.join('\r\n\r\n') });
+    });
+  });
+}
+
+const deep = (n) => '{"key": ' + '['.repeat(n) + ']'.repeat(n) + ', "value": 1}';
+const notUtf8 = Buffer.from([0x7b, 0x22, 0x6b, 0x65, 0x79, 0x22, 0x3a, 0x22, 0xff, 0xfe, 0x22, 0x2c,
+  0x22, 0x76, 0x61, 0x6c, 0x75, 0x65, 0x22, 0x3a, 0x31, 0x7d]);  // {"key":"\xff\xfe","value":1}
+const hostile = [
+  ...['/api/set', '/api/preview', '/api/target', '/api/export', '/api/preset'].map((path) => (
+    { what: `a body nested 100 000 levels deep to ${path}`, path, body: Buffer.from(deep(100000)) })),
+  { what: 'a JSON body that is not UTF-8', path: '/api/set', body: notUtf8 },
+  { what: 'a Host that is not UTF-8', path: '/api/set', host: '127.0.0.1:\xff\xfe', body: Buffer.from(pal) },
+  { what: 'an Origin that is not UTF-8', path: '/api/set', extra: 'Origin: http://\xc3\x28\r\n',
+    body: Buffer.from(pal) },
+  { what: 'two Host headers, ours first', path: '/api/set', extra: 'Host: attacker.example\r\n',
+    body: Buffer.from(pal) },
+];
+
+test('a hostile body or header is a 400 with a JSON error, and the panel lives on', async (t) => {
+  const start = await settings();
+  for (const c of hostile) {
+    await t.test(c.what, async () => {
+      const head = `POST ${c.path} HTTP/1.1\r\nHost: ${c.host ?? `127.0.0.1:${panel.port}`}\r\n` +
+        `X-Panel-Token: ${panel.token}\r\n${c.extra ?? ''}Content-Type: application/json\r\n` +
+        `Content-Length: ${c.body.length}\r\nConnection: close\r\n\r\n`;
+      const r = await rawRequest(head, c.body);
+      assert.equal(r.status, 400, r.head + r.text);
+      assert.equal(typeof JSON.parse(r.text).error, 'string');
+      assert.deepEqual(await settings(), start, `${c.what} changed the settings`);
+    });
+  }
 });
 
 test('the targets are the targets command\'s, and the export names no input by default', async () => {

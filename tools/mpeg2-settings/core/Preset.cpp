@@ -161,6 +161,10 @@ PresetEntry ReadEntry(const std::string& path, size_t index, const Json& item,
 
 }  // namespace
 
+nlohmann::json ParseJsonDocument(const std::string& path, std::string_view text) {
+  return ParseDocument(path, text);
+}
+
 PresetFile ParsePresetFile(const std::string& path, std::string_view text) {
   const Json root = ParseDocument(path, text);
   if (!root.is_object()) throw InputError(path + ": expected a JSON object");

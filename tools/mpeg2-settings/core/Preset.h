@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -50,6 +51,10 @@ struct PresetFile {
 // Parses and checks a preset file's text; every fault is an input error that starts
 // with `path`: not JSON, anything after the value, deeper than kMaxPresetDepth, a key
 // twice in one object, another format or version, a bad entry.
+// Any JSON text held to a preset file's limits (depth, one key per object, nothing
+// after the value); the faults are input errors that start with `path`.
+nlohmann::json ParseJsonDocument(const std::string& path, std::string_view text);
+
 PresetFile ParsePresetFile(const std::string& path, std::string_view text);
 std::vector<PresetEntry> ParsePreset(const std::string& path, std::string_view text);
 // Reads and parses the file, printing its warnings to `warnings` (as JSON objects

@@ -8,7 +8,9 @@
 //     and are served without it;
 //   - a state-changing request from a page of another origin is refused;
 //   - bodies over 1 MB are refused before they are read, and so are bodies without a
-//     length;
+//     length; a body is held to a preset file's depth before it is built, since
+//     printing and destroying a deep document recurse;
+//   - exactly one Host, and Host and Origin in UTF-8, or the request is malformed;
 //   - a bad request gets a JSON error and changes nothing.
 #include <httplib.h>
 #include <pthread.h>
@@ -26,6 +28,7 @@
 #include "Panel.h"
 #include "PanelExport.h"
 #include "PanelModel.h"
+#include "Preset.h"
 #include "Targets.h"
 #include "Text.h"
 #include "ToolError.h"
@@ -37,7 +40,7 @@ namespace mpeg2settings::panel {
 
 namespace {
 
-constexpr size_t kMaxBody = 1 << 20;
+constexpr size_t kMaxBody = kMaxPresetBytes;
 constexpr std::string_view kTokenHeader = "X-Panel-Token";
 constexpr const char* kPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; "
@@ -90,11 +93,18 @@ std::string_view ContentType(std::string_view path) {
 
 void SendJson(httplib::Response& res, int status, const OrderedJson& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  // A message may quote what the client sent, which need not be UTF-8.
+  res.set_content(body.dump(-1, ' ', false, OrderedJson::error_handler_t::replace),
+                  "application/json");
 }
 
 void SendError(httplib::Response& res, int status, const std::string& message) {
   SendJson(res, status, {{"error", message}});
+}
+
+bool IsUtf8(std::string_view text) {
+  std::u16string ignored;
+  return ostrahost::DecodeUtf8(text, &ignored);
 }
 
 bool ChangesState(const std::string& method) { return method != "GET" && method != "HEAD"; }
@@ -103,12 +113,7 @@ bool ChangesState(const std::string& method) { return method != "GET" && method 
 // the text set accepts ("720", "on").
 std::vector<std::string> Members(const std::string& body,
                                  std::initializer_list<const char*> names) {
-  OrderedJson j;
-  try {
-    j = OrderedJson::parse(body);
-  } catch (const OrderedJson::exception& e) {
-    throw InputError(std::string("malformed JSON: ") + e.what());
-  }
+  const nlohmann::json j = ParseJsonDocument("request body", body);
   if (!j.is_object()) throw InputError("expected a JSON object");
   std::vector<std::string> values;
   for (const char* name : names) {
@@ -232,7 +237,16 @@ void Secure(httplib::Server& server, int port, const std::string& token) {
     using R = httplib::Server::HandlerResponse;
     // A refusal leaves the body unread, so the connection cannot carry another request.
     res.set_header("Connection", "close");
+    // A second Host could be the one a proxy or the browser acts on.
+    if (req.get_header_value_count("Host") != 1 || req.get_header_value_count("Origin") > 1) {
+      SendError(res, 400, "bad request: exactly one Host header and at most one Origin");
+      return R::Handled;
+    }
     const std::string host = req.get_header_value("Host");
+    if (!IsUtf8(host) || !IsUtf8(req.get_header_value("Origin"))) {
+      SendError(res, 400, "bad request: Host or Origin is not UTF-8 text");
+      return R::Handled;
+    }
     if (host != ownHosts[0] && host != ownHosts[1]) {
       SendError(res, 403, "refused: Host \"" + host + "\" is not this panel");
       return R::Handled;
