@@ -194,6 +194,37 @@ test('panel --input refuses a file it cannot read before it serves',
   assert.equal(r.stdout, '');
 });
 
+test('an export that FFmpeg refuses says why without a memory address',
+  { skip: !exportBuilt && 'built without the export' }, async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'panel-'));
+  const junk = join(dir, 'junk.mp4');
+  writeFileSync(junk, randomBytes(65536));
+  const other = await startPanel(['--input', junk]);
+  try {
+    const call = (method, body) => new Promise((resolve, reject) => {
+      const req = http.request({ host: '127.0.0.1', port: other.port, method, path: '/api/export',
+        headers: { 'X-Panel-Token': other.token, 'Content-Type': 'application/json' } }, (res) => {
+        let text = '';
+        res.on('data', (d) => { text += d; });
+        res.on('end', () => resolve(JSON.parse(text)));
+      });
+      req.on('error', reject);
+      req.end(body);
+    });
+    let status = await call('POST', JSON.stringify({ frames: 5 }));
+    while (status.state === 'encoding') {
+      await new Promise((r) => setTimeout(r, 50));
+      status = await call('GET');
+    }
+    assert.equal(status.state, 'failed');
+    assert.match(status.error, /junk\.mp4: cannot be read/);
+    assert.doesNotMatch(status.error + status.log, /0x[0-9a-f]{9,}/i);
+  } finally {
+    await other.stop();
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('the page is served without the token, with a policy that allows only its own scripts', async () => {
   const r = await request({ path: '/' });
   assert.equal(r.status, 200);

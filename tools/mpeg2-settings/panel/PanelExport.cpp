@@ -27,6 +27,35 @@ std::string Replaced(std::string text, const std::string& path, const std::strin
   return text;
 }
 
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// `text` without the memory addresses FFmpeg's messages carry ("[mov @ 0x7f64...]"):
+// they tell the user nothing and tell an attacker where the heap is. A result code
+// (0x and 8 digits) stays.
+std::string WithoutAddresses(const std::string& text) {
+  constexpr size_t kMinAddressDigits = 9;
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    size_t digits = 0;
+    if (text.compare(i, 2, "0x") == 0) {
+      while (i + 2 + digits < text.size() && IsHexDigit(text[i + 2 + digits])) ++digits;
+    }
+    if (digits < kMinAddressDigits) {
+      out += text[i++];
+      continue;
+    }
+    if (out.size() >= 3 && out.compare(out.size() - 3, 3, " @ ") == 0) {
+      out.resize(out.size() - 3);
+    } else {
+      out += "(address)";
+    }
+    i += 2 + digits;
+  }
+  return out;
+}
+
 }  // namespace
 
 Export::Export(std::string inputPath) : mInput(std::move(inputPath)) {}
@@ -119,8 +148,9 @@ OrderedJson Export::Status() {
   // and the input by their base names.
   const std::string input = std::filesystem::path(mInput).filename().string();
   const auto shown = [&](const std::string& text) {
-    return Replaced(Replaced(text, mFolder.empty() ? "" : mFolder + kStreamName, kStreamName + 1),
-                    mInput, input);
+    return WithoutAddresses(
+        Replaced(Replaced(text, mFolder.empty() ? "" : mFolder + kStreamName, kStreamName + 1),
+                 mInput, input));
   };
   return {
       {"available", Available()}, {"input", mInput.empty() ? OrderedJson() : OrderedJson(input)},
