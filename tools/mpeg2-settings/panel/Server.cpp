@@ -28,6 +28,7 @@
 #include "Panel.h"
 #include "PanelExport.h"
 #include "PanelModel.h"
+#include "PanelServer.h"
 #include "Preset.h"
 #include "Targets.h"
 #include "Text.h"
@@ -231,8 +232,6 @@ void Secure(httplib::Server& server, int port, const std::string& token) {
   const std::string ownHosts[] = {"127.0.0.1:" + std::to_string(port),
                                   "localhost:" + std::to_string(port)};
   server.set_payload_max_length(kMaxBody);
-  // An idle browser connection holds a server thread, and stopping waits for it.
-  server.set_keep_alive_timeout(2);
   server.set_pre_routing_handler([=](const httplib::Request& req, httplib::Response& res) {
     using R = httplib::Server::HandlerResponse;
     // A refusal leaves the body unread, so the connection cannot carry another request.
@@ -295,6 +294,7 @@ void Secure(httplib::Server& server, int port, const std::string& token) {
     SendError(res, res.status, message);
   });
   server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+    if (res.get_header_value("Connection") == "close") PanelServer::CloseAfterAnswer();
     res.set_header("Content-Security-Policy", kPolicy);
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Referrer-Policy", "no-referrer");
@@ -345,11 +345,8 @@ void RunPanel(Session& s, const CommandArgs& args) {
 
   Model model(s.host);
   Export exporter(input);
-  httplib::Server server;
-  const int bound =
-      port == 0 ? server.bind_to_any_port("127.0.0.1")
-                : (server.bind_to_port("127.0.0.1", static_cast<int>(port)) ? static_cast<int>(port)
-                                                                            : -1);
+  PanelServer server;
+  const int bound = server.Bind(static_cast<int>(port));
   if (bound < 0) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     throw InputError("panel: cannot listen on 127.0.0.1:" + std::to_string(port));
@@ -364,9 +361,9 @@ void RunPanel(Session& s, const CommandArgs& args) {
   std::thread stopper([&server, stopSignals] {
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    server.stop();
+    server.Stop();
   });
-  server.listen_after_bind();
+  server.Serve();
   // Wakes the stopper if the server ended on its own (a signal already taken is
   // not taken twice: the thread has left sigwait and ignores this one).
   pthread_kill(stopper.native_handle(), SIGTERM);

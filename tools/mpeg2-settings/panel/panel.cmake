@@ -20,6 +20,7 @@ add_custom_command(
 target_sources(mpeg2-settings PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PanelModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelExport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PanelServer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Server.cpp
   ${panel_web_source})
 target_link_libraries(mpeg2-settings PRIVATE PkgConfig::CPP_HTTPLIB)
