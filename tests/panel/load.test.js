@@ -31,10 +31,10 @@ function crowd(port, count, dripMs) {
   return () => { stopped = true; for (const s of sockets) s.destroy(); return dropped; };
 }
 
-test('200 idle and 20 drip-fed clients leave every edit answered in under 100 ms', async (t) => {
+// The bound is on what the crowd adds: a sanitizer's build takes longer over the
+// edit itself, crowd or none.
+test('with 200 idle and 20 drip-fed clients connected, an edit takes under 100 ms more than alone', async (t) => {
   const panel = await startPanel();
-  const stopIdle = crowd(panel.port, 200, 0);
-  const stopDrip = crowd(panel.port, 20, 100);
   const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
   const edit = (value) => new Promise((resolve, reject) => {
     const body = JSON.stringify({ key: 'TV Standard', value });
@@ -50,21 +50,27 @@ test('200 idle and 20 drip-fed clients leave every edit answered in under 100 ms
     req.on('error', reject);
     req.end(body);
   });
-  try {
-    // Long enough for the idle ones to be dropped and come back, and for the
-    // drip-fed ones to run into their deadline.
-    await new Promise((r) => setTimeout(r, 500));
+  const edits = async (ms) => {
     const times = [];
-    const until = performance.now() + 7000;
+    const until = performance.now() + ms;
     for (let i = 0; performance.now() < until; ++i) {
       const r = await edit(i % 2 ? 'NTSC' : 'PAL');
       assert.equal(r.status, 200);
       times.push(r.ms);
       await new Promise((r) => setTimeout(r, 50));
     }
-    const worst = Math.max(...times);
-    t.diagnostic(`${times.length} edits, slowest ${worst.toFixed(1)} ms`);
-    assert.ok(worst < 100, `an edit took ${worst.toFixed(1)} ms`);
+    return Math.max(...times);
+  };
+  const alone = await edits(1000);
+  const stopIdle = crowd(panel.port, 200, 0);
+  const stopDrip = crowd(panel.port, 20, 100);
+  try {
+    // Long enough for the idle ones to be dropped and come back, and for the
+    // drip-fed ones to run into their deadline.
+    await new Promise((r) => setTimeout(r, 500));
+    const crowded = await edits(7000);
+    t.diagnostic(`slowest edit ${alone.toFixed(1)} ms alone, ${crowded.toFixed(1)} ms in the crowd`);
+    assert.ok(crowded < alone + 100, `an edit took ${crowded.toFixed(1)} ms`);
     // Each would have held its thread for good: the request's deadline ends it.
     assert.ok(stopDrip() >= 20, 'a drip-fed request was never cut off');
   } finally {
