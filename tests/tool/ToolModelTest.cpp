@@ -89,16 +89,66 @@ TEST_F(ToolModelTest, ValuesAsPeopleWriteThem) {
       {"Profile", "main", 4},
       {"Level", "HIGH 1440", 6},
       {"Bitrate Encoding", "cbr", 0},
+      // A byte is 8 bits; k and M are decimal, Ki and Mi binary.
+      {"Target Bitrate", "1 MB/s", 8},
+      {"Target Bitrate", "1MiB/s", 8.388608},
+      {"Target Bitrate", "1000 kB/s", 8},
+      {"Target Bitrate", "512 Kibit/s", 0.524288},
+      {"Target Bitrate", "6000000", 6},
+      // A buffer's KB is binary like its own unit of 2 KB; what show prints reads back.
+      {"VBV Buffer Size", "224 KB", 112},
+      {"VBV Buffer Size", "224KiB", 112},
+      {"VBV Buffer Size", "1835008 bits", 112},
+      {"VBV Buffer Size", "40 × 2 KB", 40},
+      {"VBV Buffer Size", "40 x 2Kbytes", 40},
+      {"Bitrate Encoding", "vbr", 1},
+      {"Bitrate Encoding", "VBR-2pass", 2},
+      {"Field Order", "tff", 1},
+      {"Field Order", "bff", 2},
+      {"Profile", "MP", 4},
+      {"Profile", "sp", 5},
+      {"Profile", "HP", 1},
+      {"Profile", "422", 7},
+      {"Level", "high-1440", 6},
+      {"Level", "hl", 4},
+      {"Level", "ml", 8},
+      {"Pixel Aspect Ratio", "16x9", 3},
+      {"Pixel Aspect Ratio", "4x3", 2},
+      // Every switch takes the switch words, whatever its choice texts.
+      {"Automatic GOP placement", "yes", true},
+      {"Automatic GOP placement", "on", true},
+      {"Write SDE", "off", 0},
+      {"Write SDE", "no", 0},
+      {"Write Sequence End Code", "false", 0},
+      {"Embed SVCD User Blocks", "on", 1},
+      {"Embed SVCD User Blocks", "true", 1},
+      // Keys in any case, with spaces, dashes or underscores.
+      {"tv-standard", "pal", 1},
+      {"TV_STANDARD", "PAL", 1},
+      {"frame_width", "704", 704},
   };
   for (const auto& c : cases) {
     const json show = Show({std::string(c.key) + "=" + c.typed});
     const auto& props = show["properties"];
+    const auto loose = [](std::string text) {
+      std::string out;
+      for (char ch : text) {
+        if (ch != ' ' && ch != '-' && ch != '_') out += static_cast<char>(std::tolower(ch));
+      }
+      return out;
+    };
     const auto p = std::find_if(props.begin(), props.end(), [&](const json& q) {
-      return q["name"].get<std::string>().rfind(c.key, 0) == 0;
+      return loose(q["name"].get<std::string>()).rfind(loose(c.key), 0) == 0;
     });
     ASSERT_NE(p, props.end()) << c.key;
     EXPECT_EQ((*p)["value"], c.becomes) << c.key << "=" << c.typed;
   }
+  // A bare number that can only be bits per second is read so, and the tool says so.
+  const ToolRun bare = Run({"--set", "Target Bitrate=6000000", "record"});
+  EXPECT_EQ(bare.exitCode, 0);
+  EXPECT_EQ(bare.err,
+            "warning: property 10 (Target Bitrate [Mbps]): 6000000 is far above the range in "
+            "Mbit/s; read as bit/s: 6 Mbit/s\n");
 }
 
 TEST_F(ToolModelTest, AValueNotAllowedListsWhatIs) {
@@ -107,20 +157,39 @@ TEST_F(ToolModelTest, AValueNotAllowedListsWhatIs) {
     const char* message;
   } cases[] = {
       {"Target Bitrate=6G",
-       "property 10 (Target Bitrate [Mbps]): value 6G is not a number (expected 0.192 to 15 "
-       "Mbit/s)"},
+       "property 10 (Target Bitrate [Mbps]): value 6G: unknown unit 'G'; it takes bit/s, "
+       "kbit/s, Mbit/s, B/s, kB/s or MB/s (k and M decimal, Ki and Mi binary, B a byte of 8 "
+       "bits)"},
+      {"Target Bitrate=1 MB",
+       "property 10 (Target Bitrate [Mbps]): value 1 MB is a size, not a rate; it takes bit/s, "
+       "kbit/s, Mbit/s, B/s, kB/s or MB/s (k and M decimal, Ki and Mi binary, B a byte of 8 "
+       "bits)"},
+      {"VBV Buffer Size=2 Mbit/s",
+       "property 408 (VBV Buffer Size [x 2Kbytes]): value 2 Mbit/s is a rate, not a size; it "
+       "takes bits, kbit, bytes, KB, KiB, MB, MiB or × 2 KB (KB and MB binary like the 2 KB "
+       "unit, kbit and kB decimal)"},
+      {"VBV Buffer Size=224 kB",
+       "property 408 (VBV Buffer Size [x 2Kbytes]): value 224 kB is 109.375 × 2 KB, not a whole "
+       "number (expected 10 to 112 × 2 KB)"},
+      {"Frame Width=7 fps",
+       "property 1 (Frame Width [pixels]): value 7 fps is a frame rate, not a number of pixels; "
+       "it takes pixels or px"},
+      {"Profile=Mian",
+       "property 315 (Profile): value Mian is not one of High, Main, Simple or 4:2:2; did you "
+       "mean \"Main\"?"},
+      {"TV Standart=pal", "unknown property 'TV Standart'; did you mean \"TV Standard\"?"},
       {"Target Bitrate=60M",
        "property 10 (Target Bitrate [Mbps]): value 60M is out of range 0.192 to 15 Mbit/s"},
       // Main level stops at 30 frames per second.
       {"Frame Rate=pal-hd",
-       "property 3 (Frame Rate [fps]): value pal-hd is not one of 10594584000 (23.976), "
-       "10584000000 (24), 10160640000 (25), 8475667200 (29.97), 8467200000 (30)"},
+       "property 3 (Frame Rate [fps]): value pal-hd is not one of 23.976, 24, 25, 29.97 or 30 "
+       "fps"},
       {"Pixel Aspect Ratio=3:2",
-       "property 8 (Pixel Aspect Ratio): value 3:2 is not one of 1 (Square Pixels (1.000)), 2 "
-       "(Standard 4:3 (0.909)), 3 (Widescreen 16:9 (1.212)), 4 (Widescreen 2.21:1 (1.473))"},
+       "property 8 (Pixel Aspect Ratio): value 3:2 is not one of Square Pixels (1.000), Standard "
+       "4:3 (0.909), Widescreen 16:9 (1.212) or Widescreen 2.21:1 (1.473)"},
       {"Frame Width=0.5px",
-       "property 1 (Frame Width [pixels]): value 0.5px is not a whole number (expected 16 to 720 "
-       "pixels)"},
+       "property 1 (Frame Width [pixels]): value 0.5px is 0.5 pixels, not a whole number "
+       "(expected 16 to 720 pixels)"},
   };
   for (const auto& c : cases) {
     const ToolRun run = Run({"--set", c.edit});

@@ -831,7 +831,7 @@ TEST_F(ToolTest, EachBadInputGetsOneLineAndItsExitCode) {
        "unknown property 999: the plug-in publishes no property with that identifier"},
       {{"--set", "315=3"},
        2,
-       "property 315 (Profile): value 3 is not one of 1 (High), 4 (Main), 5 (Simple), 7 (4:2:2)"},
+       "property 315 (Profile): value 3 is not one of High, Main, Simple or 4:2:2"},
       {{"--set", "Frame Width=900"},
        2,
        "property 1 (Frame Width [pixels]): value 900 is out of range 16 to 720 pixels"},
@@ -842,15 +842,14 @@ TEST_F(ToolTest, EachBadInputGetsOneLineAndItsExitCode) {
        2,
        "property 410 (N Frames): value 13 is not one of 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, "
        "36, 39, 42, 45, 48, 51, 54, 57, 60, 63, 66, 69, 72, 75, 78, 81, 84, 87, 90, 93, 96, 99, "
-       "102, 105, 108, 111, 114, 117, 120, 123, 126"},
-      {{"--set", "476=yes"},
+       "102, 105, 108, 111, 114, 117, 120, 123 or 126 frames"},
+      {{"--set", "476=maybe"},
        2,
-       "property 476 (Automatic GOP placement): value yes is not a switch (expected on, off, true, "
-       "false, 1 or 0)"},
+       "property 476 (Automatic GOP placement): value maybe is not a switch (expected on, off, "
+       "yes, no, true, false, 1 or 0)"},
       {{"preview", "Level=Ultra"},
        2,
-       "property 316 (Level): value Ultra is not one of 4 (High), 6 (High 1440), 8 (Main), 10 "
-       "(Low)"},
+       "property 316 (Level): value Ultra is not one of High, High 1440, Main or Low"},
       {{"--preset", "missing.json"}, 2, "missing.json: cannot read: No such file or directory"},
       {{"--preset", "broken.json"},
        2,

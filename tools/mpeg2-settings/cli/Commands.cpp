@@ -161,6 +161,7 @@ void RunSet(Session& s, const CommandArgs& args) {
     const auto beforeProps = s.host.Properties();
     const auto beforeRecord = s.host.Settings().record;
     const EditResult done = ApplyEdit(s.host, edit);
+    if (!done.note.empty()) PrintWarning(std::cerr, s.json, "read-as", done.note);
     const auto warning = CheckEffect(s.host, done, {s.strict, s.json}, std::cerr);
     const auto afterProps = s.host.Properties();
     const auto afterRecord = s.host.Settings().record;
@@ -847,7 +848,7 @@ EditResult ApplyEdit(PluginHost& host, const Edit& edit) {
   EditResult done;
   done.id = ResolveKey(edit.key, props, host.EnglishNames());
   const PropertySnapshot& own = *FindSnapshot(props, done.id);
-  done.value = ParseValue(own, edit.value);
+  done.value = ParseValue(own, edit.value, &done.note);
   const Ref<Quorvel::IVProperty> property(FindOwnProperty(host, done.id));
   done.result = StoreValue(property.get(), done.value, true);
   if (done.result != 0) {

@@ -91,6 +91,7 @@ struct EditResult {
   uint32_t id = 0;
   PropertyValue value;
   uint32_t result = 0;
+  std::string note;  // how a value was read, when that was a guess; empty otherwise
 };
 EditResult ApplyEdit(PluginHost& host, const Edit& edit);
 

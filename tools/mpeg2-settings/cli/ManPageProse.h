@@ -54,21 +54,44 @@ Rate the label, such as
 or
 .BR 29.97 ,
 is tried first); for a number, a number inside the property's current range; for a
-switch,
+switch, and for a choice list whose choices are Yes and No,
 .BR on ,
 .BR off ,
+.BR yes ,
+.BR no ,
 .BR true ,
 .BR false ,
 .B 1
 or
 .BR 0 .
+Keys and labels are also matched with spaces, dashes and underscores alike
+.RB ( tv\-standard ,
+.BR TV_STANDARD ),
+and a mistyped one gets the nearest suggested.
 Values are also taken as people write them, where that is unambiguous:
 a bitrate with its unit or a multiple
 .RB ( 6M ,
 .BR 6000k ,
 .BR "6 Mbps" ,
 .BR 6Mbit/s ,
-.BR "4500000 bps" );
+.BR "4500000 bps" ,
+.BR "1 MB/s" ,
+which is 8 Mbit/s: a byte is 8 bits,
+.B k
+and
+.B M
+are decimal,
+.B Ki
+and
+.B Mi
+binary), or a bare number a thousand times above the range in bit/s;
+the VBV buffer as a size
+.RB ( "224 KB" ,
+.BR "1835008 bits" ,
+.BR "112 × 2 KB" ;
+KB is binary there, like the 2 KB unit);
+a unit of another kind, or one the tool does not know, is refused with the units
+the property takes;
 a frame rate as a ratio, a number or a name
 .RB ( 30000/1001 ,
 .BR 29.97 ,

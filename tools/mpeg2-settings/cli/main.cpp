@@ -269,7 +269,9 @@ int Run(int argc, char** argv) {
       CheckPresetKept(host, presetPath, preset, {inv.strict, inv.json}, std::cerr);
     }
     for (const auto& e : inv.edits) {
-      CheckEffect(host, ApplyEdit(host, ParseEdit(e, "--set")), {inv.strict, inv.json}, std::cerr);
+      const EditResult done = ApplyEdit(host, ParseEdit(e, "--set"));
+      if (!done.note.empty()) PrintWarning(std::cerr, inv.json, "read-as", done.note);
+      CheckEffect(host, done, {inv.strict, inv.json}, std::cerr);
     }
     Session session{host, std::cout, inv.json, inv.verbose, inv.strict, inv.quiet};
     inv.command->run(session, inv.args);

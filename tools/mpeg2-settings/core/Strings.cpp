@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Model.h"
+#include "Text.h"
 #include "settings/ChoiceTables.h"
 #include "settings/PropertyTable.h"
 
@@ -16,21 +17,6 @@ namespace {
 std::map<std::string, std::string, std::less<>>& ToolTranslations() {
   static std::map<std::string, std::string, std::less<>> table;
   return table;
-}
-
-size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
 }
 
 std::string_view Trim(std::string_view s) {

@@ -32,6 +32,10 @@ std::string_view Utf8Prefix(std::string_view text, size_t limit);
 // "... (N bytes)" when it was longer, so that a message never echoes a huge value.
 std::string Abridged(std::string_view text, size_t limit);
 
+// The edit distance of `a` and `b`, or `limit + 1` when it is more than `limit`
+// (found without the whole table when the lengths alone say so).
+size_t EditDistance(std::string_view a, std::string_view b, size_t limit = SIZE_MAX);
+
 // Whole-string parses; false on any stray character, sign or overflow.
 bool ParseUnsigned(std::string_view text, uint64_t* out);
 bool ParseReal(std::string_view text, double* out);

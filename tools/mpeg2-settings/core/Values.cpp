@@ -1,11 +1,13 @@
 #include "Values.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "Model.h"
 #include "Spellings.h"
 #include "Text.h"
 #include "ToolError.h"
+#include "settings/ChoiceTables.h"
 #include "settings/PropertyTable.h"
 
 namespace mpeg2settings {
@@ -19,8 +21,54 @@ std::string_view WithoutUnit(std::string_view name) {
 }
 
 bool NameMatches(std::string_view key, std::string_view name) {
-  return !name.empty() &&
-         (EqualsIgnoringCase(key, name) || EqualsIgnoringCase(key, WithoutUnit(name)));
+  if (name.empty()) return false;
+  const std::string loose = LooseSpelling(key);
+  return loose == LooseSpelling(name) || loose == LooseSpelling(WithoutUnit(name));
+}
+
+// A suggestion is offered when the typed text is this close to one that exists: a
+// slip of a few letters, not a different word.
+size_t NearEnough(std::string_view typed) { return std::max<size_t>(2, typed.size() / 3); }
+
+// `did you mean "TV Standard"? `, or empty when nothing is near.
+std::string Suggestion(std::string_view typed, const std::vector<std::string>& candidates) {
+  const std::string loose = LooseSpelling(typed);
+  const size_t limit = NearEnough(loose);
+  const std::string* best = nullptr;
+  size_t bestDistance = limit + 1;
+  for (const auto& c : candidates) {
+    const size_t d = EditDistance(loose, LooseSpelling(c), limit);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = &c;
+    }
+  }
+  return best != nullptr ? "did you mean \"" + *best + "\"? " : std::string();
+}
+
+// The English label of a choice, for a session whose labels are translated.
+std::string EnglishLabel(uint32_t property, uint64_t id) {
+  const mpeg2codec::PropertyDecl* row = mpeg2codec::FindDeclaration(property);
+  if (row != nullptr) {
+    for (const auto& c : row->choices) {
+      if (c.id == id) return std::string(EnglishText(c.key));
+    }
+  }
+  // Choices the plug-in's rules add after its first state.
+  if (property == mpeg2codec::kPropIntraDCPrecision) {
+    for (const auto& c : mpeg2codec::kIntraDCPrecisionChoices) {
+      if (c.id == id) return std::string(EnglishText(c.key));
+    }
+  }
+  return {};
+}
+
+// A choice list whose English choices are "Yes" and "No" is a switch by another name.
+std::optional<uint64_t> SwitchChoice(const PropertySnapshot& p, bool on) {
+  for (const auto& c : p.choices) {
+    if (EnglishLabel(p.id, c.id) == (on ? "Yes" : "No")) return c.id;
+  }
+  return std::nullopt;
 }
 
 // Composed labels such as "Standard 4:3 (0.909)" are also known by their first part.
@@ -36,20 +84,37 @@ std::string NumberOrValue(const PropertyValue& v) {
   return "(none)";
 }
 
+// "; did you mean ..." after a list, without its trailing space.
+std::string Tail(const std::string& suggestion) {
+  return suggestion.empty() ? std::string() : "; " + suggestion.substr(0, suggestion.size() - 1);
+}
+
 struct SwitchWord {
   std::string_view word;
   bool on;
 };
-constexpr SwitchWord kSwitchWords[] = {{"on", true},     {"off", false}, {"true", true},
-                                       {"false", false}, {"1", true},    {"0", false}};
+constexpr SwitchWord kSwitchWords[] = {{"on", true},  {"off", false}, {"yes", true},
+                                       {"no", false}, {"true", true}, {"false", false},
+                                       {"1", true},   {"0", false}};
 
+std::optional<bool> SwitchWordValue(std::string_view text) {
+  for (const auto& w : kSwitchWords) {
+    if (EqualsIgnoringCase(text, w.word)) return w.on;
+  }
+  return std::nullopt;
+}
+
+// Labels are matched as shown, in English and without their figure, loosely
+// ("high-1440" is "High 1440"); then choice IDs.
 PropertyValue ParseChoice(const PropertySnapshot& p, std::string_view text, const std::string& who,
                           std::string_view shown) {
+  const std::string loose = LooseSpelling(text);
   for (const auto& c : p.choices) {
-    if (EqualsIgnoringCase(text, c.label)) return c.id;
-  }
-  for (const auto& c : p.choices) {
-    if (EqualsIgnoringCase(text, WithoutFigure(c.label))) return c.id;
+    const std::string english = EnglishLabel(p.id, c.id);
+    if (loose == LooseSpelling(c.label) || loose == LooseSpelling(WithoutFigure(c.label)) ||
+        (!english.empty() && loose == LooseSpelling(english))) {
+      return c.id;
+    }
   }
   uint64_t id = 0;
   if (ParseUnsigned(text, &id)) {
@@ -57,7 +122,13 @@ PropertyValue ParseChoice(const PropertySnapshot& p, std::string_view text, cons
       if (c.id == id) return id;
     }
   }
-  throw BadValue(who + ": value " + std::string(shown) + " is not one of " + FormatChoices(p));
+  if (const auto on = SwitchWordValue(text)) {
+    if (const auto choice = SwitchChoice(p, *on)) return *choice;
+  }
+  std::vector<std::string> labels;
+  for (const auto& c : p.choices) labels.push_back(std::string(WithoutFigure(c.label)));
+  throw BadValue(who + ": value " + std::string(shown) + " is not one of " + ReadableChoices(p) +
+                 Tail(Suggestion(text, labels)));
 }
 
 PropertyValue ParseListedNumber(const PropertySnapshot& p, std::string_view text,
@@ -67,7 +138,7 @@ PropertyValue ParseListedNumber(const PropertySnapshot& p, std::string_view text
       std::find(p.numbers.begin(), p.numbers.end(), v) != p.numbers.end()) {
     return v;
   }
-  throw BadValue(who + ": value " + std::string(shown) + " is not one of " + FormatChoices(p));
+  throw BadValue(who + ": value " + std::string(shown) + " is not one of " + ReadableChoices(p));
 }
 
 PropertyValue ParseLong(const PropertySnapshot& p, std::string_view text, const std::string& who,
@@ -98,11 +169,9 @@ PropertyValue ParseFloat(const PropertySnapshot& p, std::string_view text, const
 
 PropertyValue ParseSwitch(const PropertySnapshot&, std::string_view text, const std::string& who,
                           std::string_view shown) {
-  for (const auto& w : kSwitchWords) {
-    if (EqualsIgnoringCase(text, w.word)) return w.on;
-  }
+  if (const auto on = SwitchWordValue(text)) return *on;
   throw BadValue(who + ": value " + std::string(shown) +
-                 " is not a switch (expected on, off, true, false, 1 or 0)");
+                 " is not a switch (expected on, off, yes, no, true, false, 1 or 0)");
 }
 
 }  // namespace
@@ -144,17 +213,33 @@ uint32_t ResolveKey(std::string_view key, const std::vector<PropertySnapshot>& p
   for (const auto& p : properties) {
     if (NameMatches(key, p.name)) return p.id;
   }
+  std::vector<std::string> names;
+  for (const auto& p : properties) {
+    if (p.cls == PropertyClass::kGroup) continue;
+    names.push_back(std::string(WithoutUnit(p.name)));
+    const auto english = englishNames.find(p.id);
+    if (english != englishNames.end() && english->second != p.name) {
+      names.push_back(std::string(WithoutUnit(english->second)));
+    }
+  }
+  if (const std::string suggestion = Suggestion(key, names); !suggestion.empty()) {
+    throw UnknownKey("unknown property '" + std::string(key) + "'; " +
+                     suggestion.substr(0, suggestion.size() - 1));
+  }
   throw UnknownKey("unknown property '" + std::string(key) +
                    "': expected an identifier (32), a constant name (kPropTVStandard) or a "
                    "property name (TV Standard)");
 }
 
-PropertyValue ParseValue(const PropertySnapshot& p, std::string_view text) {
+PropertyValue ParseValue(const PropertySnapshot& p, std::string_view text, std::string* note) {
   const std::string who = PropertyLabel(p.id, p.name);
   // Messages quote what the user wrote; the parsers read its plain spelling.
   const std::string_view shown = text;
-  const std::optional<std::string> plain = PlainSpelling(p, text);
-  if (plain) text = *plain;
+  const std::optional<Spelled> plain = PlainSpelling(p, text);
+  if (plain) {
+    text = plain->plain;
+    if (note != nullptr) *note = plain->note;
+  }
   switch (p.cls) {
     case PropertyClass::kEnum:
       return ParseChoice(p, text, who, shown);
@@ -201,6 +286,19 @@ std::string FormatChoices(const PropertySnapshot& p) {
     list += std::to_string(n);
   }
   return list;
+}
+
+std::string ReadableChoices(const PropertySnapshot& p) {
+  std::string list;
+  for (size_t i = 0; i < p.choices.size(); ++i) {
+    if (i > 0) list += i + 1 == p.choices.size() ? " or " : ", ";
+    list += p.choices[i].label;
+  }
+  for (size_t i = 0; i < p.numbers.size(); ++i) {
+    if (i > 0) list += i + 1 == p.numbers.size() ? " or " : ", ";
+    list += std::to_string(p.numbers[i]);
+  }
+  return WithUnit(p.id, list);
 }
 
 std::string FormatRange(const PropertySnapshot& p) {

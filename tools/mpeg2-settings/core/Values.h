@@ -4,7 +4,7 @@
 // KEY: an identifier ("32"), a constant name ("kPropTVStandard") or an English
 // property name ("TV Standard", with or without its "[unit]" suffix).
 // VALUE: for a choice list a label, or else a choice ID; for numbers a number in the
-// property's range; for switches on/off/true/false/1/0.
+// property's range; for switches on/off/yes/no/true/false/1/0.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +31,11 @@ Edit ParseEdit(std::string_view text, std::string_view origin);
 uint32_t ResolveKey(std::string_view key, const std::vector<PropertySnapshot>& properties,
                     const std::map<uint32_t, std::string>& englishNames);
 
-// Throws an input error that names the property and lists what it accepts.
-PropertyValue ParseValue(const PropertySnapshot& property, std::string_view text);
+// Throws an input error that names the property and lists what it accepts. `note`
+// receives one line when the reading is a guess worth telling (a bare 6000000 for a
+// rate in Mbit/s is read as bit/s), and is left alone otherwise.
+PropertyValue ParseValue(const PropertySnapshot& property, std::string_view text,
+                         std::string* note = nullptr);
 
 // "property 315 (Profile)": how messages name a property.
 std::string PropertyLabel(uint32_t id, std::string_view name);
@@ -45,5 +48,8 @@ std::string FormatValue(const PropertySnapshot& property);
 // "1 (High), 4 (Main)" or "3, 6, 9" or "16 to 720"; empty when there is nothing.
 std::string FormatChoices(const PropertySnapshot& property);
 std::string FormatRange(const PropertySnapshot& property);
+// The choices as people read them, for messages: "23.976, 24 or 25 fps", "High, Main,
+// Simple or 4:2:2"; IDs only in JSON.
+std::string ReadableChoices(const PropertySnapshot& property);
 
 }  // namespace mpeg2settings
