@@ -31,10 +31,10 @@ complete -c mpeg2-settings -l check-leaks -d 'fail if any host object is still a
 complete -c mpeg2-settings -l help -d 'the commands and options (also -h)'
 complete -c mpeg2-settings -l version -d 'the program\'s version'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from record' -l out -r -F -d 'also write the raw 877 bytes to FILE (- for standard output alone)'
-complete -c mpeg2-settings -n '__fish_seen_subcommand_from record' -l force -d 'replace a read-only FILE, or write into a read-only folder'
+complete -c mpeg2-settings -n '__fish_seen_subcommand_from record' -l force -d 'replace FILE if it exists and is not a record (also -y), even a read-only one, or write into a read-only folder'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from set' -a 'kPropQuality= kPropTVStandard= kPropFrameWidth= kPropFrameHeight= kPropFrameRate= kPropDisplayFormat= kPropPulldown= kPropFieldOrder= kPropPixelAspectRatio= kPropProfile= kPropLevel= kPropBitrateEncoding= kPropBitrate= kPropMinBitrate= kPropTargetBitrate= kPropMaxBitrate= kPropMFrames= kPropNFrames= kPropClosedGOPEvery= kPropAutoGOPPlacement= kPropMQuant= kPropVBVBufferSize= kPropNoiseControl= kPropWriteSDE= kPropVideoFormat= kPropDisplayHorizontal= kPropDisplayVertical= kPropColorPrimaries= kPropTransferCharacteristics= kPropMatrixCoefficients= kPropForceVBVDelay= kPropIntraDCPrecision= kPropWriteSeqEndCode= kPropEmbedSVCDUserBlocks= kPropIgnoreFrameInterval= kPropMinFramePercent= kPropPadFramePercent='
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from preview' -a 'kPropQuality= kPropTVStandard= kPropFrameWidth= kPropFrameHeight= kPropFrameRate= kPropDisplayFormat= kPropPulldown= kPropFieldOrder= kPropPixelAspectRatio= kPropProfile= kPropLevel= kPropBitrateEncoding= kPropBitrate= kPropMinBitrate= kPropTargetBitrate= kPropMaxBitrate= kPropMFrames= kPropNFrames= kPropClosedGOPEvery= kPropAutoGOPPlacement= kPropMQuant= kPropVBVBufferSize= kPropNoiseControl= kPropWriteSDE= kPropVideoFormat= kPropDisplayHorizontal= kPropDisplayVertical= kPropColorPrimaries= kPropTransferCharacteristics= kPropMatrixCoefficients= kPropForceVBVDelay= kPropIntraDCPrecision= kPropWriteSeqEndCode= kPropEmbedSVCDUserBlocks= kPropIgnoreFrameInterval= kPropMinFramePercent= kPropPadFramePercent='
-complete -c mpeg2-settings -n '__fish_seen_subcommand_from save' -l force -d 'replace a read-only FILE, or write into a read-only folder'
+complete -c mpeg2-settings -n '__fish_seen_subcommand_from save' -l force -d 'replace FILE if it exists and is not a preset (also -y), even a read-only one, or write into a read-only folder'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from save' -l name -x -d 'the preset\'s name, for people'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from save' -l description -x -d 'what the preset is for, for people'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from save' -F
@@ -49,7 +49,7 @@ complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l frames -x 
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l input -r -F -d 'encode FILE (any FFmpeg can read) instead of the test picture'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l threads -x -d 'encoder threads (default: one per core)'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l verify -d 'check the stream carries the record and conforms to its level'
-complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l force -d 'replace a read-only OUT, or write into a read-only folder'
+complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l force -d 'replace OUT if it exists (also -y), even a read-only one, or write into a read-only folder'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -F
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from verify' -F
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from panel' -l port -x -d 'the port to listen on at 127.0.0.1 (default 0: a free one)'

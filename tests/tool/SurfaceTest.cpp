@@ -36,6 +36,11 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -503,6 +508,69 @@ TEST_F(SurfaceTest, AnUnknownStringsKeyIsWarnedWithTheNearestKey) {
                 table +
                 ": line 3: no text has key $$$/Ostra/Tool/Settings/Show_Choises; the nearest is "
                 "$$$/Ostra/Tool/Settings/Show_Choices\n");
+}
+
+// ---- replacing files -------------------------------------------------------------
+
+// What each writing command may replace without --force: only the kind of file it
+// writes itself (a preset over a preset, a record over a record), never a stream with
+// a preset or a preset with a stream.
+TEST_F(SurfaceTest, AnExistingFileIsReplacedOnlyWhenForcedOrOfTheCommandsOwnKind) {
+  const struct {
+    std::vector<std::string> args;
+    std::string file;  // the file in the way
+    bool replaced;
+  } cases[] = {
+    {{"save", "preset.json"}, "preset.json", true},
+    {{"save", "stream.m2v"}, "stream.m2v", false},
+    {{"save", "notes.json"}, "notes.json", false},
+    {{"save", "--force", "stream.m2v"}, "stream.m2v", true},
+    {{"save", "-y", "notes.json"}, "notes.json", true},
+    {{"record", "--out", "record.bin"}, "record.bin", true},
+    {{"record", "--out", "preset.json"}, "preset.json", false},
+    {{"record", "--out", "stream.m2v", "-y"}, "stream.m2v", true},
+#if defined(MPEG2_SETTINGS_WITH_EXPORT)
+    {{"export", "stream.m2v", "--frames", "2"}, "stream.m2v", false},
+    {{"export", "stream.m2v", "--frames", "2", "--force"}, "stream.m2v", true},
+#endif
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run({"save", "--force", "preset.json"}).exitCode, 0);
+    ASSERT_EQ(Run({"record", "--force", "--out", "record.bin"}).exitCode, 0);
+    Write("stream.m2v", std::string("\0\0\1\xb3 a stream", 12));
+    Write("notes.json", R"({"notes": "mine"})");
+    const std::string before = Slurp(dir / c.file);
+    const ToolRun run = Run(c.args);
+    const std::string shown = c.args[0] + " " + c.file;
+    if (c.replaced) {
+      EXPECT_EQ(run.exitCode, 0) << shown << ": " << run.err;
+      if (c.file != "preset.json" && c.file != "record.bin") {
+        EXPECT_NE(Slurp(dir / c.file), before) << shown;
+      }
+    } else {
+      EXPECT_EQ(run.exitCode, 2) << shown;
+      EXPECT_EQ(run.err, c.file + ": exists; --force (or -y) replaces it\n") << shown;
+      EXPECT_EQ(Slurp(dir / c.file), before) << shown;
+    }
+  }
+}
+
+// On a terminal the tool asks instead of refusing; the answer decides.
+TEST_F(SurfaceTest, OnATerminalTheToolAsksBeforeReplacingAFile) {
+  if (Shell("command -v script").exitCode != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  for (const bool yes : {true, false}) {
+    Write("stream.m2v", "a stream");
+    // script(1) gives the program a terminal and types the answer into it.
+    const ToolRun run = Shell(std::string("printf '") + (yes ? "y" : "n") +
+                              "\\n' | script -qec 'mpeg2-settings save stream.m2v' /dev/null");
+    EXPECT_TRUE(Contains(run.out, "overwrite stream.m2v? [y/N]")) << run.out;
+    if (yes) {
+      EXPECT_EQ(json::parse(Slurp(dir / "stream.m2v"))["format"], "mpeg2-settings-preset");
+    } else {
+      EXPECT_TRUE(Contains(run.out, "stream.m2v: exists; --force (or -y) replaces it")) << run.out;
+      EXPECT_EQ(Slurp(dir / "stream.m2v"), "a stream");
+    }
+  }
 }
 
 // ---- progress ------------------------------------------------------------------------

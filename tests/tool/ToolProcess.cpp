@@ -33,6 +33,8 @@ RunningProgram StartProgram(const std::string& program, const std::vector<std::s
   running.errPath = workingDirectory + ".stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  // Never a terminal, so the program never stops to ask.
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, running.outPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, running.errPath.c_str(),

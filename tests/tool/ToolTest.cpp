@@ -520,7 +520,7 @@ TEST_F(ToolTest, ALinkStaysALinkAndTheFileItPointsToIsReplaced) {
   std::filesystem::create_symlink("target.json", dir / "link.json");
   std::filesystem::create_symlink("real/record.bin", dir / "ahead.bin");  // not there yet
 
-  ASSERT_EQ(Run({"save", "link.json"}).exitCode, 0);
+  ASSERT_EQ(Run({"save", "--force", "link.json"}).exitCode, 0);
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.json"));
   EXPECT_EQ(json::parse(Slurp(dir / "target.json"))["format"], "mpeg2-settings-preset");
 
@@ -674,8 +674,8 @@ TEST_F(ToolTest, AReplacedFileKeepsItsModeAndOwner) {
     ASSERT_EQ(chown((dir / "private.json").c_str(), 4321, 4322), 0);
   }
 
-  ASSERT_EQ(Run({"save", "private.json"}).exitCode, 0);
-  ASSERT_EQ(Run({"record", "--out", "shared.bin"}).exitCode, 0);
+  ASSERT_EQ(Run({"save", "--force", "private.json"}).exitCode, 0);
+  ASSERT_EQ(Run({"record", "--out", "shared.bin", "-y"}).exitCode, 0);
   ASSERT_EQ(Run({"save", "new.json"}).exitCode, 0);
   const struct stat priv = StatOf(dir / "private.json");
   EXPECT_EQ(priv.st_mode & 07777, 0600u);
@@ -752,7 +752,8 @@ TEST_F(ToolTest, AnInterruptedExportLeavesTheOldStreamAndNoTemporaryFile) {
   for (const auto& how : kInterruptions) {
     Write("out.m2v", "old stream");
     const auto running = tooltest::StartProgram(
-        MPEG2_SETTINGS_PROGRAM, {"export", "out.m2v", "--frames", "1000000"}, dir.string());
+        MPEG2_SETTINGS_PROGRAM, {"export", "out.m2v", "--force", "--frames", "1000000"},
+        dir.string());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!HasTemporaryFile(FilesInDir()) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

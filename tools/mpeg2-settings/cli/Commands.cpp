@@ -1,5 +1,8 @@
 #include "Commands.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <iostream>
@@ -105,6 +108,29 @@ std::string EditedValueText(const std::vector<PropertySnapshot>& props, const Ed
                       : ShownName(*p) + " = " + FormatValue(*p, edit.value);
 }
 
+// ---- files written --------------------------------------------------------------
+
+// On a terminal the user is asked before a file is replaced; a script (standard
+// input not a terminal) never is, and gets the refusal that names --force.
+bool AskToReplace(const std::string& path) {
+  if (::isatty(STDIN_FILENO) == 0) return false;
+  std::cerr << "overwrite " << path << "? [y/N] " << std::flush;
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+WritePolicy Policy(const CommandArgs& args, bool (*ownKind)(const std::string& path) = nullptr) {
+  return WritePolicy{args.Has("--force"), ownKind, AskToReplace};
+}
+
+// record --out writes the 877 bytes alone; a file of that size is one it wrote.
+bool IsRecordFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         st.st_size == static_cast<off_t>(kMPEG2VideoSettingsSize);
+}
+
 // ---- show ---------------------------------------------------------------------
 
 void RunShow(Session& s, const CommandArgs&) {
@@ -123,7 +149,7 @@ void RunShow(Session& s, const CommandArgs&) {
 void RunRecord(Session& s, const CommandArgs& args) {
   const EncoderSettings settings = s.host.Settings();
   if (const auto out = args.options.find("--out"); out != args.options.end()) {
-    OutputFile file(out->second, args.Has("--force"));
+    OutputFile file(out->second, Policy(args, IsRecordFile));
     file.Write(
         std::string_view(reinterpret_cast<const char*>(&settings.record), kMPEG2VideoSettingsSize));
     file.Commit();
@@ -290,7 +316,7 @@ void RunPreview(Session& s, const CommandArgs& args) {
 
 void RunSave(Session& s, const CommandArgs& args) {
   const std::string& path = args.operands.front();
-  OutputFile file(path, args.Has("--force"));
+  OutputFile file(path, Policy(args, IsPresetFile));
   const auto option = [&](std::string_view name) {
     const auto it = args.options.find(name);
     return it == args.options.end() ? std::string() : it->second;
@@ -446,7 +472,7 @@ void RunExport(Session& s, const CommandArgs& args) {
   if (mpeg2export::CheckOutputName(request.outputPath, &error) != mpeg2export::kExportDone) {
     throw InputError("export " + error);
   }
-  OutputFile file(request.outputPath, args.Has("--force"));
+  OutputFile file(request.outputPath, Policy(args));
   if (args.Has("--verify") && !file.IsRegularFile()) {
     throw InputError("export " + request.outputPath +
                      ": --verify reads the stream back, which needs a regular file");
@@ -548,7 +574,8 @@ constexpr CommandOption kExportOptions[] = {
     {"--input", "FILE", "encode FILE (any FFmpeg can read) instead of the test picture"},
     {"--threads", "N", "encoder threads (default: one per core)"},
     {"--verify", "", "check the stream carries the record and conforms to its level"},
-    {"--force", "", "replace a read-only OUT, or write into a read-only folder"},
+    {"--force", "",
+     "replace OUT if it exists (also -y), even a read-only one, or write into a read-only folder"},
 };
 #endif
 
@@ -609,11 +636,15 @@ int RunStrings(const Context& c, const CommandArgs& args) {
 
 constexpr CommandOption kRecordOptions[] = {
     {"--out", "FILE", "also write the raw 877 bytes to FILE (- for standard output alone)"},
-    {"--force", "", "replace a read-only FILE, or write into a read-only folder"},
+    {"--force", "",
+     "replace FILE if it exists and is not a record (also -y), even a read-only one, or write "
+     "into a read-only folder"},
 };
 
 constexpr CommandOption kSaveOptions[] = {
-    {"--force", "", "replace a read-only FILE, or write into a read-only folder"},
+    {"--force", "",
+     "replace FILE if it exists and is not a preset (also -y), even a read-only one, or write "
+     "into a read-only folder"},
     {"--name", "TEXT", "the preset's name, for people"},
     {"--description", "TEXT", "what the preset is for, for people"},
 };

@@ -326,6 +326,20 @@ Written in place, never replaced.
 A folder
 Refused.
 .PP
+A file that exists is replaced only with
+.B \-\-force
+(or
+.BR \-y ),
+or when it is of the kind the command itself writes:
+.B save
+replaces a preset file (a JSON document the tool reads as a preset) and
+.B record \-\-out
+a record of 877 bytes; nothing replaces a stream with a preset or a preset with a
+stream. Otherwise, when standard input is a terminal, the tool asks
+.RB ( "overwrite x.mpg? [y/N]" );
+when it is not, the write is refused (exit 2) naming
+.BR \-\-force .
+.PP
 A file or folder that its mode bits do not let the user write is refused (exit 2)
 unless
 .B \-\-force

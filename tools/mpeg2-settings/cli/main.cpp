@@ -131,6 +131,8 @@ Invocation ParseArguments(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "-h") arg = "--help";
+    // ffmpeg's spelling of "replace without asking".
+    if (arg == "-y" && FindCommandOption(inv.command, "--force") != nullptr) arg = "--force";
     if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
       std::string value;
       const size_t eq = arg.find('=');

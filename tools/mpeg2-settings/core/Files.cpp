@@ -257,20 +257,21 @@ std::string ReadWholeFile(const std::string& path, const ReadLimit& limit) {
 
 // ---- writing ------------------------------------------------------------------
 
-OutputFile::OutputFile(const std::string& path, bool force) : mPath(path) {
+OutputFile::OutputFile(const std::string& path, WritePolicy policy) : mPath(path) {
+  const bool force = policy.force;
   struct stat st {};
   if (path != "-") {
     if (path.empty()) throw BadFile("'' is not a file name");
     if (::stat(path.c_str(), &st) != 0) {
       if (errno != ENOENT) Fail(SystemReason(errno));
       if (path.back() == '/') throw BadFile("'" + path + "' is not a file name");
-      OpenReplacement(EndOfDanglingLinks(path), force);
+      OpenReplacement(EndOfDanglingLinks(path), policy);
       return;
     }
     if (S_ISDIR(st.st_mode)) throw BadFile(path + ": is a folder; expected a file name");
     if (!SameAsStandardOutput(st)) {
       if (S_ISREG(st.st_mode)) {
-        OpenReplacement(EndOfLinks(path), force);
+        OpenReplacement(EndOfLinks(path), policy);
       } else {
         OpenInPlace(path, force);
       }
@@ -307,7 +308,8 @@ void OutputFile::OpenInPlace(const std::string& target, bool force) {
   if (mFd < 0) Fail(SystemReason(errno));
 }
 
-void OutputFile::OpenReplacement(const std::string& target, bool force) {
+void OutputFile::OpenReplacement(const std::string& target, const WritePolicy& policy) {
+  const bool force = policy.force;
   mTarget = target;
   const std::string folder = FolderOf(target);
   struct stat old {};
@@ -315,6 +317,10 @@ void OutputFile::OpenReplacement(const std::string& target, bool force) {
   if (exists && !force && !ModeLetsWrite(old)) {
     throw BadFile(mPath + ": read-only file (mode " + ModeText(old.st_mode) +
                   "); --force replaces it anyway");
+  }
+  if (exists && !force && !(policy.ownKind != nullptr && policy.ownKind(target)) &&
+      !(policy.confirm && policy.confirm(mPath))) {
+    throw BadFile(mPath + ": exists; --force (or -y) replaces it");
   }
   struct stat dir {};
   if (::stat(FolderForSystem(folder).c_str(), &dir) == 0 && !force && !ModeLetsWrite(dir)) {

@@ -13,7 +13,10 @@
 //                             and the link stays a link;
 //   a device, FIFO, socket    written in place, never replaced;
 //   a folder                  refused.
-// A file or folder whose mode bits do not let the user write it is refused unless
+// A file that exists is replaced only with `force`, when it is of the kind the
+// command itself writes (a preset over a preset), or when the front end's `confirm`
+// (a question on a terminal) says so; otherwise it is refused, naming --force. A
+// file or folder whose mode bits do not let the user write it is refused unless
 // `force` (the mode bits are checked even for root, whom the system would let
 // through). A temporary file is removed on every way out, SIGINT, SIGTERM, SIGHUP
 // and SIGPIPE included, after which the process dies of that signal. It is named
@@ -24,6 +27,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,12 +42,22 @@ struct ReadLimit {
 // Throws an input error naming the file and the system's reason, or the limit.
 std::string ReadWholeFile(const std::string& path, const ReadLimit& limit);
 
+// What may be replaced without asking, and how to ask.
+struct WritePolicy {
+  bool force = false;
+  // The kind of file the command writes: one the user may replace by naming it.
+  bool (*ownKind)(const std::string& path) = nullptr;
+  // Asked when a file would be replaced otherwise; null never asks.
+  std::function<bool(const std::string& path)> confirm = {};
+};
+
 // One output being written; see above for what each kind of name gives. Every fault
 // is an input error naming the path. Destroying it before Commit() leaves the target
 // as it was (a file written in place keeps what was written).
 class OutputFile {
  public:
-  OutputFile(const std::string& path, bool force);
+  OutputFile(const std::string& path, WritePolicy policy);
+  OutputFile(const std::string& path, bool force) : OutputFile(path, WritePolicy{force}) {}
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -61,7 +75,7 @@ class OutputFile {
 
  private:
   void OpenInPlace(const std::string& target, bool force);
-  void OpenReplacement(const std::string& target, bool force);
+  void OpenReplacement(const std::string& target, const WritePolicy& policy);
   [[noreturn]] void Fail(const std::string& reason) const;
 
   std::string mPath;    // as the user named it

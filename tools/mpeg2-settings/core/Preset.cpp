@@ -202,6 +202,16 @@ std::vector<PresetEntry> ParsePreset(const std::string& path, std::string_view t
   return ParsePresetFile(path, text).entries;
 }
 
+bool IsPresetFile(const std::string& path) {
+  static constexpr ReadLimit kPresetRead{"a preset file", kMaxPresetBytes};
+  try {
+    ParsePresetFile(path, ReadWholeFile(path, kPresetRead));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 PresetFile ReadPresetFile(const std::string& path, std::ostream& warnings, bool json) {
   // A preset is a few kilobytes; the limit only keeps a device or an endless pipe
   // from filling memory.

@@ -61,6 +61,9 @@ std::vector<PresetEntry> ParsePreset(const std::string& path, std::string_view t
 // with `json`).
 PresetFile ReadPresetFile(const std::string& path, std::ostream& warnings, bool json = false);
 
+// Whether `path` holds a preset this tool reads (save may replace such a file).
+bool IsPresetFile(const std::string& path);
+
 // An entry for every valued property (groups carry no value and are left out).
 std::vector<PresetEntry> PresetEntries(const std::vector<PropertySnapshot>& properties);
 
