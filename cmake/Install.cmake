@@ -6,6 +6,8 @@
 #   lib/libmpeg2videocodec.so        the plug-in a host loads with dlopen
 #   lib/libostrahost.so              the host platform the plug-in links against
 #   lib/libmpeg2encoder.a            the stand-in encoder entry points
+#   lib/libmpeg2export.so            the export (FFmpeg), which the tool loads when a
+#                                    command needs it
 #   bin/mpeg2-settings               the command-line host
 #   include/mpeg2videocodec/{host,mpeg2codec,ostrahost,mpeg2encoder}/
 #   lib/cmake/MPEG2VideoCodec/       find_package(MPEG2VideoCodec CONFIG)
@@ -56,6 +58,10 @@ install(TARGETS ostrahost mpeg2encoder mpeg2videocodec EXPORT MPEG2VideoCodecTar
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
 
+if(TARGET mpeg2export_module)
+  # Beside the plug-in, where the tool looks for it.
+  install(TARGETS mpeg2export_module LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime)
+endif()
 if(TARGET mpeg2-settings)
   file(RELATIVE_PATH mpeg2_bin_to_lib
     ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})

@@ -355,11 +355,6 @@ CheckLine CarryLine(const FieldRow& row, const R& record, const StreamFacts& fac
       "record " + e.record + (e.stream != e.record ? " -> " + e.stream : "") + ", stream " + seen};
 }
 
-bool NoneFail(const std::vector<CheckLine>& lines) {
-  return std::none_of(lines.begin(), lines.end(),
-                      [](const CheckLine& l) { return l.outcome == Outcome::kFail; });
-}
-
 // ---- The report -------------------------------------------------------------------
 
 constexpr size_t kColumns = 80;
@@ -466,9 +461,6 @@ VerifyReport CheckStream(const MPEG2VideoSettings& record, const StreamFacts& fa
   report.conforms = CheckConformance(facts, &report.declared);
   return report;
 }
-
-bool VerifyReport::Carries() const { return NoneFail(carries); }
-bool VerifyReport::Conforms() const { return NoneFail(conforms); }
 
 void PrintReport(const VerifyReport& report, std::ostream& out) {
   const auto failed = [](const std::vector<CheckLine>& lines) {

@@ -85,6 +85,9 @@ if(EXPECT_TOOL)
     "share/zsh/site-functions/_mpeg2-settings"
     "share/fish/vendor_completions.d/mpeg2-settings.fish")
 endif()
+if(EXPECT_EXPORT)
+  list(APPEND expected "lib/libmpeg2export.so")
+endif()
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "${file} is not installed under ${prefix}")
@@ -98,6 +101,14 @@ if(EXPECT_TOOL)
   if(NOT status EQUAL 0 OR at EQUAL -1)
     message(FATAL_ERROR "the installed mpeg2-settings does not list the installed targets:\n"
       "${listed}")
+  endif()
+endif()
+# The installed tool finds the installed export module, which finds FFmpeg.
+if(EXPECT_EXPORT)
+  execute_process(COMMAND ${prefix}/bin/mpeg2-settings --set "Write Sequence End Code=0"
+    ffmpeg-args OUTPUT_VARIABLE words ERROR_VARIABLE why RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT words MATCHES "-c:v mpeg2video")
+    message(FATAL_ERROR "the installed mpeg2-settings cannot use its export module:\n${why}")
   endif()
 endif()
 # The example is installed as sources to build, not as a program.

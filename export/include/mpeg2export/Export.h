@@ -3,6 +3,7 @@
 // written stream back to prove that it carries the record.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -110,8 +111,15 @@ struct VerifyReport {
   std::string declared;             // "Main profile at High level", as the stream says
   std::vector<CheckLine> carries;   // one line per record field
   std::vector<CheckLine> conforms;  // one line per limit
-  bool Carries() const;
-  bool Conforms() const;
+  // Defined here, so that a caller reads a report without linking the export.
+  bool Carries() const { return NoneFail(carries); }
+  bool Conforms() const { return NoneFail(conforms); }
+
+ private:
+  static bool NoneFail(const std::vector<CheckLine>& lines) {
+    return std::none_of(lines.begin(), lines.end(),
+                        [](const CheckLine& l) { return l.outcome == Outcome::kFail; });
+  }
 };
 
 // Both checks on facts already read.

@@ -27,7 +27,7 @@
 #include "validate/Validate.h"
 
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
-#include "mpeg2export/Export.h"
+#include "ExportModule.h"
 #endif
 #if defined(MPEG2_SETTINGS_WITH_PANEL)
 #include "panel/Panel.h"
@@ -468,8 +468,9 @@ void RunExport(Session& s, const CommandArgs& args) {
       if (done == total) line.Clear();
     };
   }
+  const mpeg2export::ModuleFunctions& exporter = ExportModule("export");
   std::string error;
-  if (mpeg2export::CheckOutputName(request.outputPath, &error) != mpeg2export::kExportDone) {
+  if (exporter.checkOutputName(request.outputPath, &error) != mpeg2export::kExportDone) {
     throw InputError("export " + error);
   }
   OutputFile file(request.outputPath, Policy(args));
@@ -483,7 +484,7 @@ void RunExport(Session& s, const CommandArgs& args) {
   std::ostringstream quiet;
   std::ostream& log = s.json ? quiet : file.IsStandardOutput() ? std::cerr : s.out;
   mpeg2export::ExportResult written;
-  const int result = mpeg2export::ExportStream(settings.record, request, log, &error, &written);
+  const int result = exporter.exportStream(settings.record, request, log, &error, &written);
   line.Clear();
   if (result == mpeg2export::kExportBadRequest) throw InputError("export " + error);
   if (result != mpeg2export::kExportDone) {
@@ -493,11 +494,11 @@ void RunExport(Session& s, const CommandArgs& args) {
   int verified = 0;
   mpeg2export::VerifyReport report;
   if (args.Has("--verify")) {
-    verified = mpeg2export::VerifyStream(settings.record, request.outputPath, log, &error, &report);
+    verified = exporter.verifyStream(settings.record, request.outputPath, log, &error, &report);
   }
   if (s.json) {
     auto notCarried = OrderedJson::array();
-    for (const auto& row : mpeg2export::DescribeCarriage(settings.record)) {
+    for (const auto& row : exporter.describeCarriage(settings.record)) {
       if (row.carriage == mpeg2export::Carriage::kCannotCarry) {
         notCarried.push_back(OrderedJson{{"field", row.field}, {"reason", row.reason}});
       }
@@ -526,8 +527,8 @@ void RunVerify(Session& s, const CommandArgs& args) {
   std::string error;
   std::ostringstream quiet;
   mpeg2export::VerifyReport report;
-  const int verified =
-      mpeg2export::VerifyStream(settings.record, path, s.json ? quiet : s.out, &error, &report);
+  const int verified = ExportModule("verify").verifyStream(settings.record, path,
+                                                           s.json ? quiet : s.out, &error, &report);
   // A stream that cannot be read has no report; the error says why.
   if (s.json && !report.carries.empty()) {
     s.out << JsonText(OrderedJson{{"stream", path}, {"verify", ReportJson(report)}}) << "\n";
@@ -550,7 +551,8 @@ std::string ShellWord(const std::string& word) {
 void RunFFmpegArgs(Session& s, const CommandArgs&) {
   const EncoderSettings settings = s.host.Settings();
   std::vector<std::string> words, notCarried;
-  const int result = mpeg2export::FFmpegArguments(settings.record, &words, &notCarried);
+  const int result =
+      ExportModule("ffmpeg-args").ffmpegArguments(settings.record, &words, &notCarried);
   if (s.json) {
     s.out << JsonText(OrderedJson{{"arguments", words}, {"notCarried", notCarried}}) << "\n";
   } else {

@@ -22,14 +22,16 @@ std::map<uint32_t, std::string> NamesOf(const std::vector<PropertySnapshot>& pro
 
 }  // namespace
 
-std::string DefaultModulePath() {
+std::string ProgramLibraryPath(const std::string& name) {
   char exe[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "../lib/libmpeg2videocodec.so";
+  if (n <= 0) return "../lib/" + name;
   std::string path(exe, static_cast<size_t>(n));
   path.erase(path.rfind('/') + 1);
-  return path + "../lib/libmpeg2videocodec.so";
+  return path + "../lib/" + name;
 }
+
+std::string DefaultModulePath() { return ProgramLibraryPath("libmpeg2videocodec.so"); }
 
 PluginHost::PluginHost(const HostOptions& options) {
   lumocore::config::SetClientName(options.clientName);

@@ -80,6 +80,9 @@ class PluginHost {
   std::vector<PropertySnapshot> mFresh;
 };
 
+// A library installed with the running program: <exe folder>/../lib/NAME.
+std::string ProgramLibraryPath(const std::string& name);
+
 // The plug-in built beside the running program: <exe folder>/../lib/libmpeg2videocodec.so.
 std::string DefaultModulePath();
 

@@ -8,7 +8,8 @@
 #include <sstream>
 
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
-#include "mpeg2export/Export.h"
+#include "ExportModule.h"
+#include "ToolError.h"
 #endif
 
 namespace mpeg2settings::panel {
@@ -113,9 +114,19 @@ void Export::Run(EncoderSettings settings, int frames) {
     mDone = done;
     mTotal = total;
   };
+  const mpeg2export::ModuleFunctions* exporter = nullptr;
+  try {
+    exporter = &ExportModule("panel export");
+  } catch (const ToolError& e) {
+    std::lock_guard lock(mLock);
+    mState = "failed";
+    // The loader names the module by its path, which the page must not learn.
+    mError = Replaced(e.what(), ProgramLibraryPath(""), "");
+    return;
+  }
   std::ostringstream log;
   std::string error;
-  const int result = mpeg2export::ExportStream(settings.record, request, log, &error);
+  const int result = exporter->exportStream(settings.record, request, log, &error, nullptr);
   {
     std::lock_guard lock(mLock);
     mLog = log.str();
@@ -127,7 +138,7 @@ void Export::Run(EncoderSettings settings, int frames) {
     mState = "verifying";
   }
   std::ostringstream verdict;
-  const int verified = mpeg2export::VerifyStream(settings.record, path, verdict, &error);
+  const int verified = exporter->verifyStream(settings.record, path, verdict, &error, nullptr);
   std::lock_guard lock(mLock);
   mLog += verdict.str();
   mVerified = verified == 0;
