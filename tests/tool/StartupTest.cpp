@@ -1,6 +1,6 @@
 // What the program maps when it starts: the commands that only read and edit
-// settings load no FFmpeg, and the commands that need the export say
-// so in one line when its module cannot be loaded.
+// settings load neither FFmpeg nor the HTTP and TLS libraries, and the commands that
+// need the export or the panel say so in one line when its module cannot be loaded.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -64,7 +64,7 @@ class StartupTest : public ::testing::Test {
   const fs::path dir = folder.Path();
 };
 
-TEST_F(StartupTest, SettingsCommandsMapNoFFmpeg) {
+TEST_F(StartupTest, SettingsCommandsMapNeitherFFmpegNorHTTPNorTLS) {
   ASSERT_EQ(Run({"save", "preset.json"}, MPEG2_SETTINGS_PROGRAM).exitCode, 0);
   const std::vector<std::vector<std::string>> commands = {
       {"show"},
@@ -93,9 +93,9 @@ TEST_F(StartupTest, SettingsCommandsMapNoFFmpeg) {
 #endif
 }
 
-#if defined(MPEG2_SETTINGS_WITH_EXPORT)
 // The program in a tree of its own (bin/, lib/), with the plug-in and the platform
-// library beside it and, in lib/, whatever a case puts there as the export module.
+// library beside it and, in lib/, whatever a case puts there as the export module;
+// the panel module is never there.
 class ProgramTree {
  public:
   explicit ProgramTree(const fs::path& root) : mRoot(root) {
@@ -122,6 +122,7 @@ class ProgramTree {
   fs::path mRoot;
 };
 
+#if defined(MPEG2_SETTINGS_WITH_EXPORT)
 TEST_F(StartupTest, ExportCommandsSayInOneLineWhyTheModuleCannotLoad) {
   const ProgramTree tree(dir / "tree");
   struct Case {
@@ -134,7 +135,7 @@ TEST_F(StartupTest, ExportCommandsSayInOneLineWhyTheModuleCannotLoad) {
       {"FFmpeg missing", MPEG2_SETTINGS_EXPORT_NEEDING_LIBRARY,
        "libmpeg2_tool_missing_library.so: cannot open shared object file"},
       {"not the module", MPEG2_SETTINGS_LIBRARY_WITHOUT_FACTORY,
-       "libmpeg2export.so: not the export module: no MPEG2ExportFunctions"},
+       "libmpeg2export.so: no MPEG2ExportFunctions"},
   };
   const std::vector<std::vector<std::string>> commands = {
       {"export", "out.m2v"}, {"verify", "out.m2v"}, {"ffmpeg-args"}};
@@ -157,6 +158,19 @@ TEST_F(StartupTest, ExportCommandsSayInOneLineWhyTheModuleCannotLoad) {
     const ToolRun show = Run({"show"}, tree.Program());
     EXPECT_EQ(show.exitCode, 0) << c.what << ": " << show.err;
   }
+}
+#endif
+
+#if defined(MPEG2_SETTINGS_WITH_PANEL)
+TEST_F(StartupTest, PanelSaysInOneLineThatItsModuleIsMissing) {
+  const ProgramTree tree(dir / "tree");
+  const ToolRun run = Run({"panel"}, tree.Program());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err.rfind("panel: cannot load the panel module: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("libmpeg2settings-panel.so: cannot open shared object file"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
 }
 #endif
 

@@ -15,6 +15,7 @@
 #include "Model.h"
 #include "Output.h"
 #include "Preset.h"
+#include "ProgramModule.h"
 #include "Progress.h"
 #include "Record.h"
 #include "Strings.h"
@@ -581,6 +582,15 @@ constexpr CommandOption kExportOptions[] = {
 };
 #endif
 
+#if defined(MPEG2_SETTINGS_WITH_PANEL)
+void RunPanelModule(Session& s, const CommandArgs& args) {
+  std::string error;
+  void* entry = OpenProgramModule(MPEG2_SETTINGS_PANEL_MODULE, panel::kRunPanelName, &error);
+  if (entry == nullptr) throw BadFile("panel: cannot load the panel module: " + error);
+  reinterpret_cast<panel::RunPanelEntry>(entry)(s, args);
+}
+#endif
+
 // ---- commands without a session -------------------------------------------------
 
 int RunValidateAlone(const Context& c, const CommandArgs& args) {
@@ -826,7 +836,7 @@ constexpr CommandRow kCommands[] = {
                 "and offers it for download. Every request but the page itself needs the "
                 "token, sent in the X-Panel-Token header; requests naming another Host or "
                 "coming from another origin are refused, and so are bodies over 1 MB.",
-     .run = panel::RunPanel},
+     .run = RunPanelModule},
 #endif
     {.name = "help",
      .operands = "[COMMAND]",

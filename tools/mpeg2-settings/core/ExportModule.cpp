@@ -1,10 +1,8 @@
 #include "ExportModule.h"
 
-#include <dlfcn.h>
-
 #include <string_view>
 
-#include "PluginHost.h"
+#include "ProgramModule.h"
 #include "ToolError.h"
 
 namespace mpeg2settings {
@@ -17,28 +15,21 @@ struct LoadedModule {
 };
 
 LoadedModule Load() {
-  const std::string path = ProgramLibraryPath(MPEG2_SETTINGS_EXPORT_MODULE);
-  // Never closed: FFmpeg's libraries keep threads and state until the process ends.
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* reason = ::dlerror();
-    return {nullptr, reason != nullptr ? reason : path + ": unknown reason"};
-  }
-  auto* entry = reinterpret_cast<mpeg2export::ModuleFunctionsEntry>(
-      ::dlsym(handle, mpeg2export::kModuleFunctionsName));
-  if (entry == nullptr) {
-    return {nullptr,
-            path + ": not the export module: no " + std::string(mpeg2export::kModuleFunctionsName)};
-  }
-  const mpeg2export::ModuleFunctions* functions = entry();
+  std::string error;
+  void* entry =
+      OpenProgramModule(MPEG2_SETTINGS_EXPORT_MODULE, mpeg2export::kModuleFunctionsName, &error);
+  if (entry == nullptr) return {nullptr, error};
+  const mpeg2export::ModuleFunctions* functions =
+      reinterpret_cast<mpeg2export::ModuleFunctionsEntry>(entry)();
   // The size is the table's first field whatever its layout, so it is read first.
   if (functions == nullptr || functions->size != sizeof(mpeg2export::ModuleFunctions)) {
-    return {nullptr, path + ": from another build of the program (its table differs)"};
+    return {nullptr, std::string(MPEG2_SETTINGS_EXPORT_MODULE) +
+                         ": from another build of the program (its table differs)"};
   }
   if (std::string_view(functions->build) != mpeg2export::kModuleBuild) {
-    return {nullptr, path + ": from another build of the program (" +
-                         std::string(functions->build) + ", expected " + mpeg2export::kModuleBuild +
-                         ")"};
+    return {nullptr, std::string(MPEG2_SETTINGS_EXPORT_MODULE) +
+                         ": from another build of the program (" + functions->build +
+                         ", expected " + mpeg2export::kModuleBuild + ")"};
   }
   return {functions, {}};
 }

@@ -17,4 +17,10 @@ inline constexpr CommandOption kPanelOptions[] = {
 // Prints "panel: http://127.0.0.1:PORT/#token=TOKEN" and serves until SIGINT or SIGTERM.
 void RunPanel(Session& session, const CommandArgs& args);
 
+// The panel is a module of its own, opened by the panel command only, so that no
+// other command maps the HTTP library and the TLS libraries it links. Its entry
+// point runs RunPanel; what it throws reaches the caller.
+inline constexpr char kRunPanelName[] = "MPEG2SettingsRunPanel";
+using RunPanelEntry = void (*)(Session& session, const CommandArgs& args);
+
 }  // namespace mpeg2settings::panel
