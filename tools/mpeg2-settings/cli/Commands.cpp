@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Describe.h"
+#include "Edit.h"
 #include "Effect.h"
 #include "Files.h"
 #include "Help.h"
@@ -39,14 +40,6 @@ namespace mpeg2settings {
 namespace {
 
 using ostrahost::Ref;
-
-Quorvel::IVProperty* FindOwnProperty(PluginHost& host, uint32_t id) {
-  Quorvel::IVProperty* p = nullptr;
-  if (host.Vault()->FindByID(id, &p) != 0 || p == nullptr) {
-    throw PluginFailure("property " + std::to_string(id) + " vanished from the plug-in's vault");
-  }
-  return p;
-}
 
 bool SameRecord(const MPEG2VideoSettings& a, const MPEG2VideoSettings& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
@@ -884,21 +877,6 @@ std::string CommandNameList() {
   std::string list;
   for (const auto& c : kCommands) list += (list.empty() ? "" : ", ") + std::string(c.name);
   return list;
-}
-
-EditResult ApplyEdit(PluginHost& host, const Edit& edit) {
-  const auto props = host.Properties();
-  EditResult done;
-  done.id = ResolveKey(edit.key, props, host.EnglishNames());
-  const PropertySnapshot& own = *FindSnapshot(props, done.id);
-  done.value = ParseValue(own, edit.value, &done.note);
-  const Ref<Quorvel::IVProperty> property(FindOwnProperty(host, done.id));
-  done.result = StoreValue(property.get(), done.value, true);
-  if (done.result != 0) {
-    throw PluginFailure(PropertyLabel(done.id, own.name) + ": setting " + edit.value +
-                        " failed with result " + ResultText(done.result));
-  }
-  return done;
 }
 
 }  // namespace mpeg2settings

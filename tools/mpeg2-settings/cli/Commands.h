@@ -84,15 +84,4 @@ std::span<const CommandRow> CommandTable();
 const CommandRow* FindCommand(std::string_view name);
 std::string CommandNameList();
 
-// A user edit on the plug-in's own property (its notifying setter). Throws an input
-// error for an unknown key or a value the property does not accept, and a plug-in
-// failure when the setter returns a failure code.
-struct EditResult {
-  uint32_t id = 0;
-  PropertyValue value;
-  uint32_t result = 0;
-  std::string note;  // how a value was read, when that was a guess; empty otherwise
-};
-EditResult ApplyEdit(PluginHost& host, const Edit& edit);
-
 }  // namespace mpeg2settings

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Edit.h"
 #include "Effect.h"
 #include "Files.h"
 #include "Help.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Commands.h"
+#include "Edit.h"
 #include "Preset.h"
 
 namespace mpeg2settings {

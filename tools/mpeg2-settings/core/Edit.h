@@ -1,0 +1,28 @@
+// A user edit on the plug-in's own property, made through its notifying setter so
+// that the plug-in's change callback runs as it does for a host's panel.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "PluginHost.h"
+#include "Values.h"
+
+namespace mpeg2settings {
+
+struct EditResult {
+  uint32_t id = 0;
+  PropertyValue value;
+  uint32_t result = 0;
+  std::string note;  // how a value was read, when that was a guess; empty otherwise
+};
+
+// Throws an input error for an unknown key or a value the property does not accept,
+// and a plug-in failure when the setter returns a failure code.
+EditResult ApplyEdit(PluginHost& host, const Edit& edit);
+
+// The plug-in's own property `id`, one reference for the caller; a plug-in failure
+// when the vault no longer has it.
+Quorvel::IVProperty* FindOwnProperty(PluginHost& host, uint32_t id);
+
+}  // namespace mpeg2settings
