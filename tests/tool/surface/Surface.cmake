@@ -60,7 +60,8 @@ function(normalise var work)
   string(REPLACE "${fixtures}" "<fixtures>" text "${text}")
   string(REPLACE "${SOURCE}" "<source>" text "${text}")
   # validate's durations
-  string(REGEX REPLACE "\\([0-9]+\\.[0-9] s\\)" "(<seconds>)" text "${text}")
+  string(REGEX REPLACE "(failures|findings) \\([0-9]+\\.[0-9] s\\)" "\\1 (<seconds>)" text
+                       "${text}")
   string(REGEX REPLACE ", [0-9]+\\.[0-9] s: " ", <seconds>: " text "${text}")
   string(REGEX REPLACE "\"seconds\": [0-9.e+-]+" "\"seconds\": <seconds>" text "${text}")
   set(${var} "${text}" PARENT_SCOPE)
