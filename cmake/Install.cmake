@@ -71,7 +71,7 @@ if(TARGET mpeg2-settings)
   # The targets are found beside the program, wherever the prefix is.
   file(RELATIVE_PATH mpeg2_bin_to_targets ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
     ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/mpeg2-settings/targets)
-  target_compile_definitions(mpeg2-settings PRIVATE
+  target_compile_definitions(mpeg2toolcore PRIVATE
     MPEG2_SETTINGS_INSTALLED_TARGETS="${mpeg2_bin_to_targets}")
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/mpeg2-settings/targets/
     DESTINATION ${CMAKE_INSTALL_DATADIR}/mpeg2-settings/targets COMPONENT Runtime

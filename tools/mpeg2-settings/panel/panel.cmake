@@ -31,6 +31,7 @@ set_target_properties(mpeg2settings_panel PROPERTIES OUTPUT_NAME mpeg2settings-p
   INSTALL_RPATH "$ORIGIN")
 target_include_directories(mpeg2settings_panel PRIVATE
   $<TARGET_PROPERTY:mpeg2-settings,INCLUDE_DIRECTORIES>
+  $<TARGET_PROPERTY:mpeg2toolcore,INTERFACE_INCLUDE_DIRECTORIES>
   $<TARGET_PROPERTY:mpeg2session,INTERFACE_INCLUDE_DIRECTORIES>
   $<TARGET_PROPERTY:mpeg2encoder,INTERFACE_INCLUDE_DIRECTORIES>)
 target_compile_definitions(mpeg2settings_panel PRIVATE
