@@ -23,6 +23,7 @@
 #include "Targets.h"
 #include "Text.h"
 #include "ToolError.h"
+#include "Warnings.h"
 #include "host/Properties.h"
 #include "ostrahost/Host.h"
 #include "ostrahost/Ref.h"
@@ -181,8 +182,9 @@ void RunSet(Session& s, const CommandArgs& args) {
     const auto beforeProps = s.host.Properties();
     const auto beforeRecord = s.host.Settings().record;
     const EditResult done = ApplyEdit(s.host, edit);
-    if (!done.note.empty()) PrintWarning(std::cerr, s.json, "read-as", done.note);
-    const auto warning = CheckEffect(s.host, done, {s.strict, s.json}, std::cerr);
+    if (!done.note.empty()) PrintWarning(std::cerr, s.json, {"read-as", done.note});
+    const auto warning = CheckEffect(s.host, done, s.strict);
+    if (warning) PrintNoEffect(std::cerr, s.json, *warning);
     const auto afterProps = s.host.Properties();
     const auto afterRecord = s.host.Settings().record;
 
@@ -333,7 +335,9 @@ struct PresetSide {
 };
 
 PresetSide ReadSide(const std::string& path, bool json) {
-  return {path, ReadPresetFile(path, std::cerr, json).entries};
+  PresetFile file = ReadPresetFile(path);
+  for (const auto& w : file.warnings) PrintWarning(std::cerr, json, {"preset-key", w});
+  return {path, std::move(file.entries)};
 }
 
 const PresetEntry* FindEntry(const std::vector<PresetEntry>& entries, uint32_t id) {

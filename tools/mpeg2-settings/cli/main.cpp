@@ -19,6 +19,7 @@
 #include "Targets.h"
 #include "Text.h"
 #include "ToolError.h"
+#include "Warnings.h"
 #include "ostrahost/Host.h"
 
 #ifndef MPEG2_SETTINGS_VERSION
@@ -241,7 +242,7 @@ int Run(int argc, char** argv) {
       options.translations.erase(0, kUtf8ByteOrderMark.size());
     }
   }
-  LoadToolStrings(inv.stringsPath, options.translations, std::cerr, inv.json);
+  PrintWarnings(std::cerr, inv.json, LoadToolStrings(inv.stringsPath, options.translations));
   if (inv.command->runAlone != nullptr) {
     // validate loads, unloads and counts the plug-in's objects itself, so no session
     // may hold any of them; the others need no plug-in at all.
@@ -260,7 +261,11 @@ int Run(int argc, char** argv) {
   if (!inv.targetName.empty()) presetPath = FindTarget(inv.targetName).path;
   std::vector<PresetEntry> preset;
   if (!presetPath.empty()) {
-    AsFileError([&] { preset = ReadPresetFile(presetPath, std::cerr, inv.json).entries; });
+    AsFileError([&] {
+      PresetFile file = ReadPresetFile(presetPath);
+      for (const auto& w : file.warnings) PrintWarning(std::cerr, inv.json, {"preset-key", w});
+      preset = std::move(file.entries);
+    });
   }
 
   {
@@ -269,12 +274,14 @@ int Run(int argc, char** argv) {
     PluginHost& host = *session_host;
     if (!presetPath.empty()) {
       AsFileError([&] { host.ImportPreset(presetPath, preset); });
-      CheckPresetKept(host, presetPath, preset, {inv.strict, inv.json}, std::cerr);
+      PrintWarnings(std::cerr, inv.json, CheckPresetKept(host, presetPath, preset, inv.strict));
     }
     for (const auto& e : inv.edits) {
       const EditResult done = ApplyEdit(host, ParseEdit(e, "--set"));
-      if (!done.note.empty()) PrintWarning(std::cerr, inv.json, "read-as", done.note);
-      CheckEffect(host, done, {inv.strict, inv.json}, std::cerr);
+      if (!done.note.empty()) PrintWarning(std::cerr, inv.json, {"read-as", done.note});
+      if (const auto warning = CheckEffect(host, done, inv.strict)) {
+        PrintNoEffect(std::cerr, inv.json, *warning);
+      }
     }
     Session session{host, std::cout, inv.json, inv.verbose, inv.strict, inv.quiet};
     inv.command->run(session, inv.args);

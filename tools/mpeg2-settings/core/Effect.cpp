@@ -22,16 +22,9 @@ std::optional<std::string> EditWithoutEffect(PluginHost& host, const EditResult&
          (atBound ? ": the plug-in clamped it to its range" : ": the plug-in replaced it");
 }
 
-std::optional<std::string> CheckEffect(PluginHost& host, const EditResult& done,
-                                       const EffectPolicy& policy, std::ostream& warnings) {
+std::optional<std::string> CheckEffect(PluginHost& host, const EditResult& done, bool strict) {
   std::optional<std::string> what = EditWithoutEffect(host, done);
-  if (!what) return what;
-  if (policy.strict) throw NoEffect(*what + " (--strict)");
-  if (policy.json) {
-    warnings << OrderedJson{{"warning", "no-effect"}, {"message", *what}}.dump() << "\n";
-  } else {
-    warnings << "warning: " << *what << "\n";
-  }
+  if (what && strict) throw NoEffect(*what + " (--strict)");
   return what;
 }
 
@@ -54,16 +47,15 @@ std::string NotKeptText(const std::string& path, const ValueNotKept& v) {
   return path + ": " + v.name + ": " + v.detail;
 }
 
-void CheckPresetKept(PluginHost& host, const std::string& path,
-                     const std::vector<PresetEntry>& entries, const EffectPolicy& policy,
-                     std::ostream& warnings) {
+std::vector<Warning> CheckPresetKept(PluginHost& host, const std::string& path,
+                                     const std::vector<PresetEntry>& entries, bool strict) {
   const auto notKept = PresetValuesNotKept(host, entries);
-  if (policy.strict && !notKept.empty()) {
+  if (strict && !notKept.empty()) {
     throw NoEffect(NotKeptText(path, notKept.front()) + " (--strict)");
   }
-  for (const auto& v : notKept) {
-    PrintWarning(warnings, policy.json, "preset-value-replaced", NotKeptText(path, v));
-  }
+  std::vector<Warning> warnings;
+  for (const auto& v : notKept) warnings.push_back({"preset-value-replaced", NotKeptText(path, v)});
+  return warnings;
 }
 
 }  // namespace mpeg2settings

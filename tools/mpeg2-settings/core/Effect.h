@@ -1,30 +1,24 @@
 // Edits that have no effect say so: an edit of a property that does not apply now,
-// or one whose value the plug-in moved (clamped into its range or replaced), gets one
-// warning line on standard error; under --strict it is an error instead.
+// or one whose value the plug-in moved (clamped into its range or replaced), gives a
+// warning for the front end to show; under --strict it is an error instead.
 #pragma once
 
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "Edit.h"
 #include "Preset.h"
+#include "Strings.h"
 
 namespace mpeg2settings {
-
-struct EffectPolicy {
-  bool strict = false;
-  bool json = false;  // the warning as one JSON object
-};
 
 // What happened to the edit, or nothing when it took effect as asked.
 std::optional<std::string> EditWithoutEffect(PluginHost& host, const EditResult& done);
 
-// Prints the warning to `warnings`, or throws a no-effect error under --strict;
-// gives back the warning (nothing when there is none).
-std::optional<std::string> CheckEffect(PluginHost& host, const EditResult& done,
-                                       const EffectPolicy& policy, std::ostream& warnings);
+// Throws a no-effect error under `strict`; otherwise gives back what happened to the
+// edit (nothing when it took effect).
+std::optional<std::string> CheckEffect(PluginHost& host, const EditResult& done, bool strict);
 
 // A value of a preset that the plug-in did not keep (out of its choices or range, or
 // replaced by the consistency rules).
@@ -41,9 +35,8 @@ std::vector<ValueNotKept> PresetValuesNotKept(PluginHost& host,
 // "PATH: NAME: DETAIL", the warning's text.
 std::string NotKeptText(const std::string& path, const ValueNotKept& v);
 
-// Prints one warning per value not kept, or throws a no-effect error under --strict.
-void CheckPresetKept(PluginHost& host, const std::string& path,
-                     const std::vector<PresetEntry>& entries, const EffectPolicy& policy,
-                     std::ostream& warnings);
+// One warning per value not kept, or a no-effect error thrown under `strict`.
+std::vector<Warning> CheckPresetKept(PluginHost& host, const std::string& path,
+                                     const std::vector<PresetEntry>& entries, bool strict);
 
 }  // namespace mpeg2settings

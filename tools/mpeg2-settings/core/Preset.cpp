@@ -212,13 +212,11 @@ bool IsPresetFile(const std::string& path) {
   }
 }
 
-PresetFile ReadPresetFile(const std::string& path, std::ostream& warnings, bool json) {
+PresetFile ReadPresetFile(const std::string& path) {
   // A preset is a few kilobytes; the limit only keeps a device or an endless pipe
   // from filling memory.
   static constexpr ReadLimit kPresetRead{"a preset file", kMaxPresetBytes};
-  PresetFile file = ParsePresetFile(path, ReadWholeFile(path, kPresetRead));
-  for (const auto& w : file.warnings) PrintWarning(warnings, json, "preset-key", w);
-  return file;
+  return ParsePresetFile(path, ReadWholeFile(path, kPresetRead));
 }
 
 std::string EnglishName(uint32_t id) {

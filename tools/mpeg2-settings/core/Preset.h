@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,9 +56,8 @@ nlohmann::json ParseJsonDocument(const std::string& path, std::string_view text)
 
 PresetFile ParsePresetFile(const std::string& path, std::string_view text);
 std::vector<PresetEntry> ParsePreset(const std::string& path, std::string_view text);
-// Reads and parses the file, printing its warnings to `warnings` (as JSON objects
-// with `json`).
-PresetFile ReadPresetFile(const std::string& path, std::ostream& warnings, bool json = false);
+// Reads and parses the file; its warnings are in the result, for the caller to show.
+PresetFile ReadPresetFile(const std::string& path);
 
 // Whether `path` holds a preset this tool reads (save may replace such a file).
 bool IsPresetFile(const std::string& path);

@@ -68,17 +68,16 @@ std::string_view NearestKey(std::string_view key, const std::vector<Translatable
   return best;
 }
 
-void PrintWarning(std::ostream& out, bool json, std::string_view code, const std::string& message) {
+std::string WarningText(const Warning& warning, bool json) {
   if (json) {
-    out << nlohmann::ordered_json{{"warning", code}, {"message", message}}.dump() << "\n";
-  } else {
-    out << Tr(text::kWarning) << ": " << message << "\n";
+    return nlohmann::ordered_json{{"warning", warning.code}, {"message", warning.message}}.dump();
   }
+  return Tr(text::kWarning) + ": " + warning.message;
 }
 
-void LoadToolStrings(const std::string& path, std::string_view table, std::ostream& warnings,
-                     bool json) {
-  if (path.empty()) return;
+std::vector<Warning> LoadToolStrings(const std::string& path, std::string_view table) {
+  std::vector<Warning> warnings;
+  if (path.empty()) return warnings;
   const auto known = TranslatableTexts();
   std::set<std::string_view> toolKeys;
   for (const char* t : text::kAll) toolKeys.insert(KeyOf(t));
@@ -100,12 +99,13 @@ void LoadToolStrings(const std::string& path, std::string_view table, std::ostre
     const bool exists = std::any_of(known.begin(), known.end(),
                                     [&](const TranslatableText& t) { return t.key == key; });
     if (!exists) {
-      PrintWarning(warnings, json, "unknown-string-key",
-                   path + ": line " + std::to_string(lineNumber) + ": no text has key " +
-                       std::string(key) + "; the nearest is " +
-                       std::string(NearestKey(key, known)));
+      warnings.push_back({"unknown-string-key", path + ": line " + std::to_string(lineNumber) +
+                                                    ": no text has key " + std::string(key) +
+                                                    "; the nearest is " +
+                                                    std::string(NearestKey(key, known))});
     }
   }
+  return warnings;
 }
 
 }  // namespace mpeg2settings

@@ -6,7 +6,6 @@
 // naming the nearest key that exists; a key that is not translated stays English.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,15 +79,20 @@ struct TranslatableText {
 // The plug-in's texts in declaration order, then the tool's; each key once.
 std::vector<TranslatableText> TranslatableTexts();
 
-// A warning for people ("warning: ...") or, under --json, one JSON object with a
-// stable code: {"warning": code, "message": ...}.
-void PrintWarning(std::ostream& out, bool json, std::string_view code, const std::string& message);
+// What the core warns of, for a front end to show: a stable code and the message.
+struct Warning {
+  std::string_view code;
+  std::string message;
+};
+
+// The warning as one line without its newline: "warning: ..." for people or, under
+// --json, one JSON object {"warning": code, "message": ...}.
+std::string WarningText(const Warning& warning, bool json);
 
 // Reads the tool's translations from a --strings table (already read as `table`)
-// and warns on `warnings` about each key that exists nowhere. Lines are KEY=TEXT;
+// and gives back a warning for each key that exists nowhere. Lines are KEY=TEXT;
 // blank lines and '#' lines are skipped (a bad line is the plug-in host's error).
-void LoadToolStrings(const std::string& path, std::string_view table, std::ostream& warnings,
-                     bool json);
+std::vector<Warning> LoadToolStrings(const std::string& path, std::string_view table);
 
 // The nearest of `candidates` to `key` by edit distance (the first of equals).
 std::string_view NearestKey(std::string_view key, const std::vector<TranslatableText>& candidates);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 
 #include "Preset.h"
 #include "ToolError.h"
@@ -42,8 +41,7 @@ std::vector<Target> Targets() {
       Target t;
       t.name = entry.path().stem().string();
       t.path = entry.path().string();
-      std::ostringstream ignored;
-      const PresetFile file = ReadPresetFile(t.path, ignored);
+      const PresetFile file = ReadPresetFile(t.path);
       t.title = file.name;
       t.description = file.description;
       targets.push_back(std::move(t));

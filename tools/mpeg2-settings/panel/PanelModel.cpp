@@ -133,8 +133,7 @@ OrderedJson Model::Import(const std::string& text) {
 
 OrderedJson Model::ImportTarget(const std::string& name) {
   const Target target = FindTarget(name);
-  std::ostringstream warnings;
-  const PresetFile file = ReadPresetFile(target.path, warnings);
+  const PresetFile file = ReadPresetFile(target.path);
   std::lock_guard lock(mLock);
   return ImportEntries(target.path, file.entries,
                        {{"kind", "import"}, {"target", target.name}, {"title", target.title}});
