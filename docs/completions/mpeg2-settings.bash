@@ -1,7 +1,7 @@
 # bash completion for mpeg2-settings; written by "mpeg2-settings completion bash".
 _mpeg2_settings() {
   local cur="${COMP_WORDS[COMP_CWORD]}" prev="${COMP_WORDS[COMP_CWORD-1]}"
-  local commands='show record set preview save describe diff targets validate export ffmpeg-args verify panel help completion man strings'
+  local commands='show record set preview save describe diff targets validate export join ffmpeg-args verify panel help completion man strings'
   local globals='--module --client-name --strings --preset --target --set --json --strict --verbose --quiet --check-leaks --help --version'
   case "$prev" in
     --input|--module|--out|--preset|--strings)
@@ -10,7 +10,7 @@ _mpeg2_settings() {
       COMPREPLY=($(compgen -W "$(mpeg2-settings targets 2>/dev/null | cut -d' ' -f1)" -- "$cur")); return ;;
     --set)
       COMPREPLY=($(compgen -W 'kPropQuality= kPropTVStandard= kPropFrameWidth= kPropFrameHeight= kPropFrameRate= kPropDisplayFormat= kPropPulldown= kPropFieldOrder= kPropPixelAspectRatio= kPropProfile= kPropLevel= kPropBitrateEncoding= kPropBitrate= kPropMinBitrate= kPropTargetBitrate= kPropMaxBitrate= kPropMFrames= kPropNFrames= kPropClosedGOPEvery= kPropAutoGOPPlacement= kPropMQuant= kPropVBVBufferSize= kPropNoiseControl= kPropWriteSDE= kPropVideoFormat= kPropDisplayHorizontal= kPropDisplayVertical= kPropColorPrimaries= kPropTransferCharacteristics= kPropMatrixCoefficients= kPropForceVBVDelay= kPropIntraDCPrecision= kPropWriteSeqEndCode= kPropEmbedSVCDUserBlocks= kPropIgnoreFrameInterval= kPropMinFramePercent= kPropPadFramePercent=' -- "$cur")); compopt -o nospace 2>/dev/null; return ;;
-    --client-name|--cycles|--description|--edits|--frames|--name|--only|--port|--seed|--threads)
+    --client-name|--cycles|--description|--edits|--frames|--jobs|--name|--only|--port|--seed|--segment|--threads)
       return ;;
   esac
   local command="" i
@@ -27,10 +27,11 @@ _mpeg2_settings() {
     describe) words="$words kPropQuality kPropTVStandard kPropFrameWidth kPropFrameHeight kPropFrameRate kPropDisplayFormat kPropPulldown kPropFieldOrder kPropPixelAspectRatio kPropProfile kPropLevel kPropBitrateEncoding kPropBitrate kPropMinBitrate kPropTargetBitrate kPropMaxBitrate kPropMFrames kPropNFrames kPropClosedGOPEvery kPropAutoGOPPlacement kPropMQuant kPropVBVBufferSize kPropNoiseControl kPropWriteSDE kPropVideoFormat kPropDisplayHorizontal kPropDisplayVertical kPropColorPrimaries kPropTransferCharacteristics kPropMatrixCoefficients kPropForceVBVDelay kPropIntraDCPrecision kPropWriteSeqEndCode kPropEmbedSVCDUserBlocks kPropIgnoreFrameInterval kPropMinFramePercent kPropPadFramePercent"; ;;
     diff) files=1; ;;
     validate) words="$words --seed --edits --cycles --threads --only"; ;;
-    export) words="$words --frames --input --threads --verify --force"; files=1; ;;
+    export) words="$words --frames --input --threads --jobs --segment --verify --force"; files=1; ;;
+    join) words="$words --force"; files=1; ;;
     verify) files=1; ;;
     panel) words="$words --port --open --input"; ;;
-    help) words="$words show record set preview save describe diff targets validate export ffmpeg-args verify panel help completion man strings"; ;;
+    help) words="$words show record set preview save describe diff targets validate export join ffmpeg-args verify panel help completion man strings"; ;;
     completion) words="$words bash zsh fish"; ;;
     strings) words="$words template"; ;;
   esac

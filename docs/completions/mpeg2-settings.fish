@@ -10,6 +10,7 @@ complete -c mpeg2-settings -n __fish_use_subcommand -a diff -d 'compare two pres
 complete -c mpeg2-settings -n __fish_use_subcommand -a targets -d 'the named delivery targets, one a line with its name first'
 complete -c mpeg2-settings -n __fish_use_subcommand -a validate -d 'load and hammer the plug-in, check its guarantees, print one line per category'
 complete -c mpeg2-settings -n __fish_use_subcommand -a export -d 'encode the test picture, or --input FILE, from the record (.m2v or .mpg)'
+complete -c mpeg2-settings -n __fish_use_subcommand -a join -d 'assemble the segment files of export --segment into one stream (.m2v)'
 complete -c mpeg2-settings -n __fish_use_subcommand -a ffmpeg-args -d 'the ffmpeg program\'s options that encode with these settings'
 complete -c mpeg2-settings -n __fish_use_subcommand -a verify -d 'check an MPEG-2 video stream carries the settings and conforms to its level'
 complete -c mpeg2-settings -n __fish_use_subcommand -a panel -d 'serve the settings panel to a browser on this machine until interrupted'
@@ -47,14 +48,18 @@ complete -c mpeg2-settings -n '__fish_seen_subcommand_from validate' -l threads 
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from validate' -l only -x -d 'run one category: exports, lifecycle, schema, edits, hostile, persistence or concurrency'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l frames -x -d 'number of frames to encode (default: two seconds, or all the input)'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l input -r -F -d 'encode FILE (any FFmpeg can read) instead of the test picture'
-complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l threads -x -d 'encoder threads (default: one per core)'
+complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l threads -x -d 'encoder threads (default: one per core, shared among the jobs)'
+complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l jobs -x -d 'segments of whole GOPs encoded at once and joined (default: one per core)'
+complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l segment -x -d 'write only segment I of K (an .m2v), for join'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l verify -d 'check the stream carries the record and conforms to its level'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l force -d 'replace OUT if it exists (also -y), even a read-only one, or write into a read-only folder'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -F
+complete -c mpeg2-settings -n '__fish_seen_subcommand_from join' -l force -d 'replace a read-only OUT, or write into a read-only folder'
+complete -c mpeg2-settings -n '__fish_seen_subcommand_from join' -F
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from verify' -F
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from panel' -l port -x -d 'the port to listen on at 127.0.0.1 (default 0: a free one)'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from panel' -l open -d 'open the panel in the desktop\'s browser'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from panel' -l input -r -F -d 'the panel\'s export encodes FILE instead of the test picture'
-complete -c mpeg2-settings -n '__fish_seen_subcommand_from help' -a 'show record set preview save describe diff targets validate export ffmpeg-args verify panel help completion man strings'
+complete -c mpeg2-settings -n '__fish_seen_subcommand_from help' -a 'show record set preview save describe diff targets validate export join ffmpeg-args verify panel help completion man strings'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from completion' -a 'bash zsh fish'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from strings' -a 'template'

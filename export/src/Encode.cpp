@@ -3,6 +3,7 @@
 // stream.
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "EncoderOptions.h"
 #include "FieldMap.h"
 #include "Input.h"
+#include "Segments.h"
 #include "mpeg2export/Export.h"
 
 extern "C" {
@@ -133,6 +135,7 @@ CodecContext OpenEncoder(const EncoderOptions& o, int passFlag, const std::strin
   c->rc_min_rate = o.minRate;
   c->rc_max_rate = o.maxRate;
   c->rc_buffer_size = o.bufferBits;
+  if (o.initialBufferBits > 0) c->rc_initial_buffer_occupancy = o.initialBufferBits;
   c->gop_size = o.gopSize;
   c->max_b_frames = o.maxBFrames;
   // Slices are coded in parallel; the stream is the same whatever the count.
@@ -330,36 +333,260 @@ struct Job {
   std::string input;  // empty: the test picture
   bool audio;         // carry the input's audio
   Progress progress;
+  // The pictures of one segment, when the stream is written in segments.
+  SegmentRange range = {};
+  bool inSegments = false;
+  std::vector<SegmentRange> parallel = {};  // segments encoded at once; empty: one encode
+  bool threadsGiven = false;                // the user chose the slice threads
+
+  // The range's count of pictures: `frames` for the whole, 0 for all of an input.
+  int RangeFrames() const {
+    return inSegments && range.frames > 0 ? range.frames : frames - range.first;
+  }
 
   std::unique_ptr<FrameSource> Source(bool withAudio, std::string* error) const {
-    if (input.empty()) return OpenTestPattern(o, frames);
+    const int count = std::max(0, RangeFrames());
+    if (input.empty()) return OpenTestPattern(o, count, range.first);
     // The decoder and the filters choose their own threads, as the ffmpeg program's
     // do; --threads is the encoder's.
-    return OpenInput(input, o, frames, 0, withAudio, error);
+    return OpenInput(input, o, count, 0, withAudio, error, range.first);
   }
 };
+
+// The first pass over the job's pictures when there are two, then the encoder of the
+// final pass.
+CodecContext FinalPassEncoder(const Job& job, std::string* error) {
+  std::string stats;
+  if (job.passCount < 2) return OpenEncoder(job.o, 0, "", error);
+  CodecContext first = OpenEncoder(job.o, AV_CODEC_FLAG_PASS1, "", error);
+  if (!first) return nullptr;
+  std::unique_ptr<FrameSource> source = job.Source(false, error);
+  if (!source) return nullptr;
+  DiscardSink discard;
+  if (!EncodeAll(first.get(), job.o, *source, discard, &stats, nullptr, job.progress, 0, 2,
+                 error)) {
+    return nullptr;
+  }
+  return OpenEncoder(job.o, AV_CODEC_FLAG_PASS2, stats, error);
+}
+
+// libavcodec's own rounding of the rate for time codes (30 for 29.97).
+int TimeCodeRateOf(const EncoderOptions& o) { return (o.rateNum + o.rateDen / 2) / o.rateDen; }
+
+// A segment's pictures on their way into the joined stream: time codes moved on,
+// the segment's start marked, the header pass counted from the segment's first GOP,
+// and the timestamps from its first picture.
+class JoinSink : public PacketSink {
+ public:
+  JoinSink(const Job& job, PacketSink& next)
+      : join_(TimeCodeRateOf(job.o)),
+        pass_(FromGOP(job.o.headers, job.range.first / std::max(1, job.o.gopSize))),
+        edit_(job.o.headers.Any()),
+        offset_(job.range.first),
+        next_(next),
+        packet_(av_packet_alloc()) {
+    join_.StartSegment(job.range);
+  }
+
+  bool Take(AVPacket* packet, std::string* error) override {
+    std::vector<uint8_t> bytes = join_.Rewrite(packet->data, static_cast<size_t>(packet->size));
+    if (edit_) pass_.Apply(bytes.data(), static_cast<int>(bytes.size()), packet->pts + offset_);
+    av_packet_unref(packet_.get());
+    if (!packet_ || av_new_packet(packet_.get(), static_cast<int>(bytes.size())) < 0 ||
+        av_packet_copy_props(packet_.get(), packet) < 0) {
+      *error = "out of memory";
+      return false;
+    }
+    std::memcpy(packet_->data, bytes.data(), bytes.size());
+    if (packet->pts != AV_NOPTS_VALUE) packet_->pts = packet->pts + offset_;
+    if (packet->dts != AV_NOPTS_VALUE) packet_->dts = packet->dts + offset_;
+    return next_.Take(packet_.get(), error);
+  }
+
+ private:
+  static HeaderEdits FromGOP(HeaderEdits edits, int64_t firstGOP) {
+    edits.firstGOP = firstGOP;
+    return edits;
+  }
+  SegmentJoin join_;
+  HeaderPass pass_;
+  bool edit_;
+  int64_t offset_;
+  PacketSink& next_;
+  Packet packet_;
+};
+
+// Keeps a segment's packets, for the join.
+class CollectSink : public PacketSink {
+ public:
+  explicit CollectSink(std::vector<Packet>* packets) : packets_(packets) {}
+  bool Take(AVPacket* packet, std::string* error) override {
+    Packet copy(av_packet_clone(packet));
+    if (!copy) {
+      *error = "out of memory";
+      return false;
+    }
+    packets_->push_back(std::move(copy));
+    return true;
+  }
+
+ private:
+  std::vector<Packet>* packets_;
+};
+
+struct CodedSegment {
+  std::vector<Packet> packets;
+  std::string error;
+  bool ok = false;
+  std::atomic<int> done{0};
+  std::atomic<int> total{0};
+};
+
+// One segment of a parallel export, encoded into memory. `initialBufferBits` 0:
+// libavcodec's own start.
+void EncodeSegment(const Job& whole, const SegmentRange& range, int threads, int initialBufferBits,
+                   CodedSegment* out) {
+  EncoderOptions o = whole.o;
+  o.threads = threads;
+  o.initialBufferBits = initialBufferBits;
+  Job job = {o,     whole.frames, whole.passCount, whole.muxer, whole.url, whole.path, whole.input,
+             false, {},           range,           true};
+  job.progress = [out](int done, int total) {
+    out->done = done;
+    out->total = total;
+  };
+  out->packets.clear();
+  out->ok = false;
+  CodecContext ctx = FinalPassEncoder(job, &out->error);
+  if (!ctx) return;
+  std::unique_ptr<FrameSource> source = job.Source(false, &out->error);
+  if (!source) return;
+  CollectSink collect(&out->packets);
+  JoinSink join(job, collect);
+  const int passes = job.passCount >= 2 ? 2 : 1;
+  int encoded = 0;
+  out->ok = EncodeAll(ctx.get(), o, *source, join, nullptr, &encoded, job.progress, passes - 1,
+                      passes, &out->error);
+}
+
+// Where the joined pictures break the decoder buffer, read from their own headers.
+BufferBreak CheckBuffer(const std::vector<std::unique_ptr<CodedSegment>>& coded) {
+  std::vector<CodedPictureFacts> pictures;
+  std::vector<size_t> starts;
+  BufferParameters parameters;
+  for (size_t s = 0; s < coded.size(); ++s) {
+    if (s > 0) starts.push_back(pictures.size());
+    for (const Packet& p : coded[s]->packets) {
+      const CodedStream one = ParseCodedStream(p->data, static_cast<size_t>(p->size));
+      if (pictures.empty()) parameters = one.buffer;
+      for (const CodedStreamPicture& picture : one.pictures) pictures.push_back(picture.facts);
+    }
+  }
+  return FirstBufferBreak(parameters, pictures, starts);
+}
+
+// Encodes every segment at once, encodes again a segment whose start breaks the
+// decoder buffer, and hands the pictures on in order. `audio` gives the input's
+// audio to the muxer as its pictures are read.
+bool EncodeInParallel(const Job& job, PacketSink& sink, FrameSource& audio, int* encoded,
+                      std::string* error) {
+  const size_t count = job.parallel.size();
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // Slice threads share the cores the segments leave.
+  const int threads =
+      job.threadsGiven ? job.o.threads : std::max(1, cores / static_cast<int>(count));
+  std::vector<std::unique_ptr<CodedSegment>> coded;
+  for (size_t s = 0; s < count; ++s) coded.push_back(std::make_unique<CodedSegment>());
+  std::vector<std::thread> workers;
+  std::atomic<size_t> finished{0};
+  for (size_t s = 0; s < count; ++s) {
+    workers.emplace_back([&, s] {
+      EncodeSegment(job, job.parallel[s], threads, 0, coded[s].get());
+      ++finished;
+    });
+  }
+  while (finished < count) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!job.progress) continue;
+    int done = 0, total = 0;
+    for (const auto& c : coded) done += c->done, total += c->total;
+    if (total > 0 && done < total) job.progress(done, total);
+  }
+  for (std::thread& w : workers) w.join();
+  for (const auto& c : coded) {
+    if (!c->ok) {
+      *error = c->error;
+      return false;
+    }
+  }
+  // A segment's encoder plans its buffer from a level of its own choosing; one that
+  // starts lower than it planned for is encoded again from the level it finds.
+  constexpr int kTries = 3;
+  for (int attempt = 0;; ++attempt) {
+    const BufferBreak broken = CheckBuffer(coded);
+    // The first segment starts as a single run does: its breaks are the settings'.
+    if (broken.segment <= 0) break;
+    if (attempt == kTries) {
+      *error = "the decoder buffer breaks at picture " + std::to_string(broken.picture) +
+               ", in segment " + std::to_string(broken.segment + 1) + " of " +
+               std::to_string(count) + ", however that segment starts: export with --jobs 1";
+      return false;
+    }
+    const int level = static_cast<int>(
+        std::clamp(broken.levelAtStart * 0.9, 1.0, static_cast<double>(job.o.bufferBits)));
+    CodedSegment& again = *coded[static_cast<size_t>(broken.segment)];
+    EncodeSegment(job, job.parallel[static_cast<size_t>(broken.segment)], job.o.threads, level,
+                  &again);
+    if (!again.ok) {
+      *error = again.error;
+      return false;
+    }
+  }
+  Frame discard(av_frame_alloc());
+  if (!discard) {
+    *error = "out of memory";
+    return false;
+  }
+  int64_t read = 0;  // pictures the audio's source has given
+  int pictures = 0;
+  for (const auto& c : coded) {
+    for (Packet& p : c->packets) {
+      // The audio up to this picture goes to the muxer as its pictures are read.
+      while (read <= p->pts) {
+        const int got = audio.Next(discard.get(), error);
+        if (got < 0) return false;
+        if (got == 0) break;
+        av_frame_unref(discard.get());
+        ++read;
+      }
+      if (!sink.Take(p.get(), error)) return false;
+      ++pictures;
+    }
+    c->packets.clear();
+  }
+  if (job.progress) job.progress(1, 1);
+  *encoded = pictures;
+  return true;
+}
 
 bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, int64_t* bytes,
                   std::string* error) {
   const EncoderOptions& o = job.o;
-  std::string stats;
-  int finalPassFlag = 0;
+  const bool parallel = !job.parallel.empty();
   const int passes = job.passCount >= 2 ? 2 : 1;
-  if (job.passCount >= 2) {
-    CodecContext first = OpenEncoder(o, AV_CODEC_FLAG_PASS1, "", error);
-    if (!first) return false;
-    std::unique_ptr<FrameSource> source = job.Source(false, error);
-    if (!source) return false;
-    DiscardSink discard;
-    if (!EncodeAll(first.get(), o, *source, discard, &stats, nullptr, job.progress, 0, passes,
-                   error)) {
-      return false;
-    }
-    finalPassFlag = AV_CODEC_FLAG_PASS2;
-  }
-  CodecContext ctx = OpenEncoder(o, finalPassFlag, stats, error);
+  // In parallel the encoder here only describes the stream to the muxer.
+  CodecContext ctx = parallel ? OpenEncoder(o, 0, "", error) : FinalPassEncoder(job, error);
   if (!ctx) return false;
-  std::unique_ptr<FrameSource> source = job.Source(job.audio, error);
+  std::unique_ptr<FrameSource> source;
+  if (parallel && (!job.audio || job.input.empty())) {
+    source = OpenTestPattern(o, 0);
+  } else if (parallel) {
+    Job whole = job;
+    whole.parallel.clear();
+    source = whole.Source(true, error);
+  } else {
+    source = job.Source(job.audio, error);
+  }
   if (!source) return false;
 
   AVFormatContext* raw = nullptr;
@@ -386,9 +613,19 @@ bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, int64_t* 
     *error = "cannot start the stream: " + AvError(header);
     return false;
   }
-  MuxSink sink(out.get(), stream, ctx->time_base, o.headers);
-  if (!EncodeAll(ctx.get(), o, *source, sink, nullptr, encoded, job.progress, passes - 1, passes,
-                 error)) {
+  // Segments carry the header pass's edits already.
+  const bool edited = parallel || job.inSegments;
+  MuxSink sink(out.get(), stream, ctx->time_base, edited ? HeaderEdits{} : o.headers);
+  if (parallel) {
+    if (!EncodeInParallel(job, sink, *source, encoded, error)) return false;
+  } else if (job.inSegments) {
+    JoinSink join(job, sink);
+    if (!EncodeAll(ctx.get(), o, *source, join, nullptr, encoded, job.progress, passes - 1, passes,
+                   error)) {
+      return false;
+    }
+  } else if (!EncodeAll(ctx.get(), o, *source, sink, nullptr, encoded, job.progress, passes - 1,
+                        passes, error)) {
     return false;
   }
   if (log.Underflows() > 0) {
@@ -398,7 +635,17 @@ bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, int64_t* 
              "buffer size, or lower the frame size or rate";
     return false;
   }
-  if (!sink.Finish(o.sequenceEndCode, error)) return false;
+  // A segment file ends the stream only when it is the last.
+  const bool ends = !job.inSegments || job.range.index + 1 == job.range.count;
+  if (!sink.Finish(o.sequenceEndCode && ends, error)) return false;
+  if (parallel) {
+    // The audio after the last picture.
+    Frame rest(av_frame_alloc());
+    for (int got = 1; rest && got > 0; av_frame_unref(rest.get())) {
+      got = source->Next(rest.get(), error);
+      if (got < 0) return false;
+    }
+  }
   if (!source->FinishAudio(error)) return false;
   const int trailer = av_write_trailer(out.get());
   if (trailer < 0) {
@@ -422,6 +669,29 @@ bool WriteStream(const Job& job, int* encoded, int64_t* bytes, std::string* erro
     *error += " (libavcodec: " + said.back() + ")";
   }
   return false;
+}
+
+// The segments of whole GOPs an export is cut into. An input's length is known only
+// roughly, from its container; the last segment runs on to its real end.
+bool PlanExport(const Job& job, int segments, std::vector<SegmentRange>* plan, std::string* error) {
+  int total = job.frames;
+  if (!job.input.empty()) {
+    const int estimate = EstimateInputFrames(job.input, job.o, error);
+    if (estimate < 0) return false;
+    total = total > 0 && (estimate == 0 || total < estimate) ? total : estimate;
+  }
+  *plan = PlanSegments(total, job.o.gopSize, segments);
+  return true;
+}
+
+bool WriteEmptySegment(const ExportRequest& request, std::string* error) {
+  if (request.outputDescriptor >= 0) return true;
+  std::FILE* file = std::fopen(request.outputPath.c_str(), "wb");
+  if (file == nullptr || std::fclose(file) != 0) {
+    *error = request.outputPath + ": cannot be written";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -465,15 +735,38 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
   const std::string url =
       given ? "pipe:" + std::to_string(request.outputDescriptor) : "file:" + request.outputPath;
   const auto started = std::chrono::steady_clock::now();
-  const Job job{options,
-                frames,
-                request.passCount,
-                muxer,
-                url,
-                request.outputPath,
-                request.inputPath,
-                std::strcmp(muxer, "vob") == 0,
-                request.progress};
+  Job job{options,
+          frames,
+          request.passCount,
+          muxer,
+          url,
+          request.outputPath,
+          request.inputPath,
+          std::strcmp(muxer, "vob") == 0,
+          request.progress};
+  job.threadsGiven = request.threads > 0;
+  const bool oneSegment = request.segments > 0;
+  if (oneSegment || request.jobs > 1) {
+    std::vector<SegmentRange> plan;
+    if (!PlanExport(job, oneSegment ? request.segments : request.jobs, &plan, &why)) {
+      return kExportFailed;
+    }
+    if (oneSegment && (request.segment < 1 || request.segment > request.segments)) {
+      why = "segment " + std::to_string(request.segment) + " of " +
+            std::to_string(request.segments) + " does not exist";
+      return kExportBadRequest;
+    }
+    if (oneSegment && request.segment > static_cast<int>(plan.size())) {
+      // Fewer GOPs than segments: the segments past them hold nothing.
+      return WriteEmptySegment(request, &why) ? kExportDone : kExportFailed;
+    }
+    if (oneSegment) {
+      job.inSegments = true;
+      job.range = plan[static_cast<size_t>(request.segment - 1)];
+    } else if (plan.size() > 1) {
+      job.parallel = plan;
+    }
+  }
   int encoded = 0;
   int64_t bytes = 0;
   if (!WriteStream(job, &encoded, &bytes, &why)) {
@@ -487,6 +780,7 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
     result->wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     result->threads = options.threads;
+    result->segments = job.parallel.empty() ? 1 : static_cast<int>(job.parallel.size());
   }
   log << "Wrote " << encoded << " frames (" << options.width << " x " << options.height << ", "
       << (request.passCount >= 2 ? "two passes" : "one pass") << ") to " << request.outputPath

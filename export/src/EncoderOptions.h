@@ -38,8 +38,11 @@ struct EncoderOptions {
   int displayHeight = 0;
   bool sequenceEndCode = false;
   bool scanOffset = false;  // SVCD scan information user data in every picture
-  int threads = 1;          // libavcodec's slice threads, and the input decoder's
-  HeaderEdits headers;      // what libavcodec has no option for: the muxing pass writes it
+  // What libavcodec's rate control takes the decoder buffer to hold at the first
+  // picture, in bits; 0: its own default (three quarters full).
+  int initialBufferBits = 0;
+  int threads = 1;      // libavcodec's slice threads, and the input decoder's
+  HeaderEdits headers;  // what libavcodec has no option for: the muxing pass writes it
 };
 
 }  // namespace mpeg2export

@@ -27,6 +27,8 @@ struct HeaderEdits {
   // aspect_ratio_information written into sequence headers; 0 leaves it. libavcodec
   // writes the display shape's code for square pixels that happen to give that shape.
   int aspectCode = 0;
+  // The stream's count of GOPs before the first one this pass sees: a segment's.
+  int64_t firstGOP = 0;
 
   bool Any() const {
     return forceVBVDelay || interlacedSequence || displayRateCode != 0 || closedGOPInterval > 1 ||
@@ -38,12 +40,12 @@ struct HeaderEdits {
 // in coded order. `displayIndex` is the picture's place in display order.
 class HeaderPass {
  public:
-  explicit HeaderPass(const HeaderEdits& edits) : edits_(edits) {}
+  explicit HeaderPass(const HeaderEdits& edits) : edits_(edits), gops_(edits.firstGOP) {}
   void Apply(uint8_t* data, int size, int64_t displayIndex);
 
  private:
   HeaderEdits edits_;
-  int64_t gops_ = 0;
+  int64_t gops_;
 };
 
 // repeat_first_field and top_field_first of the picture shown at `displayIndex`

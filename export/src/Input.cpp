@@ -64,9 +64,10 @@ void PaintTestPicture(AVFrame* f, int index) {
 
 class TestPattern : public FrameSource {
  public:
-  TestPattern(const EncoderOptions& o, int frames) : options_(o), frames_(frames) {}
+  TestPattern(const EncoderOptions& o, int frames, int first)
+      : options_(o), frames_(first + frames), index_(first) {}
 
-  int Expected() const override { return frames_; }
+  int Expected() const override { return frames_ - first_; }
 
   int Next(AVFrame* frame, std::string* error) override {
     if (index_ >= frames_) return 0;
@@ -86,8 +87,9 @@ class TestPattern : public FrameSource {
 
  private:
   EncoderOptions options_;
-  int frames_;
-  int index_ = 0;
+  int frames_;  // where it ends
+  int index_;
+  int first_ = index_;
 };
 
 // ---- A file FFmpeg's libraries can read --------------------------------------
@@ -189,9 +191,10 @@ constexpr int64_t kAudioBitRate = 224000;
 class Input : public FrameSource {
  public:
   bool Open(const std::string& file, const EncoderOptions& o, int frames, int threads,
-            bool withAudio, std::string* error) {
+            bool withAudio, std::string* error, int first) {
     options_ = o;
     frames_ = frames;
+    skip_ = first;
     AVFormatContext* raw = nullptr;
     int rc = avformat_open_input(&raw, ("file:" + file).c_str(), nullptr, nullptr);
     if (rc < 0) {
@@ -254,6 +257,11 @@ class Input : public FrameSource {
     if (frames_ > 0 && delivered_ >= frames_) return 0;
     for (;;) {
       const int got = av_buffersink_get_frame(video_.sink, frame);
+      if (got >= 0 && skip_ > 0) {
+        --skip_;
+        av_frame_unref(frame);
+        continue;
+      }
       if (got >= 0) {
         ++delivered_;
         return 1;
@@ -461,6 +469,7 @@ class Input : public FrameSource {
   EncoderOptions options_;
   int frames_ = 0;
   int delivered_ = 0;
+  int skip_ = 0;
   Demuxer in_;
   Path video_;
   Path audio_;
@@ -496,15 +505,41 @@ std::string VideoChain(const EncoderOptions& o) {
          ":interl=-1,setfield=" + order + tail;
 }
 
-std::unique_ptr<FrameSource> OpenTestPattern(const EncoderOptions& o, int frames) {
-  return std::make_unique<TestPattern>(o, frames);
+std::unique_ptr<FrameSource> OpenTestPattern(const EncoderOptions& o, int frames, int first) {
+  return std::make_unique<TestPattern>(o, frames, first);
 }
 
 std::unique_ptr<FrameSource> OpenInput(const std::string& path, const EncoderOptions& o, int frames,
-                                       int threads, bool withAudio, std::string* error) {
+                                       int threads, bool withAudio, std::string* error, int first) {
   auto input = std::make_unique<Input>();
-  if (!input->Open(path, o, frames, threads, withAudio, error)) return nullptr;
+  if (!input->Open(path, o, frames, threads, withAudio, error, first)) return nullptr;
   return input;
+}
+
+int EstimateInputFrames(const std::string& path, const EncoderOptions& o, std::string* error) {
+  AVFormatContext* raw = nullptr;
+  int rc = avformat_open_input(&raw, ("file:" + path).c_str(), nullptr, nullptr);
+  if (rc < 0) {
+    *error = path + ": cannot be read: " + AvError(rc);
+    return -1;
+  }
+  const Demuxer in(raw);
+  rc = avformat_find_stream_info(in.get(), nullptr);
+  if (rc < 0) {
+    *error = path + ": cannot be read: " + AvError(rc);
+    return -1;
+  }
+  const int video = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (video < 0) {
+    *error = path + ": holds no video stream";
+    return -1;
+  }
+  const AVStream* stream = in->streams[video];
+  const int64_t duration = stream->duration != AV_NOPTS_VALUE
+                               ? av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q)
+                               : in->duration;
+  if (duration == AV_NOPTS_VALUE || duration <= 0 || o.rateDen <= 0) return 0;
+  return static_cast<int>(av_rescale(duration, o.rateNum, int64_t{AV_TIME_BASE} * o.rateDen));
 }
 
 }  // namespace mpeg2export

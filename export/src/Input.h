@@ -35,13 +35,20 @@ class FrameSource {
 };
 
 // `frames` pictures of a moving test picture, each painted in a buffer of its own
-// that the encoder keeps without a copy.
-std::unique_ptr<FrameSource> OpenTestPattern(const EncoderOptions& o, int frames);
+// that the encoder keeps without a copy; from picture `first` on.
+std::unique_ptr<FrameSource> OpenTestPattern(const EncoderOptions& o, int frames, int first = 0);
 
 // The first video stream of `path`, and with `withAudio` its first audio stream
 // as MPEG-1 Layer II; at most `frames` pictures (0: all). `threads` decode and
-// convert (0: libavcodec and libavfilter choose). Null with *error.
+// convert (0: libavcodec and libavfilter choose). With `first`, the pictures before
+// it are converted and left out, so that a segment starts on the very picture a
+// single run would give there. Null with *error.
 std::unique_ptr<FrameSource> OpenInput(const std::string& path, const EncoderOptions& o, int frames,
-                                       int threads, bool withAudio, std::string* error);
+                                       int threads, bool withAudio, std::string* error,
+                                       int first = 0);
+
+// About how many pictures `path` gives at the settings' frame rate, from its
+// container's duration; 0 when it does not say. -1 with *error when it cannot be read.
+int EstimateInputFrames(const std::string& path, const EncoderOptions& o, std::string* error);
 
 }  // namespace mpeg2export

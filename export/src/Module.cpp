@@ -15,6 +15,7 @@ constexpr mpeg2export::ModuleFunctions kFunctions{
     .verifyFacts = &mpeg2export::VerifyFacts,
     .ffmpegArguments = &mpeg2export::FFmpegArguments,
     .describeCarriage = &mpeg2export::DescribeCarriage,
+    .joinSegments = &mpeg2export::JoinSegments,
 };
 
 }  // namespace

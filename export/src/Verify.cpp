@@ -13,6 +13,7 @@
 
 #include "Conformance.h"
 #include "FieldMap.h"
+#include "Segments.h"
 #include "Subprocess.h"
 #include "mpeg2export/Export.h"
 
@@ -28,6 +29,9 @@ void ParseTrace(const std::string& log, StreamFacts* facts) {
   std::string line;
   std::string section;
   bool inExtradata = false;
+  // The bytes of a user data block right after a GOP header: a segment's marker?
+  std::string userData;
+  bool afterGOP = false;
   while (std::getline(lines, line)) {
     const size_t tag = line.find("[trace_headers @ ");
     if (tag == std::string::npos) continue;
@@ -50,6 +54,11 @@ void ParseTrace(const std::string& log, StreamFacts* facts) {
     }
     if (inExtradata || rest.empty()) continue;
     if (!std::isdigit(static_cast<unsigned char>(rest[0]))) {
+      if (afterGOP && userData == kSegmentStartMarker && !facts->picturesPerGOP.empty()) {
+        facts->segmentStartGOPs.push_back(static_cast<int>(facts->picturesPerGOP.size()) - 1);
+      }
+      afterGOP = section == "Group of Pictures Header" && rest.rfind("User Data", 0) == 0;
+      userData.clear();
       section = rest;
       while (!section.empty() && std::isspace(static_cast<unsigned char>(section.back()))) {
         section.pop_back();
@@ -66,7 +75,9 @@ void ParseTrace(const std::string& log, StreamFacts* facts) {
     const size_t equals = rest.rfind(" = ");
     if (name.empty() || equals == std::string::npos) continue;
     try {
-      facts->headers[section + "/" + name].push_back(std::stoll(rest.substr(equals + 3)));
+      const int64_t value = std::stoll(rest.substr(equals + 3));
+      if (afterGOP && name.rfind("user_data[", 0) == 0) userData += static_cast<char>(value);
+      facts->headers[section + "/" + name].push_back(value);
     } catch (const std::exception&) {
       // A value that is not a number is not one of the fields we compare.
     }
@@ -179,13 +190,24 @@ Finding BRun(const R& r, const StreamFacts&, const Pictures& pictures) {
 }
 
 // Interval 0 closes no GOP after the first; interval k closes GOP 0, k, 2k...
+// A parallel export codes the first GOP of each segment closed, and marks it.
 Finding ClosedGOPs(const R& r, const StreamFacts& f, const Pictures&) {
   const std::vector<int64_t>& closed = f.Values("Group of Pictures Header", "closed_gop");
   const int64_t k = r.closedGOPInterval;
   std::string pattern;
   for (int64_t c : closed) pattern += c != 0 ? '1' : '0';
-  const std::string seen = "closed_gop " + pattern;
+  const auto startsSegment = [&](size_t g) {
+    return std::find(f.segmentStartGOPs.begin(), f.segmentStartGOPs.end(), static_cast<int>(g)) !=
+           f.segmentStartGOPs.end();
+  };
+  std::string seen = "closed_gop " + pattern;
+  if (!f.segmentStartGOPs.empty()) {
+    std::string starts;
+    for (int g : f.segmentStartGOPs) starts += (starts.empty() ? "" : ",") + std::to_string(g);
+    seen += " (segments start at GOP " + starts + ")";
+  }
   for (size_t g = 1; g < closed.size(); ++g) {
+    if (closed[g] != 0 && startsSegment(g)) continue;
     const bool expected = k > 0 && static_cast<int64_t>(g) % k == 0;
     if ((closed[g] != 0) != expected) {
       return {Outcome::kFail, "record " + std::to_string(k) + ", stream " + seen};

@@ -25,7 +25,7 @@ using nlohmann::json;
 using tooltest::ToolRun;
 
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
-#define kExportName ", export, ffmpeg-args, verify"
+#define kExportName ", export, join, ffmpeg-args, verify"
 #else
 #define kExportName ""
 #endif

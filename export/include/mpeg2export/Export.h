@@ -32,7 +32,14 @@ struct ExportRequest {
   // chroma format and field order; its audio goes into a .mpg as MPEG-1 Layer II.
   // Empty: the generated test picture.
   std::string inputPath = {};
-  int threads = 0;  // libavcodec's threads; 0: one per core
+  int threads = 0;  // libavcodec's threads; 0: one per core (shared among the jobs)
+  // Segments of whole GOPs encoded at once and joined into one stream; 1: one encoder
+  // for the whole stream.
+  int jobs = 1;
+  // With segments > 0, only segment `segment` (from 1) of `segments` is written,
+  // cut as `jobs = segments` would cut it, for joining later (JoinSegments).
+  int segment = 0;
+  int segments = 0;
 };
 
 inline constexpr int kExportDone = 0;
@@ -50,6 +57,7 @@ struct ExportResult {
   double seconds = 0;      // the stream's duration
   double wallSeconds = 0;  // how long the encode took
   int threads = 0;
+  int segments = 1;  // encoded at once
 };
 
 // Prints which record fields are carried into the encoder and which it cannot
@@ -57,6 +65,15 @@ struct ExportResult {
 // one-line message in *error; a bad name is refused before anything is written.
 int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request, std::ostream& log,
                  std::string* error, ExportResult* result = nullptr);
+
+// Joins segment files written by ExportStream with `segment` I of `segments` K, in
+// order, into one elementary stream at `outputDescriptor` (or `outputPath`), after
+// checking that they make one stream: the same sequence header, time codes that run
+// on, the sequence end code once at the end, and a decoder buffer that holds across
+// each join. An empty file (a segment past the last GOP) adds nothing. Returns
+// kExportDone, or kExportFailed with a one-line message in *error, writing nothing.
+int JoinSegments(const std::vector<std::string>& segmentPaths, const std::string& outputPath,
+                 int outputDescriptor, std::string* error, ExportResult* result = nullptr);
 
 // Reads the stream back (ffprobe and the trace_headers bitstream filter) and checks
 // two things apart: that it carries the record (every field a stream can show) and
@@ -84,6 +101,9 @@ struct StreamFacts {
   // Bytes of each picture in coded order, headers before it included: what a
   // decoder's buffer takes in for it.
   std::vector<int64_t> pictureBytes;
+  // GOPs (indices into picturesPerGOP) that start a segment of a parallel export:
+  // coded closed by the export whatever the settings say of GOPs.
+  std::vector<int> segmentStartGOPs;
 
   const std::vector<int64_t>& Values(const std::string& section, const std::string& field) const;
   bool HasSection(const std::string& section) const;

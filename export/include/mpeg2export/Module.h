@@ -41,6 +41,7 @@ struct ModuleFunctions {
   decltype(&mpeg2export::VerifyFacts) verifyFacts;
   decltype(&mpeg2export::FFmpegArguments) ffmpegArguments;
   decltype(&mpeg2export::DescribeCarriage) describeCarriage;
+  decltype(&mpeg2export::JoinSegments) joinSegments;
 };
 
 // The module's entry point: extern "C" const ModuleFunctions* MPEG2ExportFunctions().

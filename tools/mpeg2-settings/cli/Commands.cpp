@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "Describe.h"
 #include "Edit.h"
@@ -458,6 +459,35 @@ void RunExport(Session& s, const CommandArgs& args) {
     }
     request.threads = static_cast<int>(n);
   }
+  request.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (const auto jobs = args.options.find("--jobs"); jobs != args.options.end()) {
+    uint64_t n = 0;
+    if (!ParseUnsigned(jobs->second, &n) || n < 1 || n > 256) {
+      throw InputError("export: --jobs " + jobs->second +
+                       " is not a number of segments (expected 1 to 256)");
+    }
+    request.jobs = static_cast<int>(n);
+  }
+  if (const auto segment = args.options.find("--segment"); segment != args.options.end()) {
+    const std::string& text = segment->second;
+    const size_t slash = text.find('/');
+    uint64_t i = 0, k = 0;
+    if (slash == std::string::npos || !ParseUnsigned(text.substr(0, slash), &i) ||
+        !ParseUnsigned(text.substr(slash + 1), &k) || k < 1 || k > 256 || i < 1 || i > k) {
+      throw InputError("export: --segment " + text +
+                       " is not a segment of a whole (expected I/K, 1 <= I <= K <= 256)");
+    }
+    if (args.options.count("--jobs") != 0) {
+      throw InputError("export: --segment writes one segment; --jobs does not go with it");
+    }
+    if (request.outputPath.size() < 4 ||
+        request.outputPath.compare(request.outputPath.size() - 4, 4, ".m2v") != 0) {
+      throw InputError("export " + request.outputPath +
+                       ": --segment writes an elementary stream for join (.m2v)");
+    }
+    request.segment = static_cast<int>(i);
+    request.segments = static_cast<int>(k);
+  }
   ProgressLine line("export", !s.quiet);
   if (line.Shown()) {
     // Cleared after the last picture, before the export says what it wrote.
@@ -509,12 +539,43 @@ void RunExport(Session& s, const CommandArgs& args) {
     j["duration"] = written.seconds;
     j["wallSeconds"] = written.wallSeconds;
     j["threads"] = written.threads;
+    j["segments"] = written.segments;
     j["notCarried"] = notCarried;
     if (args.Has("--verify")) j["verify"] = ReportJson(report);
     (file.IsStandardOutput() ? std::cerr : s.out) << JsonText(j) << "\n";
   }
   if (verified != 0) {
     throw PluginFailure("export " + request.outputPath + ": verification failed: " + error);
+  }
+}
+
+// Segment files of export --segment, in order, into one stream.
+void RunJoin(Session& s, const CommandArgs& args) {
+  const std::string& outputPath = args.operands.front();
+  const std::vector<std::string> segments(args.operands.begin() + 1, args.operands.end());
+  if (outputPath != "-" &&
+      (outputPath.size() < 4 || outputPath.compare(outputPath.size() - 4, 4, ".m2v") != 0)) {
+    throw InputError("join " + outputPath + ": join writes an elementary stream (.m2v or -)");
+  }
+  OutputFile file(outputPath, args.Has("--force"));
+  std::string error;
+  mpeg2export::ExportResult joined;
+  if (ExportModule("join").joinSegments(segments, outputPath, file.Descriptor(), &error, &joined) !=
+      mpeg2export::kExportDone) {
+    throw PluginFailure("join " + outputPath + ": " + error);
+  }
+  file.Commit();
+  std::ostream& out = file.IsStandardOutput() ? std::cerr : s.out;
+  if (s.json) {
+    out << JsonText(OrderedJson{{"output", outputPath},
+                                {"segments", joined.segments},
+                                {"frames", joined.frames},
+                                {"bytes", joined.bytes},
+                                {"duration", joined.seconds}})
+        << "\n";
+  } else {
+    out << "Joined " << joined.segments << " segments (" << joined.frames << " frames) into "
+        << outputPath << "\n";
   }
 }
 
@@ -572,10 +633,16 @@ void RunFFmpegArgs(Session& s, const CommandArgs&) {
 constexpr CommandOption kExportOptions[] = {
     {"--frames", "N", "number of frames to encode (default: two seconds, or all the input)"},
     {"--input", "FILE", "encode FILE (any FFmpeg can read) instead of the test picture"},
-    {"--threads", "N", "encoder threads (default: one per core)"},
+    {"--threads", "N", "encoder threads (default: one per core, shared among the jobs)"},
+    {"--jobs", "N", "segments of whole GOPs encoded at once and joined (default: one per core)"},
+    {"--segment", "I/K", "write only segment I of K (an .m2v), for join"},
     {"--verify", "", "check the stream carries the record and conforms to its level"},
     {"--force", "",
      "replace OUT if it exists (also -y), even a read-only one, or write into a read-only folder"},
+};
+
+constexpr CommandOption kJoinOptions[] = {
+    {"--force", "", "replace a read-only OUT, or write into a read-only folder"},
 };
 #endif
 
@@ -789,13 +856,38 @@ constexpr CommandRow kCommands[] = {
                 "decoder buffer). It prints one line per check, failures first, in 80 columns; a "
                 "check the stream is too short to show (a GOP in a stream of three frames) says "
                 "\"not checked\". It exits 1 unless both hold, and the message names the broken "
-                "limit. An export fails when libavcodec reports a decoder buffer underflow. "
+                "limit. An export fails when libavcodec reports a decoder buffer underflow.\n\n"
+                "--jobs N cuts the pictures into N segments of whole GOPs (one per core by "
+                "default), encodes them at once and joins them into one stream: time codes and "
+                "temporal references run on, the sequence end code comes once, two passes are "
+                "made per segment, and a segment whose start breaks the decoder buffer is "
+                "encoded again from the level the buffer holds there. Where the settings leave "
+                "GOPs open, each segment's first GOP is coded closed and marked with user data, "
+                "and verify counts it as the export's own. --jobs 1 writes the stream of one "
+                "encoder. --segment I/K writes only segment I of the K that --jobs K would cut, "
+                "as an .m2v for join, so that a batch system can encode the segments anywhere. "
                 "With --json it prints one JSON object: output, frames, bytes, duration, and "
                 "the verdict per field and per limit.\n\n"
                 "On a terminal a progress line shows on standard error unless --quiet. Available "
                 "only in builds with the export component.",
      .operandWords = "@files",
      .run = RunExport},
+    {.name = "join",
+     .operands = "OUT SEGMENT...",
+     .minOperands = 2,
+     .maxOperands = 1000000,
+     .options = kJoinOptions,
+     .summary = "assemble the segment files of export --segment into one stream (.m2v)",
+     .details = "Joins the files written by export --segment 1/K to K/K, given in order, into "
+                "one elementary stream, after checking that they make one: the same sequence "
+                "header, each file after the first a later segment of an export, time codes "
+                "that run on across every join, the sequence end code once at the end, and a "
+                "decoder buffer that holds across each join. An empty file (a segment past "
+                "the last GOP) adds nothing. Nothing is written when a check fails (exit 1). "
+                "The segments can be encoded anywhere: by xargs -P or GNU parallel on one "
+                "machine, or by a job array on a cluster.",
+     .operandWords = "@files",
+     .run = RunJoin},
     {.name = "ffmpeg-args",
      .summary = "the ffmpeg program's options that encode with these settings",
      .details = "Prints, on one line for a shell, the options of the ffmpeg program that "
