@@ -347,9 +347,10 @@ struct Job {
   std::unique_ptr<FrameSource> Source(bool withAudio, std::string* error) const {
     const int count = std::max(0, RangeFrames());
     if (input.empty()) return OpenTestPattern(o, count, range.first);
-    // The decoder and the filters choose their own threads, as the ffmpeg program's
-    // do; --threads is the encoder's.
-    return OpenInput(input, o, count, 0, withAudio, error, range.first);
+    // The decoder chooses its own threads; the filters get the encoder's, as the
+    // ffmpeg program gives its filters the output's -threads. Slice threads over a
+    // one-thread encode cost more in hand-overs than they save.
+    return OpenInput(input, o, count, o.threads, withAudio, error, range.first);
   }
 };
 

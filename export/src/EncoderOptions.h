@@ -41,7 +41,7 @@ struct EncoderOptions {
   // What libavcodec's rate control takes the decoder buffer to hold at the first
   // picture, in bits; 0: its own default (three quarters full).
   int initialBufferBits = 0;
-  int threads = 1;      // libavcodec's slice threads, and the input decoder's
+  int threads = 1;      // libavcodec's slice threads, and the input's filters'
   HeaderEdits headers;  // what libavcodec has no option for: the muxing pass writes it
 };
 

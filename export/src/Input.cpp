@@ -126,7 +126,8 @@ struct Path {
   int64_t end = AV_NOPTS_VALUE;  // where the last frame decoded ends, in its time base
 };
 
-bool OpenDecoder(AVFormatContext* in, int stream, int threads, Path* path, std::string* error) {
+// The decoder chooses its own threads, as the ffmpeg program's does.
+bool OpenDecoder(AVFormatContext* in, int stream, Path* path, std::string* error) {
   const AVCodecParameters* par = in->streams[stream]->codecpar;
   const AVCodec* codec = avcodec_find_decoder(par->codec_id);
   if (codec == nullptr) {
@@ -138,7 +139,6 @@ bool OpenDecoder(AVFormatContext* in, int stream, int threads, Path* path, std::
     *error = "out of memory";
     return false;
   }
-  path->decoder->thread_count = threads;
   path->decoder->pkt_timebase = in->streams[stream]->time_base;
   const int rc = avcodec_open2(path->decoder.get(), codec, nullptr);
   if (rc < 0) {
@@ -190,7 +190,7 @@ constexpr int64_t kAudioBitRate = 224000;
 
 class Input : public FrameSource {
  public:
-  bool Open(const std::string& file, const EncoderOptions& o, int frames, int threads,
+  bool Open(const std::string& file, const EncoderOptions& o, int frames, int filterThreads,
             bool withAudio, std::string* error, int first) {
     options_ = o;
     frames_ = frames;
@@ -213,14 +213,14 @@ class Input : public FrameSource {
       return false;
     }
     std::string why;
-    if (!OpenDecoder(in_.get(), video, threads, &video_, &why) || !OpenVideoGraph(threads, &why)) {
+    if (!OpenDecoder(in_.get(), video, &video_, &why) || !OpenVideoGraph(filterThreads, &why)) {
       *error = file + ": " + why;
       return false;
     }
     const int audio =
         withAudio ? av_find_best_stream(in_.get(), AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0) : -1;
-    if (audio >= 0 && (!OpenDecoder(in_.get(), audio, threads, &audio_, &why) ||
-                       !OpenAudioGraph(threads, &why) || !OpenAudioEncoder(&why))) {
+    if (audio >= 0 && (!OpenDecoder(in_.get(), audio, &audio_, &why) ||
+                       !OpenAudioGraph(filterThreads, &why) || !OpenAudioEncoder(&why))) {
       *error = file + ": audio: " + why;
       return false;
     }
@@ -510,9 +510,10 @@ std::unique_ptr<FrameSource> OpenTestPattern(const EncoderOptions& o, int frames
 }
 
 std::unique_ptr<FrameSource> OpenInput(const std::string& path, const EncoderOptions& o, int frames,
-                                       int threads, bool withAudio, std::string* error, int first) {
+                                       int filterThreads, bool withAudio, std::string* error,
+                                       int first) {
   auto input = std::make_unique<Input>();
-  if (!input->Open(path, o, frames, threads, withAudio, error, first)) return nullptr;
+  if (!input->Open(path, o, frames, filterThreads, withAudio, error, first)) return nullptr;
   return input;
 }
 

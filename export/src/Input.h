@@ -39,12 +39,12 @@ class FrameSource {
 std::unique_ptr<FrameSource> OpenTestPattern(const EncoderOptions& o, int frames, int first = 0);
 
 // The first video stream of `path`, and with `withAudio` its first audio stream
-// as MPEG-1 Layer II; at most `frames` pictures (0: all). `threads` decode and
-// convert (0: libavcodec and libavfilter choose). With `first`, the pictures before
-// it are converted and left out, so that a segment starts on the very picture a
-// single run would give there. Null with *error.
+// as MPEG-1 Layer II; at most `frames` pictures (0: all). The decoders choose
+// their threads; `filterThreads` convert (0: libavfilter chooses). With `first`, the pictures
+// before it are converted and left out, so that a segment starts on the very picture a single run
+// would give there. Null with *error.
 std::unique_ptr<FrameSource> OpenInput(const std::string& path, const EncoderOptions& o, int frames,
-                                       int threads, bool withAudio, std::string* error,
+                                       int filterThreads, bool withAudio, std::string* error,
                                        int first = 0);
 
 // About how many pictures `path` gives at the settings' frame rate, from its
