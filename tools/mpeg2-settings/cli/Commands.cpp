@@ -20,6 +20,7 @@
 #include "ProgramModule.h"
 #include "Progress.h"
 #include "Record.h"
+#include "Reports.h"
 #include "Strings.h"
 #include "Targets.h"
 #include "Text.h"
@@ -42,67 +43,6 @@ namespace mpeg2settings {
 namespace {
 
 using ostrahost::Ref;
-
-bool SameRecord(const MPEG2VideoSettings& a, const MPEG2VideoSettings& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-struct FieldChange {
-  std::string_view field;
-  std::string before;
-  std::string after;
-  OrderedJson beforeJson;
-  OrderedJson afterJson;
-};
-
-std::vector<FieldChange> RecordChanges(const MPEG2VideoSettings& before,
-                                       const MPEG2VideoSettings& after) {
-  std::vector<FieldChange> changes;
-  for (const auto& row : RecordFields()) {
-    OrderedJson b = FieldJson(row, before), a = FieldJson(row, after);
-    if (b != a) {
-      changes.push_back({row.name, DescribeField(row, before), DescribeField(row, after), b, a});
-    }
-  }
-  return changes;
-}
-
-// One aspect of a property that an edit can move, as one row.
-struct Aspect {
-  std::string_view name;
-  bool (*same)(const PropertySnapshot& a, const PropertySnapshot& b);
-  std::string (*text)(const PropertySnapshot& p);
-  OrderedJson (*json)(const PropertySnapshot& p);
-};
-
-const Aspect kAspects[] = {
-    {"value",
-     [](const PropertySnapshot& a, const PropertySnapshot& b) { return a.value == b.value; },
-     [](const PropertySnapshot& p) { return FormatValue(p); },
-     [](const PropertySnapshot& p) { return ValueJson(p.value); }},
-    {"choices", SameChoices, [](const PropertySnapshot& p) { return FormatChoices(p); },
-     [](const PropertySnapshot& p) {
-       auto j = PropertyJson(p);
-       return j.contains("choices") ? j["choices"] : OrderedJson();
-     }},
-    {"range", SameRange, [](const PropertySnapshot& p) { return FormatRange(p); },
-     [](const PropertySnapshot& p) {
-       return OrderedJson{{"min", ValueJson(p.minimum)}, {"max", ValueJson(p.maximum)}};
-     }},
-    {"applies",
-     [](const PropertySnapshot& a, const PropertySnapshot& b) { return a.flags == b.flags; },
-     [](const PropertySnapshot& p) {
-       return std::string(p.AppliesNow() ? "applies" : "does not apply") + " (flags " +
-              std::to_string(p.flags) + ")";
-     },
-     [](const PropertySnapshot& p) { return OrderedJson(p.flags); }},
-};
-
-std::string EditedValueText(const std::vector<PropertySnapshot>& props, const EditResult& edit) {
-  const PropertySnapshot* p = FindSnapshot(props, edit.id);
-  return p == nullptr ? PropertyLabel(edit.id, {})
-                      : ShownName(*p) + " = " + FormatValue(*p, edit.value);
-}
 
 // ---- files written --------------------------------------------------------------
 
@@ -130,14 +70,11 @@ bool IsRecordFile(const std::string& path) {
 // ---- show ---------------------------------------------------------------------
 
 void RunShow(Session& s, const CommandArgs&) {
-  const auto props = s.host.Properties();
   if (s.json) {
-    auto list = OrderedJson::array();
-    for (const auto& p : props) list.push_back(DescribedJson(p, props, s.host.FreshProperties()));
-    s.out << JsonText(OrderedJson{{"schema", kShowSchemaVersion}, {"properties", list}}) << "\n";
+    s.out << JsonText(ShowJson(s.host)) << "\n";
     return;
   }
-  PrintTree(s.out, props, s.verbose);
+  PrintTree(s.out, s.host.Properties(), s.verbose);
 }
 
 // ---- record -------------------------------------------------------------------
@@ -153,16 +90,7 @@ void RunRecord(Session& s, const CommandArgs& args) {
     if (file.IsStandardOutput()) return;
   }
   if (s.json) {
-    OrderedJson fields;
-    for (const auto& row : RecordFields())
-      fields[std::string(row.name)] = FieldJson(row, settings.record);
-    OrderedJson j;
-    j["size"] = kMPEG2VideoSettingsSize;
-    j["passCount"] = settings.passCount;
-    j["flag"] = settings.flag;
-    j["bytes"] = RecordHex(settings.record);
-    j["fields"] = fields;
-    s.out << JsonText(j) << "\n";
+    s.out << JsonText(RecordJson(settings)) << "\n";
     return;
   }
   s.out << Tr(text::kRecordSize) << " 877 " << Tr(text::kRecordBytes) << ", "
@@ -180,133 +108,49 @@ void RunSet(Session& s, const CommandArgs& args) {
   auto edits = OrderedJson::array();
   for (const auto& operand : args.operands) {
     const Edit edit = ParseEdit(operand, "set");
-    const auto beforeProps = s.host.Properties();
-    const auto beforeRecord = s.host.Settings().record;
+    const SettingsBefore before = CaptureSettings(s.host);
     const EditResult done = ApplyEdit(s.host, edit);
     if (!done.note.empty()) PrintWarning(std::cerr, s.json, {"read-as", done.note});
-    const auto warning = CheckEffect(s.host, done, s.strict);
-    if (warning) PrintNoEffect(std::cerr, s.json, *warning);
-    const auto afterProps = s.host.Properties();
-    const auto afterRecord = s.host.Settings().record;
-
-    auto changed = OrderedJson::array();
-    if (!s.json) {
-      s.out << EditedValueText(afterProps, done) << "  " << Tr(text::kResult) << " "
-            << ResultText(done.result) << "\n";
+    const EditReport report = ReportEdit(s.host, before, done, s.strict);
+    if (report.warning) PrintNoEffect(std::cerr, s.json, *report.warning);
+    if (s.json) {
+      edits.push_back(EditJson(report));
+      continue;
     }
-    for (const auto& after : afterProps) {
-      const PropertySnapshot* before = FindSnapshot(beforeProps, after.id);
-      if (before == nullptr) continue;
-      OrderedJson item{{"id", after.id}, {"name", after.name}};
+    s.out << report.edited << "  " << Tr(text::kResult) << " " << ResultText(done.result) << "\n";
+    for (const auto& c : report.changed) {
       std::string line;
-      for (const auto& aspect : kAspects) {
-        if (aspect.same(*before, after)) continue;
-        item[std::string(aspect.name)] = {{"before", aspect.json(*before)},
-                                          {"after", aspect.json(after)}};
-        line += (line.empty() ? "" : "; ") + std::string(aspect.name) + " " + aspect.text(*before) +
-                " -> " + aspect.text(after);
+      for (const auto& a : c.aspects) {
+        line +=
+            (line.empty() ? "" : "; ") + std::string(a.aspect) + " " + a.before + " -> " + a.after;
       }
-      if (line.empty()) continue;
-      changed.push_back(item);
-      if (!s.json) s.out << "  " << ShownName(after) << ": " << line << "\n";
+      s.out << "  " << ShownName(c.after) << ": " << line << "\n";
     }
-    auto fields = OrderedJson::array();
-    for (const auto& c : RecordChanges(beforeRecord, afterRecord)) {
-      fields.push_back({{"field", c.field}, {"before", c.beforeJson}, {"after", c.afterJson}});
-      if (!s.json)
-        s.out << "  " << Tr(text::kRecordField) << " " << c.field << ": " << c.before << " -> "
-              << c.after << "\n";
+    for (const auto& c : report.recordChanged) {
+      s.out << "  " << Tr(text::kRecordField) << " " << c.field << ": " << c.before << " -> "
+            << c.after << "\n";
     }
-    edits.push_back({{"id", done.id},
-                     {"value", ValueJson(done.value)},
-                     {"result", ResultText(done.result)},
-                     {"changed", changed},
-                     {"recordChanged", fields},
-                     {"warning", warning ? OrderedJson(*warning) : OrderedJson(nullptr)}});
   }
   if (s.json) s.out << JsonText(OrderedJson{{"edits", edits}}) << "\n";
 }
 
 // ---- preview ------------------------------------------------------------------
 
-struct ChangeKindName {
-  uint32_t kind;
-  std::string_view name;
-};
-constexpr ChangeKindName kChangeKinds[] = {{Quorvel::kVModifiedRefreshed, "refreshed"},
-                                           {Quorvel::kVModifiedEnabled, "enabled"},
-                                           {Quorvel::kVModifiedDisabled, "disabled"}};
-
-std::string ChangeName(uint32_t kind) {
-  for (const auto& k : kChangeKinds) {
-    if (k.kind == kind) return std::string(k.name);
-  }
-  return "kind " + std::to_string(kind);
-}
-
 void RunPreview(Session& s, const CommandArgs& args) {
-  const Edit edit = ParseEdit(args.operands.front(), "preview");
-  const auto props = s.host.Properties();
-  const uint32_t id = ResolveKey(edit.key, props, s.host.EnglishNames());
-  const PropertySnapshot& own = *FindSnapshot(props, id);
-  const PropertyValue value = ParseValue(own, edit.value);
-
-  const Ref<Quorvel::IVProperty> original(FindOwnProperty(s.host, id));
-  Quorvel::IVProperty* copy = original.get();
-  const auto cloned = original->Clone(&copy);
-  const Ref<Quorvel::IVProperty> clone(copy != original.get() ? copy : nullptr);
-  if (cloned != 0 || !clone) {
-    throw PluginFailure(PropertyLabel(id, own.name) + ": Clone failed with result " +
-                        ResultText(cloned));
-  }
-  if (const auto r = StoreValue(clone.get(), value, false); r != 0) {
-    throw PluginFailure(PropertyLabel(id, own.name) + ": the copy refused value " + edit.value +
-                        " with result " + ResultText(r));
-  }
-  const Ref<ostrahost::CollectingSink> sink(ostrahost::CollectingSink::Create());
-
-  const auto before = s.host.Settings().record;
-  const uint32_t result = s.host.Registry()->NotifyPropertyChanged(
-      original.get(), clone.get(), sink.get(), Quorvel::kVChangeScratch);
-  const auto after = s.host.Settings().record;
-  const bool unchanged = SameRecord(before, after);
-
-  auto modified = OrderedJson::array();
-  if (!s.json) {
-    s.out << Tr(text::kPreview) << " " << ShownName(own) << " = " << FormatValue(own, value) << "  "
-          << Tr(text::kResult) << " " << ResultText(result) << "\n";
-  }
-  for (size_t i = 0; i < sink->ReportCount(); ++i) {
-    const auto& report = sink->ReportAt(i);
-    const PropertySnapshot p = Snapshot(report.modified);
-    modified.push_back({{"id", p.id},
-                        {"change", ChangeName(report.changeKind)},
-                        {"changeKind", report.changeKind},
-                        {"value", ValueJson(p.value)}});
-    if (!s.json) {
-      s.out << "  " << ShownName(p) << ": " << ChangeName(report.changeKind) << ", "
-            << FormatValue(p) << "\n";
-    }
-  }
+  const PreviewReport report = PreviewEdit(s.host, ParseEdit(args.operands.front(), "preview"));
   if (s.json) {
-    OrderedJson j;
-    j["id"] = id;
-    j["value"] = ValueJson(value);
-    j["result"] = ResultText(result);
-    j["modified"] = modified;
-    j["recordUnchanged"] = unchanged;
-    s.out << JsonText(j) << "\n";
+    s.out << JsonText(PreviewJson(report)) << "\n";
   } else {
-    s.out << Tr(unchanged ? text::kRecordUnchanged : text::kRecordChanged) << "\n";
+    s.out << Tr(text::kPreview) << " " << ShownName(report.own) << " = "
+          << FormatValue(report.own, report.value) << "  " << Tr(text::kResult) << " "
+          << ResultText(report.result) << "\n";
+    for (const auto& m : report.modified) {
+      s.out << "  " << ShownName(m.property) << ": " << m.change << ", " << FormatValue(m.property)
+            << "\n";
+    }
+    s.out << Tr(report.recordUnchanged ? text::kRecordUnchanged : text::kRecordChanged) << "\n";
   }
-  if (result != 0) {
-    throw PluginFailure("preview " + PropertyLabel(id, own.name) +
-                        ": the plug-in's change callback returned " + ResultText(result));
-  }
-  if (!unchanged) {
-    throw PluginFailure("preview " + PropertyLabel(id, own.name) +
-                        ": the plug-in changed the record while only asked what would change");
-  }
+  CheckPreview(report);
 }
 
 // ---- save ---------------------------------------------------------------------
