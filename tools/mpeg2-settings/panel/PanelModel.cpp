@@ -1,12 +1,15 @@
 #include "PanelModel.h"
 
-#include <sstream>
+#include <iostream>
 
-#include "Commands.h"
+#include "Edit.h"
 #include "Effect.h"
 #include "Preset.h"
+#include "Record.h"
+#include "Reports.h"
 #include "Targets.h"
 #include "ToolError.h"
+#include "Values.h"
 
 namespace mpeg2settings::panel {
 
@@ -37,28 +40,19 @@ OrderedJson MovedFields(const OrderedJson& before, const OrderedJson& after) {
 
 Model::Model(PluginHost& host) : mHost(host), mLast(nullptr) {}
 
-OrderedJson Model::Run(std::string_view command, std::vector<std::string> operands) const {
-  const CommandRow* row = FindCommand(command);
-  if (row == nullptr || row->run == nullptr) {
-    throw PluginFailure("the tool has no " + std::string(command) + " command in a session");
-  }
-  std::ostringstream out;
-  Session session{mHost, out, true, false};
-  CommandArgs args;
-  args.operands = std::move(operands);
-  row->run(session, args);
-  return OrderedJson::parse(out.str());
-}
+OrderedJson Model::Properties() const { return ShowJson(mHost)["properties"]; }
+
+OrderedJson Model::RecordFields() const { return RecordJson(mHost.Settings())["fields"]; }
 
 Model::Saved Model::Save() const {
-  return {mpeg2settings::PresetText(mHost.Properties()), Run("record", {})["bytes"]};
+  return {mpeg2settings::PresetText(mHost.Properties()), RecordHex(mHost.Settings().record)};
 }
 
 // A preset import sets every property the plug-in keeps; the record it leaves is
 // checked against the one saved, so an undo never lands on a near miss.
 void Model::Restore(const Saved& saved) {
   mHost.ImportPreset("undo", ParsePreset("undo", saved.preset));
-  if (Run("record", {})["bytes"] != saved.recordHex) {
+  if (RecordHex(mHost.Settings().record) != saved.recordHex) {
     throw PluginFailure("re-importing the saved settings did not give back the same record");
   }
 }
@@ -72,8 +66,8 @@ OrderedJson Model::State() {
   std::lock_guard lock(mLock);
   OrderedJson j;
   j["version"] = mVersion;
-  j["properties"] = Run("show", {})["properties"];
-  j["record"] = Run("record", {});
+  j["properties"] = Properties();
+  j["record"] = RecordJson(mHost.Settings());
   j["canUndo"] = !mUndo.empty();
   j["canRedo"] = !mRedo.empty();
   j["last"] = mLast;
@@ -88,10 +82,17 @@ uint64_t Model::Version() {
 OrderedJson Model::Set(const std::string& key, const std::string& value) {
   std::lock_guard lock(mLock);
   const Saved before = Save();
-  const auto beforeProps = Run("show", {})["properties"];
-  OrderedJson result;
+  const auto beforeProps = Properties();
+  OrderedJson edit;
   try {
-    result = Run("set", {key + "=" + value});
+    const Edit parsed = ParseEdit(key + "=" + value, "set");
+    const SettingsBefore settings = CaptureSettings(mHost);
+    const EditResult done = ApplyEdit(mHost, parsed);
+    // The server's log carries what set --json would warn of.
+    if (!done.note.empty()) std::cerr << WarningText({"read-as", done.note}, true) << "\n";
+    const EditReport report = ReportEdit(mHost, settings, done, false);
+    if (report.warning) std::cerr << WarningText({"no-effect", *report.warning}, true) << "\n";
+    edit = EditJson(report);
   } catch (...) {
     // A refused edit leaves nothing behind, even if the setter stored part of it.
     if (Save().recordHex != before.recordHex || Save().preset != before.preset) Restore(before);
@@ -99,20 +100,21 @@ OrderedJson Model::Set(const std::string& key, const std::string& value) {
   }
   mUndo.push_back(before);
   mRedo.clear();
-  const OrderedJson& edit = result["edits"][0];
-  // The set command names the record fields the edit moved.
+  // The edit's report names the record fields it moved.
   auto fields = OrderedJson::array();
   for (const auto& f : edit["recordChanged"]) fields.push_back(f["field"]);
   Changed({{"kind", "edit"},
            {"edit", edit},
-           {"moved", MovedProperties(beforeProps, Run("show", {})["properties"])},
+           {"moved", MovedProperties(beforeProps, Properties())},
            {"recordChanged", fields}});
   return edit;
 }
 
 OrderedJson Model::Preview(const std::string& key, const std::string& value) {
   std::lock_guard lock(mLock);
-  return Run("preview", {key + "=" + value});
+  const PreviewReport report = PreviewEdit(mHost, ParseEdit(key + "=" + value, "preview"));
+  CheckPreview(report);
+  return PreviewJson(report);
 }
 
 EncoderSettings Model::Settings() {
@@ -142,8 +144,8 @@ OrderedJson Model::ImportTarget(const std::string& name) {
 OrderedJson Model::ImportEntries(const std::string& path, const std::vector<PresetEntry>& entries,
                                  OrderedJson last) {
   const Saved before = Save();
-  const auto beforeProps = Run("show", {})["properties"];
-  const auto beforeFields = Run("record", {})["fields"];
+  const auto beforeProps = Properties();
+  const auto beforeFields = RecordFields();
   try {
     mHost.ImportPreset(path, entries);
   } catch (...) {
@@ -152,8 +154,8 @@ OrderedJson Model::ImportEntries(const std::string& path, const std::vector<Pres
   }
   mUndo.push_back(before);
   mRedo.clear();
-  last["moved"] = MovedProperties(beforeProps, Run("show", {})["properties"]);
-  last["recordChanged"] = MovedFields(beforeFields, Run("record", {})["fields"]);
+  last["moved"] = MovedProperties(beforeProps, Properties());
+  last["recordChanged"] = MovedFields(beforeFields, RecordFields());
   // What the tool warns of on load, for the page to show beside each property.
   auto notKept = OrderedJson::array();
   for (const auto& v : PresetValuesNotKept(mHost, entries)) {
@@ -167,28 +169,28 @@ OrderedJson Model::ImportEntries(const std::string& path, const std::vector<Pres
 bool Model::Undo() {
   std::lock_guard lock(mLock);
   if (mUndo.empty()) return false;
-  const auto beforeProps = Run("show", {})["properties"];
-  const auto beforeFields = Run("record", {})["fields"];
+  const auto beforeProps = Properties();
+  const auto beforeFields = RecordFields();
   mRedo.push_back(Save());
   Restore(mUndo.back());
   mUndo.pop_back();
   Changed({{"kind", "undo"},
-           {"moved", MovedProperties(beforeProps, Run("show", {})["properties"])},
-           {"recordChanged", MovedFields(beforeFields, Run("record", {})["fields"])}});
+           {"moved", MovedProperties(beforeProps, Properties())},
+           {"recordChanged", MovedFields(beforeFields, RecordFields())}});
   return true;
 }
 
 bool Model::Redo() {
   std::lock_guard lock(mLock);
   if (mRedo.empty()) return false;
-  const auto beforeProps = Run("show", {})["properties"];
-  const auto beforeFields = Run("record", {})["fields"];
+  const auto beforeProps = Properties();
+  const auto beforeFields = RecordFields();
   mUndo.push_back(Save());
   Restore(mRedo.back());
   mRedo.pop_back();
   Changed({{"kind", "redo"},
-           {"moved", MovedProperties(beforeProps, Run("show", {})["properties"])},
-           {"recordChanged", MovedFields(beforeFields, Run("record", {})["fields"])}});
+           {"moved", MovedProperties(beforeProps, Properties())},
+           {"recordChanged", MovedFields(beforeFields, RecordFields())}});
   return true;
 }
 

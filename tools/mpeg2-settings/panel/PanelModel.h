@@ -1,6 +1,6 @@
-// What the panel's page sees and does, built from the tool's own commands: the page
-// gets exactly the JSON of show, record, set and preview, so whatever those print
-// reaches the panel too. One lock serializes every call into the plug-in.
+// What the panel's page sees and does, built from the core's results: the page gets
+// the same JSON that show, record, set and preview print under --json (Reports.h
+// builds it for both). One lock serializes every call into the plug-in.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +47,9 @@ class Model {
   };
   Saved Save() const;
   void Restore(const Saved& saved);
-  OrderedJson Run(std::string_view command, std::vector<std::string> operands) const;
+  // show --json's properties, and record --json's fields.
+  OrderedJson Properties() const;
+  OrderedJson RecordFields() const;
   void Changed(OrderedJson last);
   OrderedJson ImportEntries(const std::string& path, const std::vector<PresetEntry>& entries,
                             OrderedJson last);
