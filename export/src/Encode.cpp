@@ -492,10 +492,9 @@ BufferBreak CheckBuffer(const std::vector<std::unique_ptr<CodedSegment>>& coded)
 bool EncodeInParallel(const Job& job, PacketSink& sink, FrameSource& audio, int* encoded,
                       std::string* error) {
   const size_t count = job.parallel.size();
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  // Slice threads share the cores the segments leave.
-  const int threads =
-      job.threadsGiven ? job.o.threads : std::max(1, cores / static_cast<int>(count));
+  // libavcodec's stream depends on its slice threads: one each unless told, so that a
+  // segment is the same bytes on any machine, here or under --segment.
+  const int threads = job.threadsGiven ? job.o.threads : 1;
   std::vector<std::unique_ptr<CodedSegment>> coded;
   for (size_t s = 0; s < count; ++s) coded.push_back(std::make_unique<CodedSegment>());
   std::vector<std::thread> workers;
@@ -762,6 +761,7 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
       return WriteEmptySegment(request, &why) ? kExportDone : kExportFailed;
     }
     if (oneSegment) {
+      if (!job.threadsGiven) options.threads = 1;
       job.inSegments = true;
       job.range = plan[static_cast<size_t>(request.segment - 1)];
     } else if (plan.size() > 1) {

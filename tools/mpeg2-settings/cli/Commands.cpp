@@ -477,7 +477,7 @@ void RunFFmpegArgs(Session& s, const CommandArgs&) {
 constexpr CommandOption kExportOptions[] = {
     {"--frames", "N", "number of frames to encode (default: two seconds, or all the input)"},
     {"--input", "FILE", "encode FILE (any FFmpeg can read) instead of the test picture"},
-    {"--threads", "N", "encoder threads (default: one per core, shared among the jobs)"},
+    {"--threads", "N", "encoder threads (default: one per core; one per segment in segments)"},
     {"--jobs", "N", "segments of whole GOPs encoded at once and joined (default: one per core)"},
     {"--segment", "I/K", "write only segment I of K (an .m2v), for join"},
     {"--verify", "", "check the stream carries the record and conforms to its level"},
@@ -705,7 +705,9 @@ constexpr CommandRow kCommands[] = {
                 "default), encodes them at once and joins them into one stream: time codes and "
                 "temporal references run on, the sequence end code comes once, two passes are "
                 "made per segment, and a segment whose start breaks the decoder buffer is "
-                "encoded again from the level the buffer holds there. Where the settings leave "
+                "encoded again from the level the buffer holds there. Each segment's encoder runs "
+                "one slice thread unless --threads says otherwise, since libavcodec's stream "
+                "depends on its thread count. Where the settings leave "
                 "GOPs open, each segment's first GOP is coded closed and marked with user data, "
                 "and verify counts it as the export's own. --jobs 1 writes the stream of one "
                 "encoder. --segment I/K writes only segment I of the K that --jobs K would cut, "
