@@ -13,6 +13,7 @@ packages=(
   valgrind
   libcpp-httplib-dev chromium
   zsh fish  # the tool tests load its shell completions
+  parallel  # the README's recipe for segments on one machine, which a test runs
 )
 
 sudo_if_needed() {
