@@ -793,6 +793,43 @@ TEST_F(ToolTest, TranslationsReplaceTextsAndEnglishKeysStillWork) {
             1);
 }
 
+// With a translation loaded, a choice is still taken by its English label and its ID,
+// and the reasons read in the translation.
+TEST_F(ToolTest, TranslatedAndEnglishLabelsAndIdsAreAllTakenAndReasonsAreTranslated) {
+  Write("de.txt",
+        "$$$/Ostra/Codec/Common/Video_BitrateEncoding_CBR=Konstant\n"
+        "$$$/Ostra/Codec/Common/Video_BitrateEncoding_VBR_1=Variabel\n"
+        "$$$/Ostra/Tool/Settings/Reason_Applies=gilt ^1\n"
+        "$$$/Ostra/Tool/Settings/Reason_OnlyWhen=nur wenn ^1 gleich ^2 ist\n"
+        "$$$/Ostra/Tool/Settings/Show_DoesNotApply=gilt jetzt nicht\n"
+        "$$$/Ostra/Tool/Settings/Describe_AppliesNow=gilt jetzt\n"
+        "$$$/Ostra/Tool/Settings/Describe_No=nein\n");
+  for (const char* typed : {"Konstant", "CBR", "cbr", "0"}) {
+    const json show =
+        RunJson({"--strings", "de.txt", "--set", std::string("Bitrate Encoding=") + typed, "show"});
+    EXPECT_EQ((*FindProperty(show, 86))["value"], 0) << typed;
+  }
+  const ToolRun refused = Run({"--strings", "de.txt", "--set", "Bitrate Encoding=Fest"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_TRUE(refused.err.find("is not one of Konstant, Variabel") != std::string::npos)
+      << refused.err;
+
+  const json described = RunJson({"--strings", "de.txt", "describe", "Bitrate"});
+  EXPECT_EQ(described["property"]["reason"], "gilt nur wenn Bitrate Encoding gleich Konstant ist");
+  const ToolRun text = Run({"--strings", "de.txt", "describe", "Bitrate"});
+  EXPECT_TRUE(text.out.find("  gilt jetzt   nein: gilt nur wenn Bitrate Encoding gleich Konstant "
+                            "ist\n") != std::string::npos)
+      << text.out;
+  const ToolRun shown = Run({"--strings", "de.txt", "show"});
+  EXPECT_TRUE(shown.out.find("[gilt jetzt nicht: nur wenn Bitrate Encoding gleich Konstant ist]") !=
+              std::string::npos)
+      << shown.out;
+  // The template offers the reason's words for translation.
+  const ToolRun keys = Run({"strings", "template"});
+  EXPECT_TRUE(keys.out.find("$$$/Ostra/Tool/Settings/Reason_OnlyWhen=only when ^1 is ^2\n") !=
+              std::string::npos);
+}
+
 // ---- bad input ----------------------------------------------------------------
 
 TEST_F(ToolTest, EachBadInputGetsOneLineAndItsExitCode) {

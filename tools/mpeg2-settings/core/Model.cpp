@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Strings.h"
 #include "Values.h"
 #include "settings/PropertyTable.h"
 #include "settings/Refreshes.h"
@@ -112,13 +113,14 @@ std::string Condition(uint32_t id, const std::vector<PropertySnapshot>& all) {
   const mpeg2codec::PropertyDecl* row = mpeg2codec::FindDeclaration(id);
   if (row == nullptr || !row->appliesWhen.Conditional()) return {};
   const mpeg2codec::AppliesWhen& when = row->appliesWhen;
-  if (when.never) return "never applies: " + std::string(when.why);
+  if (when.never) return Tr(text::kReasonNever, {when.why});
   std::string values;
   for (size_t i = 0; i < when.values.size(); ++i) {
-    if (i > 0) values += i + 1 == when.values.size() ? " or " : ", ";
+    if (i > 0) values += i + 1 == when.values.size() ? " " + Tr(text::kReasonOr) + " " : ", ";
     values += SwitchValue(when.property, when.values[i], all);
   }
-  return "applies only when " + SwitchName(when.property, all) + " is " + values;
+  return Tr(text::kReasonApplies,
+            {Tr(text::kReasonOnlyWhen, {SwitchName(when.property, all), values})});
 }
 
 std::optional<std::string> WhyNotNow(const PropertySnapshot& p,
@@ -126,7 +128,7 @@ std::optional<std::string> WhyNotNow(const PropertySnapshot& p,
   if (p.AppliesNow()) return std::nullopt;
   const std::string condition = Condition(p.id, all);
   if (!condition.empty()) return condition;
-  return "the plug-in marks it so (flags " + std::to_string(p.flags) + ")";
+  return Tr(text::kReasonMarked, {std::to_string(p.flags)});
 }
 
 std::vector<uint32_t> Refreshes(uint32_t id) {

@@ -106,8 +106,10 @@ OrderedJson PropertyJson(const PropertySnapshot& p) {
 }
 
 std::string ShortReason(const std::string& reason) {
-  constexpr std::string_view kApplies = "applies ";
-  return reason.rfind(kApplies, 0) == 0 ? reason.substr(kApplies.size()) : reason;
+  // "applies only when ..." is "only when ..." after "does not apply now:".
+  const std::string applies = Tr(text::kReasonApplies);
+  const std::string prefix = applies.substr(0, applies.find("^1"));
+  return !prefix.empty() && reason.rfind(prefix, 0) == 0 ? reason.substr(prefix.size()) : reason;
 }
 
 std::string ShownName(const PropertySnapshot& p) {

@@ -36,6 +36,21 @@ std::string Tr(const char* lookup) {
   return std::string(EnglishText(lookup));
 }
 
+std::string Tr(const char* lookup, std::initializer_list<std::string_view> args) {
+  const std::string text = Tr(lookup);
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t n = i + 1 < text.size() ? static_cast<size_t>(text[i + 1] - '1') : SIZE_MAX;
+    if (text[i] == '^' && n < args.size()) {
+      out += *(args.begin() + n);
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 std::vector<TranslatableText> TranslatableTexts() {
   std::vector<TranslatableText> out;
   std::set<std::string_view> seen;

@@ -6,6 +6,7 @@
 // naming the nearest key that exists; a key that is not translated stays English.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,21 +57,61 @@ inline constexpr const char* kDependsOn = MPEG2_TOOL_TEXT("Describe_DependsOn=de
 inline constexpr const char* kRefreshes = MPEG2_TOOL_TEXT("Describe_Refreshes=refreshes");
 inline constexpr const char* kNothing = MPEG2_TOOL_TEXT("Describe_Nothing=nothing");
 inline constexpr const char* kDescription = MPEG2_TOOL_TEXT("Describe_Description=description");
+// Why a property does not apply: ^1 is a property's name, ^2 its values.
+inline constexpr const char* kReasonOnlyWhen =
+    MPEG2_TOOL_TEXT("Reason_OnlyWhen=only when ^1 is ^2");
+inline constexpr const char* kReasonApplies = MPEG2_TOOL_TEXT("Reason_Applies=applies ^1");
+inline constexpr const char* kReasonNever = MPEG2_TOOL_TEXT("Reason_Never=never applies: ^1");
+inline constexpr const char* kReasonOr = MPEG2_TOOL_TEXT("Reason_Or=or");
+inline constexpr const char* kReasonMarked =
+    MPEG2_TOOL_TEXT("Reason_Marked=the plug-in marks it so (flags ^1)");
 
 // Every tool text, for the template and the key check.
 inline constexpr const char* kAll[] = {
-    kChoices,       kDoesNotApply, kRecordSize,  kRecordBytes, kRecordPassCount,
-    kRecordFlag,    kResult,       kRecordField, kPreview,     kRecordUnchanged,
-    kRecordChanged, kSaved,        kSame,        kAbsent,      kWarning,
-    kName,          kInEnglish,    kKey,         kIdentifier,  kClass,
-    kGroup,         kValue,        kDefault,     kRange,       kUnit,
-    kAppliesNow,    kYes,          kNo,          kDependsOn,   kRefreshes,
-    kNothing,       kDescription,
+    kChoices,
+    kDoesNotApply,
+    kRecordSize,
+    kRecordBytes,
+    kRecordPassCount,
+    kRecordFlag,
+    kResult,
+    kRecordField,
+    kPreview,
+    kRecordUnchanged,
+    kRecordChanged,
+    kSaved,
+    kSame,
+    kAbsent,
+    kWarning,
+    kName,
+    kInEnglish,
+    kKey,
+    kIdentifier,
+    kClass,
+    kGroup,
+    kValue,
+    kDefault,
+    kRange,
+    kUnit,
+    kAppliesNow,
+    kYes,
+    kNo,
+    kDependsOn,
+    kRefreshes,
+    kNothing,
+    kDescription,
+    kReasonOnlyWhen,
+    kReasonApplies,
+    kReasonNever,
+    kReasonOr,
+    kReasonMarked,
 };
 }  // namespace text
 
 // The text shown for one of the tool's lookup strings: its translation, or English.
 std::string Tr(const char* lookup);
+// The same with ^1, ^2 ... replaced by `args` in order.
+std::string Tr(const char* lookup, std::initializer_list<std::string_view> args);
 
 struct TranslatableText {
   std::string_view key;
