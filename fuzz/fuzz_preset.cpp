@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "Output.h"
 #include "Preset.h"
 #include "Property.h"
 #include "Text.h"
@@ -118,8 +120,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (json) {
     try {
       entries = mpeg2settings::ParsePreset("fuzz.json", text);
-    } catch (const mpeg2settings::ToolError&) {
-      return 0;  // refused with a message: what a bad file should get
+    } catch (const mpeg2settings::ToolError& e) {
+      // Refused with a message, what a bad file should get; under --json that
+      // message is one JSON object whatever bytes the file quoted.
+      const std::string line = mpeg2settings::ErrorLine(e.Code(), e.what());
+      if (!nlohmann::json::accept(line)) {
+        std::fprintf(stderr, "the error object is not JSON: %s\n", line.c_str());
+        std::abort();
+      }
+      return 0;
     }
   }
   ByteReader in(data, size);

@@ -508,6 +508,20 @@ TEST_F(SurfaceTest, AnUnknownStringsKeyIsWarnedWithTheNearestKey) {
                 table +
                 ": line 3: no text has key $$$/Ostra/Tool/Settings/Show_Choises; the nearest is "
                 "$$$/Ostra/Tool/Settings/Show_Choices\n");
+
+  // Another program's table: a few keys are named, the rest counted in one line, and
+  // a huge key is cut like any quoted value.
+  std::string other = "$$$/" + std::string(100000, 'x') + "=huge\n";
+  for (int i = 0; i < 2000; ++i) other += "$$$/Other/Key_" + std::to_string(i) + "=x\n";
+  const ToolRun many = Run({"--strings", Write("other.txt", other), "record"});
+  EXPECT_EQ(many.exitCode, 0);
+  EXPECT_EQ(std::count(many.err.begin(), many.err.end(), '\n'), 6) << many.err.substr(0, 2000);
+  EXPECT_LT(many.err.size(), 1500u);
+  EXPECT_TRUE(Contains(many.err, "... (100004 bytes); none is near it\n")) << many.err;
+  EXPECT_TRUE(Contains(many.err,
+                       ": 1996 more keys that no text has (strings template lists "
+                       "them all)\n"))
+      << many.err;
 }
 
 // ---- replacing files -------------------------------------------------------------

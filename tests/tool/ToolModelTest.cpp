@@ -383,7 +383,14 @@ TEST_F(ToolModelTest, ErrorsUnderJsonAreOneObjectWithAStableCode) {
       {{"--set", "Profile=Extreme"}, 2, "bad-value"},
       {{"--preset", "no-such-preset.json"}, 2, "bad-file"},
       {{"--module", "/no/such/module.so"}, 2, "bad-file"},
+      // Messages that quote bytes which are not UTF-8 still make one object.
+      {{"--set", "\xff=1", "show"}, 2, "unknown-key"},
+      {{"describe", "\xff"}, 2, "unknown-key"},
+      {{"diff", "\xff.json"}, 2, "bad-file"},
+      {{"--preset", "bad-format.json"}, 2, "bad-file"},
+      {{"--preset", ""}, 2, "usage"},
   };
+  std::ofstream(dir / "bad-format.json") << "{\"format\": \"\xff\"}";
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), "--json");
@@ -394,6 +401,11 @@ TEST_F(ToolModelTest, ErrorsUnderJsonAreOneObjectWithAStableCode) {
     EXPECT_EQ(error["error"], c.code) << run.err;
     EXPECT_TRUE(error["message"].is_string()) << run.err;
   }
+  // A strings file whose unknown key is not UTF-8 gets its warning object.
+  std::ofstream(dir / "bad.txt") << "$$$/Ostra/\xff=x\n";
+  const ToolRun warned = Run({"--json", "--strings", "bad.txt", "record"});
+  EXPECT_EQ(warned.exitCode, 0) << warned.err;
+  EXPECT_EQ(json::parse(warned.err, nullptr, false)["warning"], "unknown-string-key") << warned.err;
 }
 
 }  // namespace

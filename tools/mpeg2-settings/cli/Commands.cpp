@@ -207,7 +207,7 @@ void RunDiff(Session& s, const CommandArgs& args) {
     if (e == nullptr) return Tr(text::kAbsent);
     const PropertySnapshot* p = FindSnapshot(props, id);
     return p != nullptr && p->cls == e->cls ? FormatValue(*p, e->value)
-                                            : ValueJson(e->value).dump();
+                                            : JsonText(ValueJson(e->value));
   };
   auto differences = OrderedJson::array();
   for (uint32_t id : ids) {
@@ -228,7 +228,8 @@ void RunDiff(Session& s, const CommandArgs& args) {
     }
   }
   if (s.json) {
-    s.out << OrderedJson{{"a", a.label}, {"b", b.label}, {"differences", differences}}.dump(2)
+    s.out << OrderedJson{{"a", a.label}, {"b", b.label}, {"differences", differences}}.dump(
+                 2, ' ', false, OrderedJson::error_handler_t::replace)
           << "\n";
   } else if (differences.empty()) {
     s.out << Tr(text::kSame) << "\n";
@@ -513,7 +514,9 @@ int RunTargets(const Context& c, const CommandArgs&) {
       list.push_back(
           {{"name", t.name}, {"title", t.title}, {"description", t.description}, {"path", t.path}});
     }
-    c.out << OrderedJson{{"targets", list}}.dump(2) << "\n";
+    c.out << OrderedJson{{"targets", list}}.dump(2, ' ', false,
+                                                 OrderedJson::error_handler_t::replace)
+          << "\n";
     return 0;
   }
   for (const auto& t : targets) c.out << t.name << "  " << t.title << "\n";

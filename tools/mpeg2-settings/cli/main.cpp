@@ -158,6 +158,11 @@ Invocation ParseArguments(int argc, char** argv) {
         }
         value = argv[++i];
       }
+      // An empty name would quietly mean "none" ("--preset ''" imported nothing).
+      if (value.empty() && (valueName == "FILE" || valueName == "PATH" || arg == "--target")) {
+        throw InputError("option " + arg + " needs a " + std::string(valueName) +
+                         ", not an empty name");
+      }
       if (own != nullptr) {
         inv.args.options[arg] = value;
       } else {
@@ -212,7 +217,7 @@ bool WantsJson(int argc, char** argv) {
 
 void Report(bool json, const std::string& code, const std::string& message) {
   if (json) {
-    std::cerr << OrderedJson{{"error", code}, {"message", message}}.dump() << "\n";
+    std::cerr << ErrorLine(code, message) << "\n";
   } else {
     std::cerr << message << "\n";
   }

@@ -74,6 +74,11 @@ std::string JsonText(const OrderedJson& j) {
   return out;
 }
 
+std::string ErrorLine(const std::string& code, const std::string& message) {
+  return OrderedJson{{"error", code}, {"message", message}}.dump(
+      -1, ' ', false, OrderedJson::error_handler_t::replace);
+}
+
 OrderedJson ValueJson(const PropertyValue& value) {
   if (const auto* i = std::get_if<uint64_t>(&value)) return *i;
   if (const auto* d = std::get_if<double>(&value)) return *d;

@@ -15,6 +15,10 @@ using OrderedJson = nlohmann::ordered_json;
 // shortest text that reads back to the same value (3.8, 6000000), as text output
 // writes it, so that what a file stores and what a person reads agree.
 std::string JsonText(const OrderedJson& j);
+// The one-line object a failure is under --json, {"error": code, "message": ...}.
+// Bytes of the message that are not UTF-8 (a key, a file name) are replaced, as in
+// saved presets, so that the object is always written.
+std::string ErrorLine(const std::string& code, const std::string& message);
 
 OrderedJson ValueJson(const PropertyValue& value);
 // {"id", "parent", "key", "name", "description", "class", "value", "choices", "min",

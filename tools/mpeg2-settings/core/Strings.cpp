@@ -19,6 +19,14 @@ std::map<std::string, std::string, std::less<>>& ToolTranslations() {
   return table;
 }
 
+// A key that many edits away from every key is a typo of none of them.
+constexpr size_t kFarthestNearKey = 64;
+// Unknown keys warned about one by one; the others are counted in one line, so that a
+// file of another program's keys gives a few lines rather than thousands.
+constexpr size_t kUnknownKeysNamed = 5;
+// How much of a key a warning quotes.
+constexpr size_t kKeyShown = 64;
+
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
     s.remove_suffix(1);
@@ -72,9 +80,11 @@ std::vector<TranslatableText> TranslatableTexts() {
 
 std::string_view NearestKey(std::string_view key, const std::vector<TranslatableText>& candidates) {
   std::string_view best;
-  size_t bestDistance = SIZE_MAX;
+  // Each candidate only needs to beat the best so far, so most are given up after a
+  // few rows, and one far longer than every key at once.
+  size_t bestDistance = kFarthestNearKey + 1;
   for (const auto& c : candidates) {
-    const size_t d = EditDistance(key, c.key);
+    const size_t d = EditDistance(key, c.key, bestDistance - 1);
     if (d < bestDistance) {
       bestDistance = d;
       best = c.key;
@@ -85,7 +95,8 @@ std::string_view NearestKey(std::string_view key, const std::vector<Translatable
 
 std::string WarningText(const Warning& warning, bool json) {
   if (json) {
-    return nlohmann::ordered_json{{"warning", warning.code}, {"message", warning.message}}.dump();
+    return nlohmann::ordered_json{{"warning", warning.code}, {"message", warning.message}}.dump(
+        -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   }
   return Tr(text::kWarning) + ": " + warning.message;
 }
@@ -94,9 +105,12 @@ std::vector<Warning> LoadToolStrings(const std::string& path, std::string_view t
   std::vector<Warning> warnings;
   if (path.empty()) return warnings;
   const auto known = TranslatableTexts();
+  std::set<std::string_view> knownKeys;
+  for (const auto& t : known) knownKeys.insert(t.key);
   std::set<std::string_view> toolKeys;
   for (const char* t : text::kAll) toolKeys.insert(KeyOf(t));
   size_t lineNumber = 0;
+  size_t unknown = 0;
   while (!table.empty()) {
     const size_t end = table.find('\n');
     std::string_view line = table.substr(0, end);
@@ -111,14 +125,18 @@ std::vector<Warning> LoadToolStrings(const std::string& path, std::string_view t
       ToolTranslations()[std::string(key)] = std::string(line.substr(eq + 1));
       continue;
     }
-    const bool exists = std::any_of(known.begin(), known.end(),
-                                    [&](const TranslatableText& t) { return t.key == key; });
-    if (!exists) {
-      warnings.push_back({"unknown-string-key", path + ": line " + std::to_string(lineNumber) +
-                                                    ": no text has key " + std::string(key) +
-                                                    "; the nearest is " +
-                                                    std::string(NearestKey(key, known))});
-    }
+    if (knownKeys.count(key) != 0 || ++unknown > kUnknownKeysNamed) continue;
+    const std::string_view nearest = NearestKey(key, known);
+    warnings.push_back(
+        {"unknown-string-key", path + ": line " + std::to_string(lineNumber) +
+                                   ": no text has key " + Abridged(key, kKeyShown) +
+                                   (nearest.empty() ? std::string("; none is near it")
+                                                    : "; the nearest is " + std::string(nearest))});
+  }
+  if (unknown > kUnknownKeysNamed) {
+    warnings.push_back({"unknown-string-key",
+                        path + ": " + std::to_string(unknown - kUnknownKeysNamed) +
+                            " more keys that no text has (strings template lists them all)"});
   }
   return warnings;
 }
