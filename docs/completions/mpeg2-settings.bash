@@ -2,7 +2,7 @@
 _mpeg2_settings() {
   local cur="${COMP_WORDS[COMP_CWORD]}" prev="${COMP_WORDS[COMP_CWORD-1]}"
   local commands='show record set preview save describe diff targets validate export join ffmpeg-args verify panel help completion man strings'
-  local globals='--module --client-name --strings --preset --target --set --json --strict --verbose --quiet --check-leaks --help --version'
+  local globals='--module --client-name --strings --preset --target --set --in-order --json --strict --verbose --quiet --check-leaks --help --version'
   case "$prev" in
     --input|--module|--out|--preset|--strings)
       COMPREPLY=($(compgen -f -- "$cur")); return ;;

@@ -2,7 +2,7 @@
 complete -c mpeg2-settings -f
 complete -c mpeg2-settings -n __fish_use_subcommand -a show -d 'the property tree with values, choices and ranges (the default command)'
 complete -c mpeg2-settings -n __fish_use_subcommand -a record -d 'every named field of the settings record'
-complete -c mpeg2-settings -n __fish_use_subcommand -a set -d 'apply edits in order and print what each changed'
+complete -c mpeg2-settings -n __fish_use_subcommand -a set -d 'apply edits and print what each changed'
 complete -c mpeg2-settings -n __fish_use_subcommand -a preview -d 'what one edit would change, without applying it'
 complete -c mpeg2-settings -n __fish_use_subcommand -a save -d 'write every property as a preset file (- for standard output)'
 complete -c mpeg2-settings -n __fish_use_subcommand -a describe -d 'everything about one property: value, default, range, unit, when it applies and why'
@@ -23,7 +23,8 @@ complete -c mpeg2-settings -l client-name -x -d 'the host client name the plug-i
 complete -c mpeg2-settings -l strings -r -F -d 'a translation table of KEY=TEXT lines in UTF-8 for the plug-in\'s texts and the tool\'s own (see strings template); blank lines, lines starting with # and a byte-order mark at the start are skipped; a key that exists nowhere is warned about, naming the nearest one; a text that is not translated stays English; a file larger than 4 MiB is refused'
 complete -c mpeg2-settings -l preset -r -F -d 'import a preset file before edits and the command'
 complete -c mpeg2-settings -l target -x -a '(mpeg2-settings targets 2>/dev/null | string split -f1 \' \')' -d 'import a named delivery target (see targets) like a preset, before edits and the command'
-complete -c mpeg2-settings -l set -x -a 'kPropQuality= kPropTVStandard= kPropFrameWidth= kPropFrameHeight= kPropFrameRate= kPropDisplayFormat= kPropPulldown= kPropFieldOrder= kPropPixelAspectRatio= kPropProfile= kPropLevel= kPropBitrateEncoding= kPropBitrate= kPropMinBitrate= kPropTargetBitrate= kPropMaxBitrate= kPropMFrames= kPropNFrames= kPropClosedGOPEvery= kPropAutoGOPPlacement= kPropMQuant= kPropVBVBufferSize= kPropNoiseControl= kPropWriteSDE= kPropVideoFormat= kPropDisplayHorizontal= kPropDisplayVertical= kPropColorPrimaries= kPropTransferCharacteristics= kPropMatrixCoefficients= kPropForceVBVDelay= kPropIntraDCPrecision= kPropWriteSeqEndCode= kPropEmbedSVCDUserBlocks= kPropIgnoreFrameInterval= kPropMinFramePercent= kPropPadFramePercent=' -d 'a user edit, applied in the order given (repeatable)'
+complete -c mpeg2-settings -l set -x -a 'kPropQuality= kPropTVStandard= kPropFrameWidth= kPropFrameHeight= kPropFrameRate= kPropDisplayFormat= kPropPulldown= kPropFieldOrder= kPropPixelAspectRatio= kPropProfile= kPropLevel= kPropBitrateEncoding= kPropBitrate= kPropMinBitrate= kPropTargetBitrate= kPropMaxBitrate= kPropMFrames= kPropNFrames= kPropClosedGOPEvery= kPropAutoGOPPlacement= kPropMQuant= kPropVBVBufferSize= kPropNoiseControl= kPropWriteSDE= kPropVideoFormat= kPropDisplayHorizontal= kPropDisplayVertical= kPropColorPrimaries= kPropTransferCharacteristics= kPropMatrixCoefficients= kPropForceVBVDelay= kPropIntraDCPrecision= kPropWriteSeqEndCode= kPropEmbedSVCDUserBlocks= kPropIgnoreFrameInterval= kPropMinFramePercent= kPropPadFramePercent=' -d 'a user edit (repeatable); the edits are applied in the order in which the properties depend on each other, and in the order given among the others'
+complete -c mpeg2-settings -l in-order -d 'apply the edits exactly in the order given, not by dependency'
 complete -c mpeg2-settings -l json -d 'output for scripts'
 complete -c mpeg2-settings -l strict -d 'an edit that has no effect is an error (exit 2), not a warning'
 complete -c mpeg2-settings -l verbose -d 'show descriptions'

@@ -329,7 +329,8 @@ TEST_F(ToolModelTest, AnEditWithoutEffectIsWarnedOrRefusedUnderStrict) {
   const json error = json::parse(jsonStrict.err);
   EXPECT_EQ(error["error"], "no-effect");
 
-  const ToolRun set = Run({"--json", "set", "Bitrate=4", "Bitrate Encoding=CBR", "Bitrate=4"});
+  const ToolRun set =
+      Run({"--json", "--in-order", "set", "Bitrate=4", "Bitrate Encoding=CBR", "Bitrate=4"});
   ASSERT_EQ(set.exitCode, 0) << set.err;
   const json edits = json::parse(set.out)["edits"];
   EXPECT_EQ(edits[0]["warning"], warning);

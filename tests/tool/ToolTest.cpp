@@ -269,6 +269,52 @@ TEST_F(ToolTest, SetSequenceProducesTheRecordFields) {
   EXPECT_EQ(f["writeSDE"], 1);
 }
 
+// The properties an edit names first, so "set" prints them in the order applied.
+std::vector<std::string> EditedNames(const std::string& setOutput) {
+  std::vector<std::string> names;
+  std::istringstream lines(setOutput);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line[0] != ' ') names.push_back(line.substr(0, line.find(" [")));
+  }
+  return names;
+}
+
+TEST_F(ToolTest, EditsApplyInDependencyOrderAndOtherwiseAsGiven) {
+  // A frame height that only PAL allows, given before the switch to PAL.
+  for (const auto& edits : std::vector<std::vector<std::string>>{
+           {"Frame Height=576", "TV Standard=PAL"}, {"TV Standard=PAL", "Frame Height=576"}}) {
+    EXPECT_EQ(Fields({edits[0], edits[1]})["verticalSize"], 576) << edits[0];
+  }
+  const ToolRun asGiven =
+      Run({"--in-order", "--set", "Frame Height=576", "--set", "TV Standard=PAL", "record"});
+  EXPECT_EQ(asGiven.exitCode, 2);
+  EXPECT_EQ(asGiven.err,
+            "property 2 (Frame Height [pixels]): value 576 is out of range 16 to 480 pixels\n");
+
+  const struct {
+    std::vector<std::string> edits;
+    std::vector<std::string> applied;
+  } cases[] = {
+      {{"Frame Height=576", "Profile=High", "TV Standard=PAL", "Level=High"},
+       {"Profile", "TV Standard", "Level", "Frame Height"}},
+      {{"Maximum Bitrate=9", "Bitrate Encoding=VBR, 2 Pass"},
+       {"Bitrate Encoding", "Maximum Bitrate"}},
+      // Properties that do not depend on each other, or refresh each other, keep the
+      // order given.
+      {{"Write SDE=No", "Quality=2"}, {"Write SDE", "Quality"}},
+      {{"Quality=2", "Write SDE=No"}, {"Quality", "Write SDE"}},
+      {{"Target Bitrate=5", "Maximum Bitrate=7"}, {"Target Bitrate", "Maximum Bitrate"}},
+      {{"Maximum Bitrate=7", "Target Bitrate=5"}, {"Maximum Bitrate", "Target Bitrate"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"set"};
+    args.insert(args.end(), c.edits.begin(), c.edits.end());
+    const ToolRun run = Run(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(EditedNames(run.out), c.applied) << c.edits[0];
+  }
+}
+
 TEST_F(ToolTest, SetReportsWhatEachEditMoved) {
   const json set = RunJson({"set", "TV Standard=PAL", "Frame Width=704"});
   ASSERT_EQ(set["edits"].size(), 2u);

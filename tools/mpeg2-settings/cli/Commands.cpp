@@ -106,8 +106,9 @@ void RunRecord(Session& s, const CommandArgs& args) {
 
 void RunSet(Session& s, const CommandArgs& args) {
   auto edits = OrderedJson::array();
-  for (const auto& operand : args.operands) {
-    const Edit edit = ParseEdit(operand, "set");
+  std::vector<Edit> typed;
+  for (const auto& operand : args.operands) typed.push_back(ParseEdit(operand, "set"));
+  for (const Edit& edit : OrderedEdits(s.host, typed, s.inOrder)) {
     const SettingsBefore before = CaptureSettings(s.host);
     const EditResult done = ApplyEdit(s.host, edit);
     if (!done.note.empty()) PrintWarning(std::cerr, s.json, {"read-as", done.note});
@@ -595,8 +596,9 @@ constexpr CommandRow kCommands[] = {
      .operands = "KEY=VALUE...",
      .minOperands = 1,
      .maxOperands = SIZE_MAX,
-     .summary = "apply edits in order and print what each changed",
-     .details = "Applies the edits in order, like --set, and after each one prints what it "
+     .summary = "apply edits and print what each changed",
+     .details = "Applies the edits in the order --set does (by dependency, or as given with "
+                "--in-order), and after each one prints what it "
                 "changed: every property whose value, choices, range or applicability moved, "
                 "before and after, and the record fields that moved.",
      .operandWords = "@edits",

@@ -20,8 +20,9 @@ struct Session {
   std::ostream& out;
   bool json = false;
   bool verbose = false;
-  bool strict = false;  // an edit without effect is an error
-  bool quiet = false;   // no progress line
+  bool strict = false;   // an edit without effect is an error
+  bool quiet = false;    // no progress line
+  bool inOrder = false;  // edits in the order given, not by dependency
 };
 
 // What a command that runs without a session gets: validate loads the plug-in

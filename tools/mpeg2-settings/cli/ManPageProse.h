@@ -30,8 +30,13 @@ Then, in this order, it imports the preset given with
 .BR \-\-preset ,
 applies every
 .B \-\-set
-in the order given as a user edit (through the notifying setter of the property in
+as a user edit (through the notifying setter of the property in
 the plug-in's vault, so the plug-in's rules run), and runs the command.
+The edits go in the order in which the properties depend on each other, and in the
+order given among the others (see
+.BR \-\-set ;
+.B \-\-in\-order
+keeps the order given).
 .PP
 Everything the plug-in publishes is printed so that a person can read it like a
 host's settings panel, or, with

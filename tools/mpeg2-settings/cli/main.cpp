@@ -47,6 +47,7 @@ struct Invocation {
   bool verbose = false;
   bool checkLeaks = false;
   bool quiet = false;
+  bool inOrder = false;
   bool help = false;
   bool version = false;
   const CommandRow* command = nullptr;
@@ -80,8 +81,19 @@ const GlobalOption kGlobalOptions[] = {
       "import a named delivery target (see targets) like a preset, before edits and the command",
       "@targets"},
      [](Invocation& inv, const std::string& v) { inv.targetName = v; }},
-    {{"--set", "KEY=VALUE", "a user edit, applied in the order given (repeatable)", "@edits"},
+    {{"--set", "KEY=VALUE",
+      "a user edit (repeatable); the edits are applied in the order in which the properties "
+      "depend on each other, and in the order given among the others",
+      "@edits",
+      "A property comes before every property its edit refreshes, directly or through others "
+      "(describe lists them): TV Standard, Profile, Level, Bitrate Encoding and Frame Rate "
+      "before the sizes, rates and buffers they limit, so that --set \"Frame Height=576\" "
+      "--set \"TV Standard=PAL\" works as the other order does. Edits of properties that do "
+      "not depend on each other, or that refresh each other, keep the order given; "
+      "--in-order keeps the order given for all."},
      [](Invocation& inv, const std::string& v) { inv.edits.push_back(v); }},
+    {{"--in-order", "", "apply the edits exactly in the order given, not by dependency"},
+     [](Invocation& inv, const std::string&) { inv.inOrder = true; }},
     {{"--json", "", "output for scripts"},
      [](Invocation& inv, const std::string&) { inv.json = true; }},
     {{"--strict", "", "an edit that has no effect is an error (exit 2), not a warning", "",
@@ -281,14 +293,16 @@ int Run(int argc, char** argv) {
       AsFileError([&] { host.ImportPreset(presetPath, preset); });
       PrintWarnings(std::cerr, inv.json, CheckPresetKept(host, presetPath, preset, inv.strict));
     }
-    for (const auto& e : inv.edits) {
-      const EditResult done = ApplyEdit(host, ParseEdit(e, "--set"));
+    std::vector<Edit> edits;
+    for (const auto& e : inv.edits) edits.push_back(ParseEdit(e, "--set"));
+    for (const Edit& e : OrderedEdits(host, edits, inv.inOrder)) {
+      const EditResult done = ApplyEdit(host, e);
       if (!done.note.empty()) PrintWarning(std::cerr, inv.json, {"read-as", done.note});
       if (const auto warning = CheckEffect(host, done, inv.strict)) {
         PrintNoEffect(std::cerr, inv.json, *warning);
       }
     }
-    Session session{host, std::cout, inv.json, inv.verbose, inv.strict, inv.quiet};
+    Session session{host, std::cout, inv.json, inv.verbose, inv.strict, inv.quiet, inv.inOrder};
     inv.command->run(session, inv.args);
   }
   std::cout.flush();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Model.h"
 #include "Text.h"
 #include "ToolError.h"
 #include "ostrahost/Ref.h"
@@ -14,6 +15,16 @@ Quorvel::IVProperty* FindOwnProperty(PluginHost& host, uint32_t id) {
     throw PluginFailure("property " + std::to_string(id) + " vanished from the plug-in's vault");
   }
   return p;
+}
+
+std::vector<Edit> OrderedEdits(PluginHost& host, std::vector<Edit> edits, bool inOrder) {
+  if (inOrder || edits.size() < 2) return edits;
+  const auto props = host.Properties();
+  std::vector<uint32_t> ids;
+  for (const auto& e : edits) ids.push_back(ResolveKey(e.key, props, host.EnglishNames()));
+  std::vector<Edit> ordered;
+  for (size_t i : EditOrder(ids)) ordered.push_back(std::move(edits[i]));
+  return ordered;
 }
 
 EditResult ApplyEdit(PluginHost& host, const Edit& edit) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "PluginHost.h"
 #include "Values.h"
@@ -20,6 +21,10 @@ struct EditResult {
 // Throws an input error for an unknown key or a value the property does not accept,
 // and a plug-in failure when the setter returns a failure code.
 EditResult ApplyEdit(PluginHost& host, const Edit& edit);
+
+// The edits of one command in the order they are applied: by dependency (see
+// EditOrder), or as given with `inOrder`. Throws for a key that names no property.
+std::vector<Edit> OrderedEdits(PluginHost& host, std::vector<Edit> edits, bool inOrder);
 
 // The plug-in's own property `id`, one reference for the caller; a plug-in failure
 // when the vault no longer has it.

@@ -146,6 +146,48 @@ std::vector<uint32_t> DependsOn(uint32_t id) {
   return ids;
 }
 
+namespace {
+
+// Every property an edit of `from` refreshes, directly or through others.
+std::vector<uint32_t> Reached(uint32_t from) {
+  std::vector<uint32_t> reached;
+  std::vector<uint32_t> pending{from};
+  while (!pending.empty()) {
+    const uint32_t id = pending.back();
+    pending.pop_back();
+    for (uint32_t next : mpeg2codec::RefreshesOf(id)) {
+      if (std::find(reached.begin(), reached.end(), next) != reached.end()) continue;
+      reached.push_back(next);
+      pending.push_back(next);
+    }
+  }
+  return reached;
+}
+
+}  // namespace
+
+std::vector<size_t> EditOrder(const std::vector<uint32_t>& ids) {
+  std::vector<std::vector<uint32_t>> reached;
+  for (uint32_t id : ids) reached.push_back(Reached(id));
+  const auto reaches = [&](size_t a, size_t b) {
+    return std::find(reached[a].begin(), reached[a].end(), ids[b]) != reached[a].end();
+  };
+  // Only one way round: two that refresh each other keep the given order.
+  const auto before = [&](size_t a, size_t b) { return reaches(a, b) && !reaches(b, a); };
+  std::vector<size_t> left(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) left[i] = i;
+  std::vector<size_t> order;
+  while (!left.empty()) {
+    // "before" is a strict partial order, so some edit always has none left before it.
+    const auto next = std::find_if(left.begin(), left.end(), [&](size_t i) {
+      return std::none_of(left.begin(), left.end(), [&](size_t j) { return before(j, i); });
+    });
+    order.push_back(*next);
+    left.erase(next);
+  }
+  return order;
+}
+
 OrderedJson DescribedJson(const PropertySnapshot& p, const std::vector<PropertySnapshot>& all,
                           const std::vector<PropertySnapshot>& fresh) {
   OrderedJson j = PropertyJson(p);

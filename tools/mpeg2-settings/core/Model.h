@@ -42,6 +42,12 @@ std::optional<std::string> WhyNotNow(const PropertySnapshot& p,
 std::vector<uint32_t> Refreshes(uint32_t id);
 std::vector<uint32_t> DependsOn(uint32_t id);
 
+// The order in which to apply edits of `ids` (positions into it): a property before
+// every property its edit refreshes, directly or through others, so that TV Standard,
+// Profile, Level and Bitrate Encoding come before what they limit; the given order
+// among the rest, and among properties that refresh each other.
+std::vector<size_t> EditOrder(const std::vector<uint32_t>& ids);
+
 // PropertyJson with what a script needs besides: applies, reason, default, unit,
 // type, depends and refreshes. `fresh` is the session's first setup.
 OrderedJson DescribedJson(const PropertySnapshot& p, const std::vector<PropertySnapshot>& all,
