@@ -434,6 +434,68 @@ CheckLine BufferModel(const StreamValues& v, const std::vector<PictureFacts>& pi
   return Broken(kName, what + " pictures, first " + first + " (" + how + ")");
 }
 
+// Whether the stream holds together: every picture decodes, its slices cover every
+// macroblock row, it opens where a decoder can start, and nothing follows its last
+// picture that is not a stream. Facts not read from a file know none of it.
+std::vector<CheckLine> IntegrityLines(const StreamFacts& f,
+                                      const std::vector<PictureFacts>& pictures) {
+  std::vector<CheckLine> lines;
+  const StreamIntegrity& in = f.integrity;
+  if (!in.read) return lines;
+  const std::string count = std::to_string(pictures.size()) + " pictures";
+  if (!in.decoded) {
+    lines.push_back(Unchecked("pictures decode", "libavcodec has no MPEG-2 decoder"));
+  } else if (in.decodeErrors > 0) {
+    lines.push_back(Broken("pictures decode", std::to_string(in.decodeErrors) + " errors in " +
+                                                  count + ", first in " + in.firstDecodeError));
+  } else {
+    lines.push_back(Ok("pictures decode", count + " without an error"));
+  }
+  if (!in.missingRows.empty()) {
+    lines.push_back(Broken("slices", in.missingRows));
+  } else {
+    lines.push_back(Ok("slices", "every macroblock row of every picture"));
+  }
+
+  // A decoder starts at an I picture, and the B pictures shown before it need the
+  // GOP before, unless the GOP says it needs none (closed) or that they are lost
+  // (broken_link).
+  const std::vector<int64_t>& closed = f.Values("Group of Pictures Header", "closed_gop");
+  const std::vector<int64_t>& broken = f.Values("Group of Pictures Header", "broken_link");
+  if (pictures.empty()) {
+    lines.push_back(Broken("stream start", "no picture"));
+  } else if (pictures.front().type != 'I') {
+    lines.push_back(Broken("stream start", std::string("opens with a ") + pictures.front().type +
+                                               " picture: a decoder cannot start before an I "
+                                               "picture"));
+  } else {
+    const bool marked =
+        (!closed.empty() && closed.front() != 0) || (!broken.empty() && broken.front() != 0);
+    const auto leading =
+        std::count_if(pictures.begin(), pictures.end(), [&](const PictureFacts& p) {
+          return p.gop == pictures.front().gop &&
+                 p.temporalReference < pictures.front().temporalReference;
+        });
+    if (leading > 0 && !marked) {
+      lines.push_back(Broken("stream start", std::to_string(leading) +
+                                                 " pictures shown before the first I picture need "
+                                                 "a GOP before it; the first GOP is neither closed "
+                                                 "nor marked broken"));
+    } else {
+      lines.push_back(Ok("stream start", closed.empty() ? "I picture"
+                                         : marked       ? "I picture in a closed GOP"
+                                                        : "I picture first in its GOP"));
+    }
+  }
+  if (!in.brokenOff.empty()) {
+    lines.push_back(Broken("stream end", in.brokenOff));
+  } else {
+    lines.push_back(Ok("stream end", "nothing after picture " + std::to_string(pictures.size()) +
+                                         " but the stream's own codes"));
+  }
+  return lines;
+}
+
 }  // namespace
 
 std::string Grouped(int64_t value) {
@@ -490,6 +552,9 @@ std::vector<CheckLine> CheckConformance(const StreamFacts& facts, std::string* d
   if (indications.empty()) {
     if (declared != nullptr) *declared = "no profile and level";
     lines.push_back(Broken("profile and level", "no sequence extension: not an MPEG-2 stream"));
+    for (CheckLine& line : IntegrityLines(facts, PicturesOf(facts))) {
+      lines.push_back(std::move(line));
+    }
     return lines;
   }
   for (int64_t pli : indications) {
@@ -534,6 +599,7 @@ std::vector<CheckLine> CheckConformance(const StreamFacts& facts, std::string* d
     }
   }
   lines.push_back(BufferModel(v, pictures));
+  for (CheckLine& line : IntegrityLines(facts, pictures)) lines.push_back(std::move(line));
   return lines;
 }
 

@@ -17,6 +17,7 @@
 #include "EncoderOptions.h"
 #include "FieldMap.h"
 #include "Input.h"
+#include "Reader.h"
 #include "Segments.h"
 #include "mpeg2export/Export.h"
 
@@ -350,8 +351,12 @@ struct Job {
     // The decoder chooses its own threads; the filters get the encoder's, as the
     // ffmpeg program gives its filters the output's -threads. Slice threads over a
     // one-thread encode cost more in hand-overs than they save.
-    return OpenInput(input, o, count, o.threads, withAudio, error, range.first);
+    std::unique_ptr<FrameSource> source =
+        OpenInput(input, o, count, o.threads, withAudio, error, range.first);
+    unreadableInput = source == nullptr;
+    return source;
   }
+  mutable bool unreadableInput = false;  // the input could not be opened as footage
 };
 
 // The first pass over the job's pictures when there are two, then the encoder of the
@@ -711,6 +716,12 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
   why.clear();
   if (CheckOutputName(request.outputPath, &why) != kExportDone) return kExportBadRequest;
   const char* muxer = MuxerFor(request.outputPath);
+  if (!request.inputPath.empty()) {
+    if (const std::string problem = InputFileProblem(request.inputPath); !problem.empty()) {
+      why = request.inputPath + ": " + problem;
+      return kExportBadInput;
+    }
+  }
 
   PrintCarriage(record, log);
   EncoderOptions options = EncoderOptionsFor(record);
@@ -772,7 +783,7 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
   int64_t bytes = 0;
   if (!WriteStream(job, &encoded, &bytes, &why)) {
     if (!given) std::remove(request.outputPath.c_str());
-    return kExportFailed;
+    return job.unreadableInput ? kExportBadInput : kExportFailed;
   }
   if (result != nullptr) {
     result->frames = encoded;

@@ -130,6 +130,12 @@ bool Progressive(const R& r) { return r.progressiveSequence != 0; }
 // libavcodec codes progressive frames only as a progressive sequence, so the
 // record's progressive frames (its field order) decide how the stream is coded.
 bool CodedProgressive(const R& r) { return Progressive(r) || r.progressiveFrame != 0; }
+// An interlaced sequence counts its frame's macroblock rows in pairs (736 coded lines
+// for 720); progressive frames coded as a progressive sequence have them one by one,
+// and can be marked interlaced only where the two counts agree.
+bool RowsAgree(const R& r) { return (r.verticalSize + 31) / 32 * 2 == (r.verticalSize + 15) / 16; }
+// Progressive frames the header pass marks as an interlaced sequence.
+bool MarkedInterlaced(const R& r) { return CodedProgressive(r) && !Progressive(r) && RowsAgree(r); }
 
 // Pulldown shows film frames at the video rate: the sequence header states the
 // rate the fields are shown at, and the flags of each picture spread four film
@@ -138,8 +144,7 @@ bool FilmRate(int32_t code) {
   return code == mpeg2::kFrameRate23976 || code == mpeg2::kFrameRate24;
 }
 bool PulldownCarried(const R& r) {
-  return r.pulldown != mpeg2::kPulldownNone && FilmRate(r.frameRateCode) && !Progressive(r) &&
-         r.progressiveFrame != 0;
+  return r.pulldown != mpeg2::kPulldownNone && FilmRate(r.frameRateCode) && MarkedInterlaced(r);
 }
 int32_t StreamRateCode(const R& r) {
   if (!PulldownCarried(r)) return r.frameRateCode;
@@ -421,12 +426,19 @@ constexpr FieldRow kFieldMap[] = {
      },
      LaterGOPs},
     {"progressiveSequence", "+ildct+ilme, or progressive_sequence 0 over progressive frames",
-     [](const R&) { return Carried(); },
+     [](const R& r) {
+       if (!CodedProgressive(r) || Progressive(r) || RowsAgree(r)) return Carried();
+       return CannotCarry("an interlaced sequence of " + Num(r.verticalSize) + " lines has " +
+                          Num((r.verticalSize + 31) / 32 * 2) +
+                          " macroblock rows; libavcodec codes progressive frames as a "
+                          "progressive sequence of " +
+                          Num((r.verticalSize + 15) / 16));
+     },
      [](const R& r, EncoderOptions& o) {
        o.interlaced = !CodedProgressive(r);
        // libavcodec codes progressive frames only as a progressive sequence; the
        // header pass marks it interlaced and writes each picture's field flags.
-       o.headers.interlacedSequence = CodedProgressive(r) && !Progressive(r);
+       o.headers.interlacedSequence = MarkedInterlaced(r);
        o.headers.topFieldFirst = r.topFieldFirst != 0;
      },
      [](const R& r, const F&) -> Expectation {
@@ -447,6 +459,7 @@ constexpr FieldRow kFieldMap[] = {
     {"topFieldFirst", "top_field_first of each picture",
      [](const R& r) {
        if (Progressive(r)) return NotUsed("progressive sequence");
+       if (CodedProgressive(r) && !RowsAgree(r)) return NotUsed("coded as a progressive sequence");
        if (PulldownCarried(r)) return NotUsed("the pulldown cadence sets it per picture");
        return Carried();
      },

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Reader.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
@@ -195,6 +197,10 @@ class Input : public FrameSource {
     options_ = o;
     frames_ = frames;
     skip_ = first;
+    if (const std::string problem = InputFileProblem(file); !problem.empty()) {
+      *error = file + ": " + problem;
+      return false;
+    }
     AVFormatContext* raw = nullptr;
     int rc = avformat_open_input(&raw, ("file:" + file).c_str(), nullptr, nullptr);
     if (rc < 0) {

@@ -459,15 +459,6 @@ TEST_F(ExportTest, MissingFolderIsAnError) {
   EXPECT_NE(error.find("no/such/folder.m2v"), std::string::npos) << error;
 }
 
-TEST_F(ExportTest, VerifyRefusesAFileThatIsNoStream) {
-  const std::string path = PathFor("text.m2v");
-  std::ofstream(path) << "not a video\n";
-  std::ostringstream table;
-  std::string error;
-  EXPECT_EQ(mpeg2export::VerifyStream(PluginRecord(0), path, table, &error), 1);
-  EXPECT_NE(error.find(path), std::string::npos) << error;
-}
-
 // What the encoder cannot do is named before it encodes, never silently dropped.
 struct CarriageCase {
   const char* name;

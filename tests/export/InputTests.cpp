@@ -137,12 +137,14 @@ const InputCase kInputCases[] = {
      [](R& r) {
        HD(r, 1280, 720, mpeg2::kFrameRate50, mpeg2::kLevelHigh, 448);
        Progressive(r);
+       r.progressiveSequence = 1;
      },
      "p50.m2v", 12, "progressive", "yuv420p"},
     {"ProgressiveAt5994", mpeg2::kTVStandardNTSC,
      [](R& r) {
        HD(r, 1280, 720, mpeg2::kFrameRate5994, mpeg2::kLevelHigh, 448);
        Progressive(r);
+       r.progressiveSequence = 1;
      },
      "p5994.m2v", 12, "progressive", "yuv420p"},
     {"Pulldown23At23976", mpeg2::kTVStandardNTSC, [](R& r) { Film(r, mpeg2::kPulldown23); },
@@ -276,18 +278,29 @@ TEST_F(ExportTest, OppositeFieldOrderIsShiftedIntoPlace) {
   }
 }
 
-TEST_F(RealInput, UnreadableInputIsNamed) {
-  const std::string bogus = PathFor("not-a-clip.mkv");
-  { std::ofstream(bogus) << "no media here"; }
-  ExportRequest request;
-  request.outputPath = PathFor("out.m2v");
-  request.inputPath = bogus;
-  std::ostringstream log;
-  std::string error;
-  EXPECT_EQ(mpeg2export::ExportStream(PluginRecord(mpeg2::kTVStandardPAL), request, log, &error),
-            mpeg2export::kExportFailed);
-  EXPECT_NE(error.find(bogus + ": cannot be read"), std::string::npos) << error;
-  EXPECT_FALSE(fs::exists(request.outputPath));
+// An input that is no footage is the user's file at fault, told apart from a
+// failed encode, and leaves no output behind.
+TEST_F(ExportTest, UnreadableInputIsNamed) {
+  const std::string text = PathFor("not-a-clip.mkv");
+  { std::ofstream(text) << "no media here"; }
+  const struct {
+    std::string path;
+    const char* says;
+  } kInputs[] = {{PathFor("nonexistent.mkv"), "cannot be read: No such file or directory"},
+                 {folder_.string(), "is a folder"},
+                 {text, "cannot be read"}};
+  for (const auto& input : kInputs) {
+    SCOPED_TRACE(input.path);
+    ExportRequest request;
+    request.outputPath = PathFor("out.m2v");
+    request.inputPath = input.path;
+    std::ostringstream log;
+    std::string error;
+    EXPECT_EQ(mpeg2export::ExportStream(PluginRecord(mpeg2::kTVStandardPAL), request, log, &error),
+              mpeg2export::kExportBadInput);
+    EXPECT_NE(error.find(input.path + ": " + input.says), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(request.outputPath));
+  }
 }
 
 }  // namespace

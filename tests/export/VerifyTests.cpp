@@ -484,6 +484,9 @@ const DroppedCase kDroppedCases[] = {
        r.framePredDCT423 = r.framePredDCT424 = r.framePredDCT425 = 1;
      },
      12, "pulldown"},
+    // Marked interlaced, 720 progressive lines would need 46 macroblock rows, not 45.
+    {"ProgressiveFramesOf720LinesStayAProgressiveSequence", mpeg2::kTVStandardPAL,
+     ProgressiveFramesAt50, 6, "progressiveSequence"},
 };
 
 class DroppedSetting : public ExportTest, public ::testing::WithParamInterface<DroppedCase> {};

@@ -1152,9 +1152,19 @@ TEST_F(ToolTest, VerifyAndJsonExportReportPerFieldAndLimit) {
   const json error = json::parse(other.err);
   EXPECT_EQ(error["message"].get<std::string>().rfind("verify pal.m2v: ", 0), 0u) << other.err;
 
-  const ToolRun missing = Run({"verify", "absent.m2v"});
-  EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_NE(missing.err.find("absent.m2v"), std::string::npos) << missing.err;
+  // A file that is no stream is the user's: exit 2, bad-file, the file and the cause.
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"--json", "verify", "absent.m2v"},
+        std::vector<std::string>{"--json", "export", "out.m2v", "--input", "absent.m2v"}}) {
+    const ToolRun missing = Run(command);
+    EXPECT_EQ(missing.exitCode, 2) << missing.err;
+    const json failure = json::parse(missing.err);
+    EXPECT_EQ(failure["error"], "bad-file") << missing.err;
+    EXPECT_NE(failure["message"].get<std::string>().find(
+                  "absent.m2v: cannot be read: No such file or directory"),
+              std::string::npos)
+        << missing.err;
+  }
 
   // ffmpeg-args: options for a shell, and a failure that names what they cannot carry.
   const ToolRun args = Run({"--set", "Write Sequence End Code=No", "ffmpeg-args"});

@@ -45,6 +45,7 @@ struct ExportRequest {
 inline constexpr int kExportDone = 0;
 inline constexpr int kExportFailed = 1;      // the encoder or the writing failed
 inline constexpr int kExportBadRequest = 2;  // the name chooses no container
+inline constexpr int kExportBadInput = 3;    // the input file cannot be read as footage
 
 // kExportDone when `outputPath` names a container ExportStream can write, else
 // kExportBadRequest with a one-line message in *error.
@@ -75,11 +76,15 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
 int JoinSegments(const std::vector<std::string>& segmentPaths, const std::string& outputPath,
                  int outputDescriptor, std::string* error, ExportResult* result = nullptr);
 
-// Reads the stream back (ffprobe and the trace_headers bitstream filter) and checks
-// two things apart: that it carries the record (every field a stream can show) and
-// that it conforms to the profile-and-level limits it declares. Prints one line per
-// check, failures first, in 80 columns. Returns 0 only when both hold; 1 otherwise,
-// or when the stream cannot be read, with *error naming what broke.
+// A file that cannot be read, or holds no MPEG video at all (ReadStream, VerifyStream).
+inline constexpr int kStreamUnreadable = 2;
+
+// Reads the stream back in this process (libavformat, libavcodec and a header
+// parser of its own) and checks two things apart: that it carries the record (every
+// field a stream can show) and that it conforms to the profile-and-level limits it
+// declares and decodes whole. Prints one line per check, failures first, in 80
+// columns. Returns 0 only when both hold; 1 otherwise with *error naming what broke;
+// kStreamUnreadable when the file cannot be read as a stream.
 struct VerifyReport;
 // With `report`, also gives the checks themselves (for a JSON report).
 int VerifyStream(const MPEG2VideoSettings& record, const std::string& path, std::ostream& out,
@@ -87,14 +92,34 @@ int VerifyStream(const MPEG2VideoSettings& record, const std::string& path, std:
 
 // ---- What the stream says, for callers that want the raw facts ------------------
 
+// How the stream held together as it was read: pictures whole, decodable, and
+// nothing after them that is not a stream.
+struct StreamIntegrity {
+  bool read = false;     // false: facts not read from a file, nothing of this known
+  bool decoded = false;  // every picture went through libavcodec's decoder
+  int decodedFrames = 0;
+  int decodeErrors = 0;
+  std::string firstDecodeError;  // "picture 24: Invalid data found when processing input"
+  std::string missingRows;       // the first picture whose slices leave rows out
+  std::string brokenOff;         // why the reading stopped before the file's end
+};
+
+struct AudioFacts {
+  std::string codec;  // libavcodec's name: "mp2", "ac3", "pcm_dvd"...
+  int sampleRate = 0;
+  int channels = 0;
+  int64_t bitRate = 0;
+};
+
 // A written stream as an independent parser reads it.
 struct StreamFacts {
-  // Every header field trace_headers printed, keyed "Section/field" (for example
+  // Every header field, keyed "Section/field" (for example
   // "Sequence Header/frame_rate_code"), in coded order.
   std::map<std::string, std::vector<int64_t>> headers;
   // Pictures in each GOP, in coded order.
   std::vector<int> picturesPerGOP;
-  // ffprobe's entries for the video stream (width, height, pix_fmt, field_order...).
+  // What a prober says of the video stream (width, height, pix_fmt, field_order,
+  // display_aspect_ratio) and of the file (format_name, libavformat's demuxer).
   std::map<std::string, std::string> stream;
   // Picture types in display order, one letter per picture ("IBBP...").
   std::string pictureTypes;
@@ -104,12 +129,16 @@ struct StreamFacts {
   // GOPs (indices into picturesPerGOP) that start a segment of a parallel export:
   // coded closed by the export whatever the settings say of GOPs.
   std::vector<int> segmentStartGOPs;
+  // Where each picture's start code sits in the video's bytes.
+  std::vector<int64_t> picturePositions;
+  StreamIntegrity integrity;
+  std::vector<AudioFacts> audio;  // a program stream's audio streams
 
   const std::vector<int64_t>& Values(const std::string& section, const std::string& field) const;
   bool HasSection(const std::string& section) const;
 };
 
-// Runs ffprobe and ffmpeg's trace_headers on `path`. Returns 0, or 1 with *error.
+// Reads `path`. Returns 0, or kStreamUnreadable (or 1 when out of memory) with *error.
 int ReadStream(const std::string& path, StreamFacts* facts, std::string* error);
 
 // How one check came out. A check that could not be made is never a pass.

@@ -361,6 +361,7 @@ void RunExport(Session& s, const CommandArgs& args) {
   const int result = exporter.exportStream(settings.record, request, log, &error, &written);
   line.Clear();
   if (result == mpeg2export::kExportBadRequest) throw InputError("export " + error);
+  if (result == mpeg2export::kExportBadInput) throw BadFile("export --input " + error);
   if (result != mpeg2export::kExportDone) {
     throw PluginFailure("export " + request.outputPath + ": " + error);
   }
@@ -438,6 +439,7 @@ void RunVerify(Session& s, const CommandArgs& args) {
   if (s.json && !report.carries.empty()) {
     s.out << JsonText(OrderedJson{{"stream", path}, {"verify", ReportJson(report)}}) << "\n";
   }
+  if (verified == mpeg2export::kStreamUnreadable) throw BadFile("verify " + error);
   if (verified != 0) throw PluginFailure("verify " + error);
 }
 
