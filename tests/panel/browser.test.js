@@ -48,88 +48,347 @@ async function state(p = panel) {
 
 const control = (name) => page.getByLabel(name, { exact: true });
 const row = (id) => page.locator(`#row-${id}`);
+const valueOf = async (id, p = panel) => (await state(p)).properties.find((q) => q.id === id).value;
 
-// Chooses a value in a list and applies the preview that follows.
-async function choose(name, label, how = 'button') {
-  await control(name).selectOption({ label });
-  await page.locator('#preview').waitFor({ state: 'visible' });
-  if (how === 'enter') await page.keyboard.press('Enter');
-  else await page.getByRole('button', { name: 'Apply' }).click();
-  await page.locator('#preview').waitFor({ state: 'hidden' });
+// Chooses a value in a list; it applies at once.
+async function choose(name, label, tab = page) {
+  const before = (await state()).version;
+  await tab.getByLabel(name, { exact: true }).selectOption({ label });
+  await assertEventually(async () => (await state()).version !== before);
+  await shown(tab);
 }
 
-test('switching TV Standard to PAL shows 576 in Frame Height and highlights it', async () => {
-  assert.equal(await control('Frame Height [pixels]').inputValue(), '480');
+// Until the page shows the server's latest state.
+async function shown(tab = page, p = panel) {
+  const { version } = await state(p);
+  await tab.waitForFunction((v) => document.body.dataset.version === String(v), version);
+}
+
+// Types a number and presses Enter, which applies it.
+async function typeNumber(name, text) {
+  await control(name).fill(text);
+  await control(name).press('Enter');
+}
+
+const inViewport = (locator) => locator.evaluate((e) => {
+  const r = e.getBoundingClientRect();
+  return r.top >= 0 && r.bottom <= innerHeight && r.height > 0;
+});
+
+test('choosing PAL applies at once: 576 in Frame Height, marked, listed by TV Standard with Undo', async () => {
+  assert.equal(await control('Frame Height').inputValue(), '480');
   await choose('TV Standard', 'PAL');
-  await assertEventually(async () => (await control('Frame Height [pixels]').inputValue()) === '576');
+  assert.equal(await valueOf(32), 1);
+  assert.equal(await control('Frame Height').inputValue(), '576');
   assert.match(await row(2).getAttribute('class'), /\bmoved\b/);
   assert.match(await row(2).locator('.note').textContent(), /moved/);
+  // The line sits right under the control touched, in view, the edit itself first.
+  const changes = page.locator('#row-32 + #changes');
+  assert.ok(await inViewport(changes));
+  const text = await changes.locator('.what').textContent();
+  assert.match(text, /^changed: TV Standard NTSC → PAL, .*Frame Height 480 → 576/);
+  assert.match(text, /Frame Rate 29\.97 → 25/);
   // The record's fields that the edit moved are marked.
   assert.equal(await page.locator('#record tr.moved[data-field="nFrames"]').count(), 1);
+  await changes.getByRole('button', { name: 'Undo' }).click();
+  await assertEventually(async () => (await control('Frame Height').inputValue()) === '480');
+  assert.equal(await valueOf(32), 0);
 });
 
-test('Bitrate is greyed with its reason under VBR and live after choosing CBR', async () => {
-  const bitrate = page.getByLabel(/^Bitrate( \[Mbps\])?$/);
+test('CBR brings Bitrate back from grey; greying alone is listed but not marked moved', async () => {
+  const bitrate = control('Bitrate');
   assert.equal(await bitrate.isDisabled(), true);
   assert.match(await row(30).getAttribute('class'), /\binactive\b/);
-  // The reason is the tool's, where it gives one.
   const reason = (await state()).properties.find((p) => p.id === 30).reason;
-  assert.equal(await row(30).locator('.reason').textContent(), reason ?? 'does not apply now');
-  assert.ok(await row(30).locator('.reason').isVisible());
-  await choose('Bitrate Encoding', 'CBR', 'enter');
-  await assertEventually(async () => !(await bitrate.isDisabled()));
+  assert.equal(await row(30).locator('.reason').textContent(), reason);
+  // The greyed control takes no focus; its reason does, so Tab reaches why.
+  await control('Maximum Bitrate').focus();
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  const focused = await page.evaluate(() => document.activeElement.id);
+  assert.ok(['reason-30', 'reason-448'].includes(focused) || focused.startsWith('prop-'), focused);
+  await row(30).locator('.reason').focus();
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'reason-30');
+
+  await choose('Bitrate Encoding', 'CBR');
+  assert.equal(await bitrate.isDisabled(), false);
   assert.doesNotMatch(await row(30).getAttribute('class'), /\binactive\b/);
   assert.equal(await row(30).locator('.reason').textContent(), '');
+  assert.match(await page.locator('#changes .what').textContent(), /Minimum Frame Percentage now applies/);
+  assert.doesNotMatch(await row(448).getAttribute('class'), /\bmoved\b/);
 });
 
-test('a preview lists the changes and leaves the record unchanged until Apply', async () => {
-  const start = await state();
-  await control('TV Standard').selectOption({ label: 'PAL' });
-  const preview = page.locator('#preview');
-  await preview.waitFor({ state: 'visible' });
-  const listed = await preview.locator('tbody tr').allTextContents();
-  assert.ok(listed.some((t) => /Frame Height.*480 → 576/.test(t)), listed.join('\n'));
-  assert.equal((await state()).record.bytes, start.record.bytes);
-  assert.equal(await control('Frame Height [pixels]').inputValue(), '480');
+test('a property that never applies shows its value and why, with no control', async () => {
+  assert.equal(await row(92).locator('select, input').count(), 0);
+  assert.equal(await row(92).locator('output').textContent(), 'Drop Frame');
+  assert.match(await row(92).locator('.reason').textContent(), /^never applies/);
+});
 
-  // Escape drops it: the list shows the value the plug-in still has.
-  await page.keyboard.press('Escape');
-  await preview.waitFor({ state: 'hidden' });
-  assert.equal(await control('TV Standard').inputValue(), '0');
-  assert.equal((await state()).record.bytes, start.record.bytes);
-
+test('edits in a row all land: a choice then another, a number then another', async () => {
   await choose('TV Standard', 'PAL');
-  assert.notEqual((await state()).record.bytes, start.record.bytes);
+  await choose('Bitrate Encoding', 'CBR');
+  assert.equal(await control('TV Standard').inputValue(), '1');
+  assert.equal(await valueOf(32), 1);
+  assert.equal(await valueOf(2), 576);
+  await choose('Bitrate Encoding', 'VBR, 1 Pass');
+  await typeNumber('Maximum Bitrate', '9');
+  await typeNumber('Target Bitrate', '7');
+  await assertEventually(async () => (await valueOf(10)) === 7);
+  assert.equal(await valueOf(9), 9);
+  // A number also applies when the field is left.
+  await control('Quality').fill('2.5');
+  await control('Quality').press('Tab');
+  await assertEventually(async () => (await valueOf(5)) === 2.5, 5000, async () => [await page.locator('#status').textContent(), await page.locator('#error-5').textContent(), await control('Quality').inputValue()]);
 });
 
-test('a number field is previewed too, and a switch applies at once', async () => {
-  const quality = control('Quality');
-  await quality.fill('2.5');
-  await quality.press('Enter');
-  await page.locator('#preview').waitFor({ state: 'visible' });
-  assert.notEqual((await state()).properties.find((p) => p.id === 5).value, 2.5);
-  await page.getByRole('button', { name: 'Apply' }).click();
-  await assertEventually(async () => (await state()).properties.find((p) => p.id === 5).value === 2.5);
-
-  await control('Automatic GOP placement').check();
-  await assertEventually(async () => (await state()).properties.find((p) => p.id === 476).value === true);
-  assert.equal(await page.locator('#preview').isVisible(), false);
+test('Ctrl+Z in a field takes back the typing there; with nothing to undo the page says so', async () => {
+  await choose('TV Standard', 'PAL');
+  const field = control('Target Bitrate');
+  await field.fill('7');
+  await field.press('Control+Z');
+  assert.equal(await valueOf(32), 1, 'the edit before was undone');
+  assert.notEqual(await page.locator('#status').textContent(), 'undone');
+  await page.locator('body').press('Control+Z');
+  await assertEventually(async () => (await valueOf(32)) === 0);
+  await assertEventually(async () => (await page.locator('#status').textContent()).startsWith('undone'));
+  await page.locator('body').press('Control+Z');
+  await assertEventually(async () => (await page.locator('#status').textContent()) === 'nothing to undo');
 });
+
+test('a refused value is explained beside its control, marked invalid, and put back', async () => {
+  const cases = [
+    { name: 'Frame Width', id: 1, typed: '9999', shown: '720', why: /9999 .*16 to 720/ },
+    { name: 'Quality', id: 5, typed: '7', shown: '3.8', why: /7 .*1 to 5/ },
+  ];
+  for (const c of cases) {
+    await typeNumber(c.name, c.typed);
+    const error = page.locator(`#error-${c.id}`);
+    await assertEventually(async () => (await error.textContent()) !== '');
+    assert.match(await error.textContent(), c.why);
+    assert.doesNotMatch(await error.textContent(), /^property \d/);
+    assert.equal(await control(c.name).getAttribute('aria-invalid'), 'true');
+    assert.match(await control(c.name).getAttribute('aria-describedby'), new RegExp(`\\berror-${c.id}\\b`));
+    assert.equal(await control(c.name).inputValue(), c.shown);
+    assert.equal(await page.locator('#status').textContent(), '');
+  }
+  // The next accepted edit clears them.
+  await choose('TV Standard', 'PAL');
+  assert.equal(await page.locator('#error-1').textContent(), '');
+  assert.equal(await control('Frame Width').getAttribute('aria-invalid'), null);
+});
+
+test('with the panel gone an edit says so beside the control and shows the plug-in\'s last value', async () => {
+  assert.equal(await panel.stop(), 0);
+  await control('TV Standard').selectOption({ label: 'PAL' });
+  await assertEventually(async () => /does not answer/.test(await page.locator('#error-32').textContent()));
+  assert.equal(await control('TV Standard').inputValue(), '0');
+});
+
+test('the page without its token tells the user which address to open', async () => {
+  const bare = await browser.newPage();
+  await bare.goto(panel.base);
+  assert.match(await bare.locator('#status').textContent(), /address that mpeg2-settings panel printed/);
+  assert.equal(await bare.locator('#properties .row').count(), 0);
+  await bare.close();
+});
+
+test('what would change? lists what applying would move, in view, and applies nothing', async () => {
+  const start = await state();
+  await row(315).getByRole('button', { name: 'What would change?' }).click();
+  const peek = page.locator('#row-315 + #peek');
+  await peek.getByLabel(/If Profile were/).selectOption({ label: 'High' });
+  await assertEventually(async () => (await peek.locator('li').count()) > 3);
+  assert.ok(await inViewport(peek));
+  const peeked = await peek.locator('li').allTextContents();
+  assert.equal(peeked[0], 'Profile Main → High');
+  assert.ok(peeked.includes('Maximum Bitrate up to 20'), peeked.join('\n'));
+  assert.equal((await state()).version, start.version);
+  assert.equal((await state()).record.bytes, start.record.bytes);
+
+  await peek.getByRole('button', { name: 'Apply this choice' }).click();
+  await assertEventually(async () => (await valueOf(315)) === 1);
+  await page.waitForSelector('#changes');
+  assert.equal(await page.locator('#changes .what').textContent(), `changed: ${peeked.join(', ')}`);
+
+  // Deep in a folded group too, the peek opens by its list, in view.
+  await page.getByRole('button', { name: 'Advanced Settings' }).click();
+  await row(417).getByRole('button', { name: 'What would change?' }).click();
+  await page.locator('#peek-choice').selectOption({ label: '9 Bits' });
+  await assertEventually(async () => /Intra DC Precision/.test(await page.locator('#peek li').first().textContent()));
+  assert.ok(await inViewport(page.locator('#row-417 + #peek')));
+  await page.keyboard.press('Escape');
+  assert.equal(await page.locator('#peek').isVisible(), false);
+  assert.equal(await valueOf(417), 2);
+});
+
+// Every choice of every list, from several starting points: the preview answers
+// what the set that follows moves, to the last aspect.
+test('the preview of every choice equals what applying it moves', async () => {
+  const post = async (path, body) => {
+    const res = await fetch(`${panel.base}api/${path}`, { method: 'POST', body: JSON.stringify(body),
+      headers: { 'X-Panel-Token': panel.token, 'Content-Type': 'application/json' } });
+    return { status: res.status, body: await res.json() };
+  };
+  const starts = [[], [['32', 'PAL']], [['315', 'High'], ['316', 'High']], [['86', 'CBR'], ['3', '23.976']]];
+  let compared = 0;
+  for (const edits of starts) {
+    await post('reset', {});
+    for (const [key, value] of edits) assert.equal((await post('set', { key, value })).status, 200);
+    const props = (await state()).properties.filter((p) => (p.class === 'enum' || p.class === 'enumlong') && p.applies);
+    for (const p of props) {
+      for (const choice of p.choices) {
+        const value = p.class === 'enum' ? choice.label : String(choice);
+        const seen = await post('preview', { key: String(p.id), value });
+        const done = await post('set', { key: String(p.id), value });
+        assert.equal(seen.status, done.status, `${p.name} = ${value}`);
+        assert.deepEqual(seen.body, done.body, `${p.name} = ${value} after ${JSON.stringify(edits)}`);
+        if (done.status === 200) await post('undo', {});
+        ++compared;
+      }
+    }
+  }
+  assert.ok(compared > 100);
+});
+
+test('find hides the rest; groups fold, Advanced folded at first', async () => {
+  assert.equal(await row(417).isVisible(), false);
+  assert.equal(await page.getByRole('button', { name: 'Advanced Settings' }).getAttribute('aria-expanded'), 'false');
+  const cases = [
+    { words: 'bitrate', shown: [30, 11, 10, 9, 86] },
+    { words: 'kPropIntraDC', shown: [417] },
+    { words: 'motion estimation', shown: [5] },
+  ];
+  for (const c of cases) {
+    await page.getByLabel('Find').fill(c.words);
+    const visible = await page.locator('#properties .row:visible').evaluateAll((rs) => rs.map((r) => Number(r.dataset.id)));
+    assert.deepEqual(visible.sort(), [...c.shown].sort(), c.words);
+  }
+  await page.getByLabel('Find').fill('no such setting anywhere');
+  assert.ok(await page.locator('#no-match').isVisible());
+  await page.getByLabel('Find').fill('');
+  await page.getByRole('button', { name: 'Basic Video Settings' }).click();
+  assert.equal(await row(32).isVisible(), false);
+  await page.getByRole('link', { name: 'Basic Video Settings' }).click();
+  assert.equal(await row(32).isVisible(), true);
+});
+
+test('reset: one property back to its default, or all of them, each one undo step', async () => {
+  await choose('TV Standard', 'PAL');
+  await choose('Bitrate Encoding', 'CBR');
+  await row(32).getByRole('button', { name: /Reset TV Standard to its default, NTSC/ }).click();
+  await assertEventually(async () => (await valueOf(32)) === 0);
+  assert.equal(await valueOf(86), 0);
+  await choose('TV Standard', 'PAL');
+  const edited = await state();
+  await page.getByRole('button', { name: 'Reset all' }).click();
+  await assertEventually(async () => (await valueOf(86)) === 1);
+  await shown();
+  assert.equal(await valueOf(32), 0);
+  assert.match(await page.locator('#status').textContent(), /every setting back to its default/);
+  await page.locator('header').getByRole('button', { name: 'Undo' }).click();
+  await assertEventually(async () => (await state()).record.bytes === edited.record.bytes);
+});
+
+test('the summary says what the stream will be, and how it stands against the target', async () => {
+  const summary = page.locator('#summary');
+  assert.match(await summary.textContent(), /Main@Main.*720 × 480, 29\.97 fps.*interlaced, upper field first.*4:3 display.*VBR 6 Mbit\/s, max 8.*45\.0 MB\/min/);
+  await choose('TV Standard', 'PAL');
+  assert.match(await summary.textContent(), /720 × 576, 25 fps/);
+  const picker = page.getByLabel('Target', { exact: true });
+  await picker.selectOption({ label: 'DVD-Video, PAL 16:9' });
+  await assertEventually(async () => /DVD-Video, PAL 16:9$/.test(await page.locator('#summary-target').textContent()));
+  assert.match(await summary.textContent(), /16:9 display/);
+  assert.equal(await picker.inputValue(), 'dvd-pal-16x9');
+  await typeNumber('Target Bitrate', '5');
+  await assertEventually(async () => /DVD-Video, PAL 16:9; changed: Target Bitrate$/.test(await page.locator('#summary-target').textContent()));
+  // Always in view, scrolled to the bottom too.
+  await page.locator('#export-title, #record-box').last().scrollIntoViewIfNeeded();
+  assert.ok(await inViewport(summary));
+});
+
+test('a named preset is kept in the browser, survives a reload, and opens', async () => {
+  await choose('TV Standard', 'PAL');
+  await page.getByRole('button', { name: 'Save as…' }).click();
+  await page.getByLabel('Name').fill('My PAL');
+  await page.getByLabel('Description').fill('PAL for the club');
+  await page.getByRole('button', { name: 'Save', exact: true }).click();
+  await assertEventually(async () => /saved the preset “My PAL”/.test(await page.locator('#status').textContent()));
+  await page.locator('#changes').getByRole('button', { name: 'Undo' }).click();
+  await assertEventually(async () => (await valueOf(32)) === 0);
+  await page.reload();
+  await page.waitForSelector('body[data-ready=true]');
+  const mine = page.getByLabel('My presets');
+  assert.deepEqual(await mine.locator('option:not([value=""])').allTextContents(), ['My PAL']);
+  assert.equal(await mine.locator('option[value="My PAL"]').getAttribute('title'), 'PAL for the club');
+  await mine.selectOption('My PAL');
+  await assertEventually(async () => (await valueOf(32)) === 1);
+  await shown();
+  assert.match(await page.locator('#status').textContent(), /opened the preset “My PAL”/);
+  await page.evaluate(() => localStorage.clear());
+});
+
+// Every control, focused as Tab would reach it, is what sits at its own centre: no
+// pinned list, popover or header covers it; and no two rows overlap.
+for (const [width, scheme] of [[800, 'dark'], [1280, 'light']]) {
+  test(`at ${width} px (${scheme}) nothing covers a control, and the pictures' labels stay apart and legible`, async () => {
+    const tab = await browser.newPage({ viewport: { width, height: 900 }, colorScheme: scheme });
+    await tab.goto(panel.url);
+    await tab.waitForSelector('body[data-ready=true]');
+    await tab.getByRole('button', { name: 'Advanced Settings' }).click();
+    const covered = await tab.evaluate(async () => {
+      const bad = [];
+      for (const c of document.querySelectorAll('#properties .row select, #properties .row input')) {
+        c.focus();
+        // A greyed control takes no focus; it is brought into view as its reason is.
+        if (document.activeElement !== c) c.closest('.row').querySelector('.reason').focus();
+        await new Promise(requestAnimationFrame);
+        const r = c.getBoundingClientRect();
+        const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        if (at !== c && !c.contains(at)) bad.push(`${c.id} under ${at?.id || at?.className || at?.tagName}`);
+      }
+      const boxes = [...document.querySelectorAll('#properties .row')].map((e) => e.getBoundingClientRect());
+      for (let i = 1; i < boxes.length; ++i) {
+        if (boxes[i].top < boxes[i - 1].bottom - 1) bad.push(`row ${i} overlaps the row before`);
+      }
+      const labels = [...document.querySelectorAll('#rates text')].map((t) => t.getBoundingClientRect());
+      for (let i = 0; i < labels.length; ++i) {
+        for (let j = i + 1; j < labels.length; ++j) {
+          const a = labels[i], b = labels[j];
+          if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) bad.push(`rate labels ${i} and ${j} overlap`);
+        }
+      }
+      for (const t of document.querySelectorAll('#gop text, #rates text')) {
+        if (t.getBoundingClientRect().height < 11) bad.push(`picture text ${t.textContent} is too small`);
+      }
+      return bad;
+    });
+    assert.deepEqual(covered, []);
+    const [bg, fg] = await tab.evaluate(() => [getComputedStyle(document.body).backgroundColor, getComputedStyle(document.body).color]);
+    const lightness = (c) => c.match(/\d+/g).slice(0, 3).reduce((a, b) => a + Number(b), 0);
+    assert.equal(lightness(bg) < lightness(fg), scheme === 'dark', `${bg} on ${fg}`);
+    if (process.env.PANEL_SCREENSHOT && width === 1280) {
+      await tab.getByLabel('TV Standard', { exact: true }).selectOption({ label: 'PAL' });
+      await tab.waitForSelector('#changes');
+      await tab.evaluate(() => scrollTo(0, 0));
+      await tab.screenshot({ path: process.env.PANEL_SCREENSHOT, animations: 'disabled' });
+    }
+    await tab.close();
+  });
+}
 
 test('undo and redo restore the exact earlier states', async () => {
   const s0 = await state();
   await choose('TV Standard', 'PAL');
-  await assertEventually(async () => (await control('Frame Height [pixels]').inputValue()) === '576');
   await choose('Profile', '4:2:2');
   const s2 = await state();
-
-  await page.getByRole('button', { name: 'Undo' }).click();
-  await page.getByRole('button', { name: 'Undo' }).click();
-  await assertEventually(async () => (await control('Frame Height [pixels]').inputValue()) === '480');
+  const undo = page.locator('header').getByRole('button', { name: 'Undo' });
+  await undo.click();
+  await undo.click();
+  await assertEventually(async () => (await control('Frame Height').inputValue()) === '480');
   let now = await state();
   assert.equal(now.record.bytes, s0.record.bytes);
   assert.deepEqual(now.properties, s0.properties);
-  assert.equal(await page.getByRole('button', { name: 'Undo' }).isDisabled(), true);
+  assert.equal(await undo.isDisabled(), true);
 
   await page.locator('body').press('Control+Shift+Z');
   await page.locator('body').press('Control+Shift+Z');
@@ -150,7 +409,7 @@ test('a preset downloaded and opened in a fresh panel gives the same state', asy
   const folder = await mkdtemp(join(tmpdir(), 'panel-preset-'));
   try {
     const download = page.waitForEvent('download');
-    await page.getByRole('button', { name: 'Save preset' }).click();
+    await page.getByRole('button', { name: 'Download', exact: true }).click();
     const file = join(folder, (await download).suggestedFilename());
     await (await download).saveAs(file);
 
@@ -163,7 +422,7 @@ test('a preset downloaded and opened in a fresh panel gives the same state', asy
       assert.deepEqual((await state(fresh)).properties, saved.properties);
       await assertEventually(async () => (await tab.getByLabel('TV Standard', { exact: true }).inputValue()) === '1');
       // The import is undone like an edit.
-      await tab.getByRole('button', { name: 'Undo' }).click();
+      await tab.locator('header').getByRole('button', { name: 'Undo' }).click();
       await assertEventually(async () => (await state(fresh)).record.bytes !== saved.record.bytes);
       assert.deepEqual(tab.errors, []);
     } finally {
@@ -183,7 +442,7 @@ test('opening a preset names the values the plug-in did not keep', async () => {
     const file = join(folder, 'odd.json');
     await writeFile(file, JSON.stringify(preset));
     await page.locator('#preset-file').setInputFiles(file);
-    await assertEventually(async () => /1 value not kept: TV Standard/.test(await page.locator('#status').textContent()));
+    await assertEventually(async () => /1 value not kept: TV Standard \(/.test(await page.locator('#status').textContent()));
     // The rows follow once the page has read the new state.
     await assertEventually(async () => /not kept: value 2 .*the plug-in gives NTSC/.test(await row(32).locator('.note').textContent()));
     assert.match(await row(32).getAttribute('class'), /\bmoved\b/);
@@ -204,7 +463,7 @@ test('two tabs on one panel see the same settings', async () => {
   const other = await open(panel);
   try {
     await choose('TV Standard', 'PAL');
-    await assertEventually(async () => (await other.getByLabel('Frame Height [pixels]', { exact: true }).inputValue()) === '576');
+    await assertEventually(async () => (await other.getByLabel('Frame Height', { exact: true }).inputValue()) === '576');
     assert.equal(await other.getByLabel('TV Standard', { exact: true }).inputValue(), '1');
   } finally {
     await other.close();
@@ -213,7 +472,7 @@ test('two tabs on one panel see the same settings', async () => {
 
 test('picking a target imports it like --target, undoably', async () => {
   const file = JSON.parse(await readFile(join(targetsFolder, 'dvd-pal-4x3.json'), 'utf8'));
-  const valueOf = (id) => file.properties.find((p) => p.id === id).value;
+  const fileValue = (id) => file.properties.find((p) => p.id === id).value;
   // The picker lists the tool's own targets, by title.
   const listed = JSON.parse(spawnSync(program, ['targets', '--json'], { encoding: 'utf8' }).stdout).targets;
   const picker = page.getByLabel('Target', { exact: true });
@@ -221,25 +480,25 @@ test('picking a target imports it like --target, undoably', async () => {
   const start = await state();
 
   await picker.selectOption({ label: file.name });
-  await assertEventually(async () => (await control('Frame Height [pixels]').inputValue()) === '576');
-  assert.equal(Number(await control('Target Bitrate [Mbps]').inputValue()), valueOf(10));
-  assert.equal(Number(await control('Maximum Bitrate [Mbps]').inputValue()), valueOf(9));
+  await assertEventually(async () => (await control('Frame Height').inputValue()) === '576');
+  assert.equal(Number(await control('Target Bitrate').inputValue()), fileValue(10));
+  assert.equal(Number(await control('Maximum Bitrate').inputValue()), fileValue(9));
   assert.match(await row(2).getAttribute('class'), /\bmoved\b/);
   assert.match(await page.locator('#status').textContent(), new RegExp(file.name));
   const now = await state();
   assert.equal(now.last.target, 'dvd-pal-4x3');
   assert.equal(now.properties.find((p) => p.id === 2).value, 576);
 
-  await page.getByRole('button', { name: 'Undo' }).click();
-  await assertEventually(async () => (await control('Frame Height [pixels]').inputValue()) === '480');
+  await page.locator('header').getByRole('button', { name: 'Undo' }).click();
+  await assertEventually(async () => (await control('Frame Height').inputValue()) === '480');
   assert.equal((await state()).record.bytes, start.record.bytes);
 });
 
-async function assertEventually(check, ms = 5000) {
+async function assertEventually(check, ms = 5000, detail = async () => '') {
   const end = Date.now() + ms;
   for (;;) {
     if (await check()) return;
-    if (Date.now() > end) assert.fail(`not true within ${ms} ms: ${check}`);
+    if (Date.now() > end) assert.fail(`not true within ${ms} ms: ${check} ${JSON.stringify(await detail())}`);
     await new Promise((r) => setTimeout(r, 50));
   }
 }
@@ -248,7 +507,7 @@ const exportBuilt = spawnSync(program, ['--help'], { encoding: 'utf8' }).stdout.
 test('export encodes with progress, gives the verify verdict and offers the stream',
   { skip: !exportBuilt && 'built without the export' }, async () => {
   await choose('TV Standard', 'PAL');
-  await page.getByLabel('Frames', { exact: true }).fill('12');
+  await page.getByLabel('Pictures', { exact: true }).fill('12');
   await page.getByRole('button', { name: 'Encode test pattern' }).click();
   await finishedExport(page, 12);
   const bytes = await downloadedStream(page);
@@ -260,8 +519,8 @@ test('export encodes with progress, gives the verify verdict and offers the stre
 
 // Waits for the verdict; the bar and its count stand at every picture.
 async function finishedExport(tab, frames) {
-  await assertEventually(async () => /verify: /.test(await tab.locator('#export-state').textContent()), 60000);
-  assert.equal(await tab.locator('#export-state').textContent(), 'verify: passed',
+  await assertEventually(async () => /^(Conforms|Does not|The export)/.test(await tab.locator('#export-state').textContent()), 60000);
+  assert.equal(await tab.locator('#export-state').textContent(), 'Conforms to Main profile at Main level and carries every setting.',
     await tab.locator('#export-log').textContent());
   const bar = tab.locator('#export-progress');
   assert.equal(await bar.getAttribute('max'), String(frames));
@@ -290,7 +549,7 @@ test('export of the input named on the panel\'s command line, known by its base 
   const tab = await open(withInput);
   try {
     assert.equal(await tab.locator('#export-input').textContent(), 'Input: clip.mp4');
-    await tab.getByLabel('Frames', { exact: true }).fill('8');
+    await tab.getByLabel('Pictures', { exact: true }).fill('8');
     await tab.getByRole('button', { name: 'Encode clip.mp4' }).click();
     await finishedExport(tab, 8);
     // Nothing the page was told names the folder the clip is in.

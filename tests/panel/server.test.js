@@ -81,8 +81,8 @@ const refused = [
 const routes = [
   ['GET', '/api/state'], ['GET', '/api/version'], ['GET', '/api/preset'], ['GET', '/api/targets'],
   ['GET', '/api/export'], ['GET', '/api/export/stream'], ['POST', '/api/set'],
-  ['POST', '/api/preview'], ['POST', '/api/undo'], ['POST', '/api/redo'], ['POST', '/api/preset'],
-  ['POST', '/api/target'], ['POST', '/api/export'],
+  ['POST', '/api/preview'], ['POST', '/api/reset'], ['POST', '/api/undo'], ['POST', '/api/redo'],
+  ['POST', '/api/preset'], ['POST', '/api/target'], ['POST', '/api/export'],
 ];
 const bodies = {
   '/api/set': pal, '/api/preview': pal, '/api/preset': '{}',

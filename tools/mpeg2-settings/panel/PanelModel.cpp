@@ -10,6 +10,7 @@
 #include "Targets.h"
 #include "ToolError.h"
 #include "Values.h"
+#include "settings/PropertyTable.h"
 
 namespace mpeg2settings::panel {
 
@@ -67,6 +68,11 @@ OrderedJson Model::State() {
   OrderedJson j;
   j["version"] = mVersion;
   j["properties"] = Properties();
+  // A property that never applies is shown as a value, not as a control to try.
+  for (auto& p : j["properties"]) {
+    const mpeg2codec::PropertyDecl* row = mpeg2codec::FindDeclaration(p["id"].get<uint32_t>());
+    p["never"] = row != nullptr && row->appliesWhen.never;
+  }
   j["record"] = RecordJson(mHost.Settings());
   j["canUndo"] = !mUndo.empty();
   j["canRedo"] = !mRedo.empty();
@@ -79,25 +85,28 @@ uint64_t Model::Version() {
   return mVersion;
 }
 
-OrderedJson Model::Set(const std::string& key, const std::string& value) {
-  std::lock_guard lock(mLock);
-  const Saved before = Save();
-  const auto beforeProps = Properties();
-  OrderedJson edit;
+OrderedJson Model::Edit(const std::string& key, const std::string& value, const Saved& before) {
   try {
-    const Edit parsed = ParseEdit(key + "=" + value, "set");
+    const mpeg2settings::Edit parsed = ParseEdit(key + "=" + value, "set");
     const SettingsBefore settings = CaptureSettings(mHost);
     const EditResult done = ApplyEdit(mHost, parsed);
     // The server's log carries what set --json would warn of.
     if (!done.note.empty()) std::cerr << WarningText({"read-as", done.note}, true) << "\n";
     const EditReport report = ReportEdit(mHost, settings, done, false);
     if (report.warning) std::cerr << WarningText({"no-effect", *report.warning}, true) << "\n";
-    edit = EditJson(report);
+    return EditJson(report);
   } catch (...) {
     // A refused edit leaves nothing behind, even if the setter stored part of it.
     if (Save().recordHex != before.recordHex || Save().preset != before.preset) Restore(before);
     throw;
   }
+}
+
+OrderedJson Model::Set(const std::string& key, const std::string& value) {
+  std::lock_guard lock(mLock);
+  const Saved before = Save();
+  const auto beforeProps = Properties();
+  OrderedJson edit = Edit(key, value, before);
   mUndo.push_back(before);
   mRedo.clear();
   // The edit's report names the record fields it moved.
@@ -112,9 +121,16 @@ OrderedJson Model::Set(const std::string& key, const std::string& value) {
 
 OrderedJson Model::Preview(const std::string& key, const std::string& value) {
   std::lock_guard lock(mLock);
-  const PreviewReport report = PreviewEdit(mHost, ParseEdit(key + "=" + value, "preview"));
-  CheckPreview(report);
-  return PreviewJson(report);
+  const Saved before = Save();
+  OrderedJson edit = Edit(key, value, before);
+  Restore(before);
+  return edit;
+}
+
+OrderedJson Model::Reset() {
+  std::lock_guard lock(mLock);
+  const std::string defaults = mpeg2settings::PresetText(mHost.FreshProperties());
+  return ImportEntries("defaults", ParsePreset("defaults", defaults), {{"kind", "reset"}});
 }
 
 EncoderSettings Model::Settings() {

@@ -1,6 +1,7 @@
 // What the panel's page sees and does, built from the core's results: the page gets
-// the same JSON that show, record, set and preview print under --json (Reports.h
-// builds it for both). One lock serializes every call into the plug-in.
+// the same JSON that show, record and set print under --json (Reports.h builds it
+// for both), and a preview gets set's. One lock serializes every call into the
+// plug-in.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +26,13 @@ class Model {
 
   // A user edit (the set command's JSON for it); `key` and `value` as set takes them.
   OrderedJson Set(const std::string& key, const std::string& value);
-  // What the edit would change (the preview command's JSON), the record untouched.
+  // What Set would answer for the edit, found by making it and putting everything
+  // back under the lock, so that no other request sees it and nothing is recorded
+  // for undo. The plug-in's own scratch preview reports refreshed values only, not
+  // the ranges, choices and greying an edit moves, so it cannot say all of this.
   OrderedJson Preview(const std::string& key, const std::string& value);
+  // Every property back to its default, as one change that undo takes back.
+  OrderedJson Reset();
   // The record and pass count the export encodes from.
   EncoderSettings Settings();
   // The current settings as preset text, and a preset's text imported.
@@ -51,6 +57,8 @@ class Model {
   OrderedJson Properties() const;
   OrderedJson RecordFields() const;
   void Changed(OrderedJson last);
+  // The set command's answer for one edit; a refused edit leaves nothing behind.
+  OrderedJson Edit(const std::string& key, const std::string& value, const Saved& before);
   OrderedJson ImportEntries(const std::string& path, const std::vector<PresetEntry>& entries,
                             OrderedJson last);
 

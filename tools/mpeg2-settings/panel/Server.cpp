@@ -184,6 +184,9 @@ void Route(httplib::Server& server, Model& model, Export& exporter) {
                 const auto m = Members(req.body, {"key", "value"});
                 SendJson(res, 200, model.Preview(m[0], m[1]));
               }));
+  server.Post("/api/reset", Guarded([&](const httplib::Request&, httplib::Response& res) {
+                SendJson(res, 200, model.Reset());
+              }));
   server.Post("/api/undo", Guarded([&](const httplib::Request&, httplib::Response& res) {
                 SendJson(res, 200, {{"done", model.Undo()}});
               }));

@@ -11,6 +11,13 @@ export function valueText(p, control) {
   return control.value;
 }
 
+// The text set takes for a value the page holds (a default, a peeked choice).
+export function valueTextOf(p, value) {
+  if (p.class === 'bool') return value ? 'on' : 'off';
+  if (p.class === 'enum') return p.choices.find((c) => c.id === value)?.label ?? String(value);
+  return String(value);
+}
+
 // A float as a person types it: 3.8, not the 3.8000000000000003 the double holds.
 function numberText(p) {
   return p.class === 'float' && typeof p.value === 'number' ? String(Number(p.value.toPrecision(12)))
@@ -20,9 +27,15 @@ function numberText(p) {
 // How a value reads: a choice by its label, numbers as they are.
 export function shownValue(p, value) {
   if (value === null || value === undefined) return '(none)';
-  if (p.class === 'enum') return p.choices.find((c) => c.id === value)?.label ?? String(value);
+  if (p.class === 'enum') return p.choices?.find((c) => c.id === value)?.label ?? String(value);
   if (p.class === 'bool') return value ? 'on' : 'off';
   return typeof value === 'number' ? String(Number(value.toPrecision(12))) : String(value);
+}
+
+// The plug-in's names carry their unit in brackets ("Frame Width [pixels]"); the
+// row shows the unit once, after the control, so the label goes without it.
+export function shortName(p) {
+  return p.name.replace(/\s*\[[^\]]*\]$/, '');
 }
 
 // The page follows the plug-in's published word when the tool gives one, and the
@@ -32,7 +45,7 @@ export function applies(p) {
   return p.flags === 0 || (p.flags & 1) !== 0;
 }
 
-function el(tag, props = {}, ...children) {
+export function el(tag, props = {}, ...children) {
   const e = document.createElement(tag);
   Object.assign(e, props);
   for (const c of children) e.append(c);
@@ -41,6 +54,7 @@ function el(tag, props = {}, ...children) {
 
 function makeControl(p) {
   const id = `prop-${p.id}`;
+  if (p.never) return el('output', { id });
   if (p.class === 'bool') {
     const c = el('input', { type: 'checkbox', id });
     c.setAttribute('role', 'switch');
@@ -60,55 +74,112 @@ function fillChoices(select, p) {
   }
 }
 
-// Brings a row in line with the property's state.
-export function updateRow(row, p, nameOf = String) {
+export const hasChoices = (p) => (p.class === 'enum' || p.class === 'enumlong') && !p.never;
+
+// Puts the control back to the plug-in's value.
+export function showValue(row, p) {
   const control = row.control;
-  if (p.class === 'bool') {
-    control.checked = p.value === true;
-  } else if (p.class === 'enum' || p.class === 'enumlong') {
+  row.typing = false;
+  if (p.never) control.value = shownValue(p, p.value);
+  else if (p.class === 'bool') control.checked = p.value === true;
+  else if (hasChoices(p)) {
     fillChoices(control, p);
     control.value = p.value === null ? '' : String(p.value);
   } else {
     if (p.min !== undefined) { control.min = p.min; control.max = p.max; }
     control.value = numberText(p);
   }
+}
+
+// Brings a row in line with the property's state.
+export function updateRow(row, p, nameOf = String) {
+  // Typing not yet applied stays: a refresh from an earlier edit must not take it.
+  if (!row.typing) showValue(row, p);
   const live = applies(p);
   row.element.classList.toggle('inactive', !live);
-  control.disabled = !live;
-  row.range.textContent = p.min !== undefined ? `${p.min} – ${p.max}` : '';
+  if (!p.never) row.control.disabled = !live;
+  row.range.textContent = p.min !== undefined && !p.never ? `${p.min} – ${p.max}` : '';
   row.unit.textContent = p.unit ?? '';
   row.reason.textContent = live ? '' : (p.reason ?? 'does not apply now');
+  // A greyed control takes no focus, so its reason does: Tab reaches why.
+  if (live) row.reason.removeAttribute('tabindex'); else row.reason.tabIndex = 0;
   const about = [p.description ?? ''];
   if (p.default !== undefined && p.default !== null) about.push(`Default: ${shownValue(p, p.default)}.`);
   if (p.depends?.length) about.push(`Depends on ${p.depends.map(nameOf).join(', ')}.`);
   if (p.refreshes?.length) about.push(`An edit refreshes ${p.refreshes.map(nameOf).join(', ')}.`);
   row.desc.textContent = about.filter(Boolean).join(' ');
-  control.title = p.description ?? '';
+  row.control.title = p.description ?? '';
+  const atDefault = p.default === null || p.default === undefined || p.default === p.value;
+  row.reset.hidden = atDefault || p.never || !live;
+  if (!row.reset.hidden) {
+    row.reset.setAttribute('aria-label', `Reset ${shortName(p)} to its default, ${shownValue(p, p.default)}`);
+    row.reset.title = `Back to the default, ${shownValue(p, p.default)}`;
+  }
+  if (row.peek) row.peek.disabled = !live;
   row.property = p;
 }
 
-export function makeRow(p, onChange, nameOf) {
+// Says beside the control what went wrong with it, and where assistive technology
+// looks for it.
+export function showError(row, message) {
+  row.error.textContent = message;
+  if (message) row.control.setAttribute('aria-invalid', 'true');
+  else row.control.removeAttribute('aria-invalid');
+}
+
+export function makeRow(p, handlers, nameOf) {
   const control = makeControl(p);
-  const label = el('label', { htmlFor: control.id, className: 'name', textContent: p.name });
+  const label = el('label', { htmlFor: control.id, className: 'name', textContent: shortName(p) });
   const desc = el('span', { id: `desc-${p.id}`, className: 'desc' });
-  control.setAttribute('aria-describedby', `desc-${p.id} reason-${p.id} note-${p.id}`);
+  control.setAttribute('aria-describedby',
+    `error-${p.id} reason-${p.id} note-${p.id} desc-${p.id}`);
   const row = {
     control,
     unit: el('span', { className: 'unit' }),
     range: el('span', { className: 'range' }),
     reason: el('span', { className: 'reason', id: `reason-${p.id}` }),
     note: el('span', { className: 'note', id: `note-${p.id}` }),
+    error: el('span', { className: 'error', id: `error-${p.id}`, role: 'alert' }),
+    reset: el('button', { type: 'button', className: 'reset', textContent: '↺' }),
     desc,
   };
+  const tools = el('span', { className: 'tools' }, row.reset);
+  if (hasChoices(p)) {
+    row.peek = el('button', { type: 'button', className: 'peek', textContent: 'What would change?' });
+    row.peek.setAttribute('aria-expanded', 'false');
+    row.peek.addEventListener('click', () => handlers.peek(row.property));
+    tools.prepend(row.peek);
+  }
   row.element = el('div', { className: 'row', id: `row-${p.id}` }, label,
-    el('span', { className: 'control' }, control, row.unit), row.range, row.reason, row.note, desc);
+    el('span', { className: 'control' }, control, row.unit), row.range, tools,
+    row.error, row.reason, row.note, desc);
   row.element.dataset.id = p.id;
-  control.addEventListener('change', () => onChange(row.property, control));
+  row.element.dataset.search = `${p.name} ${p.key} ${p.description ?? ''}`.toLowerCase();
+  control.addEventListener('input', () => { if (control.type === 'number') row.typing = true; });
+  control.addEventListener('change', () => {
+    row.typing = false;
+    handlers.change(row.property, control);
+  });
+  row.reset.addEventListener('click', () => handlers.reset(row.property));
   updateRow(row, p, nameOf);
   return row;
 }
 
-export function groupSection(g) {
-  const h = el('h2', { id: `group-${g.id}`, textContent: g.name, title: g.description ?? '' });
-  return el('section', { className: 'group' }, h);
+export function groupSection(g, folded) {
+  const button = el('button', { type: 'button', className: 'fold', textContent: g.name,
+    title: g.description ?? '' });
+  button.setAttribute('aria-expanded', String(!folded));
+  const body = el('div', { className: 'group-body', id: `group-body-${g.id}`, hidden: folded });
+  button.setAttribute('aria-controls', body.id);
+  button.addEventListener('click', () => setFolded(section, button.getAttribute('aria-expanded') === 'true'));
+  const section = el('section', { className: 'group', id: `group-${g.id}` },
+    el('h2', {}, button), body);
+  section.body = body;
+  section.button = button;
+  return section;
+}
+
+export function setFolded(section, folded) {
+  section.button.setAttribute('aria-expanded', String(!folded));
+  section.body.hidden = folded;
 }

@@ -1,61 +1,66 @@
-// The panel: the plug-in's properties as controls, live edits, previews, undo,
-// presets, and the pictures. Every state comes from the server; the page keeps none
-// of its own beyond what is on screen.
-import { call, fetchBlob } from './api.js';
-import { makeRow, updateRow, groupSection, valueText, shownValue } from './controls.js';
+// The panel: the plug-in's properties as controls whose edits apply at once, a peek
+// at what a choice would change, undo, presets, and the pictures. Every state comes
+// from the server; the page keeps none of its own beyond what is on screen and the
+// user's named presets.
+import { call, fetchBlob, token, kNoToken } from './api.js';
+import { makeRow, updateRow, showValue, showError, groupSection, setFolded, valueText,
+  valueTextOf, shortName, el } from './controls.js';
+import { changeList, fromSetJson, fromStates, moves } from './changes.js';
+import { summaryParts, targetStanding } from './summary.js';
 import { drawGop, drawRates, drawRecord } from './pictures.js';
+import * as presets from './presets.js';
 
 const $ = (id) => document.getElementById(id);
 const rows = new Map();  // property id -> row
+const sections = new Map();  // group id -> section
 let state = null;
-let pending = null;  // the previewed edit: {p, text}
 let busy = 0;  // actions queued or running
-// Controls holding a value the user chose that the plug-in has not had yet: a
-// refresh leaves them alone.
-const holding = new Set();
+let peeking = null;  // the property whose choices the peek box shows
 
-// A property's name by identifier, for the texts that list other properties.
 const names = new Map();
 const nameOf = (id) => names.get(id) ?? String(id);
+const propsById = () => new Map(state.properties.map((p) => [p.id, p]));
 
 function status(text, isError = false) {
   $('status').textContent = text;
   $('status').classList.toggle('error', isError);
 }
 
+// Folded by default: the settings few people need.
+const kFoldedGroups = new Set(['kGroupAdvanced']);
+
 function build(props) {
-  const groups = props.filter((p) => p.class === 'group');
   const main = $('properties');
   main.replaceChildren();
   $('groups').replaceChildren();
   rows.clear();
-  const sections = new Map();
-  for (const g of groups) {
-    const s = groupSection(g);
+  sections.clear();
+  for (const g of props.filter((p) => p.class === 'group')) {
+    const s = groupSection(g, kFoldedGroups.has(g.key));
     sections.set(g.id, s);
     main.append(s);
-    const a = document.createElement('a');
-    a.href = `#group-${g.id}`;
-    a.textContent = g.name;
+    const a = el('a', { href: `#group-${g.id}`, textContent: g.name });
     a.addEventListener('click', (e) => {
       e.preventDefault();
-      $(`group-${g.id}`).scrollIntoView();
-      history.replaceState(null, '', location.href);
+      setFolded(s, false);
+      s.scrollIntoView();
+      s.button.focus({ preventScroll: true });
     });
     $('groups').append(a);
   }
-  let loose = null;
+  const handlers = { change: edit, reset: resetOne, peek: openPeek };
   for (const p of props.filter((p) => p.class !== 'group')) {
-    const row = makeRow(p, edit, nameOf);
+    const row = makeRow(p, handlers, nameOf);
     rows.set(p.id, row);
-    let section = sections.get(p.parent);
-    if (!section) {
-      loose ??= groupSection({ id: 0, name: 'Other' });
-      section = loose;
+    if (!sections.has(p.parent)) {
+      const loose = groupSection({ id: 0, name: 'Other' }, false);
+      sections.set(p.parent, loose);
+      main.append(loose);
     }
-    section.append(row.element);
+    sections.get(p.parent).body.append(row.element);
   }
-  if (loose) main.append(loose);
+  main.append(el('p', { id: 'no-match', hidden: true, textContent: 'No setting matches.' }));
+  applyFilter();
 }
 
 function flash(element) {
@@ -64,177 +69,315 @@ function flash(element) {
   element.classList.add('flash', 'moved');
 }
 
-// The note beside the edited control: the tool's own warning for an edit without
-// effect when it gives one, and whether the plug-in kept the value asked for.
-function editNote(edit, p) {
-  if (edit.value !== undefined && p.value !== edit.value) {
-    return `moved by the plug-in to ${shownValue(p, p.value)}`;
-  }
-  if ('warning' in edit) return typeof edit.warning === 'string' ? edit.warning : '';
-  return edit.changed?.length ? '' : 'no effect';
+// The line by the control the user touched: what the edit moved, with Undo there.
+function showChanges(row, lines, note) {
+  $('changes')?.remove();
+  if (!row) return;
+  const undoHere = el('button', { type: 'button', textContent: 'Undo' });
+  undoHere.addEventListener('click', () => undo());
+  const text = lines.length ? `changed: ${lines.join(', ')}` : 'no change';
+  const box = el('div', { id: 'changes', className: 'changes', role: 'status' },
+    el('span', { className: 'what', textContent: note ? `${text}. ${note}` : text }), undoHere);
+  row.element.after(box);
 }
 
-function render(next) {
+// The tool's warning for an edit without effect, or the value the plug-in kept
+// instead of the one asked for.
+function editNote(edit, p) {
+  if (edit.value !== undefined && p.value !== edit.value) return 'The plug-in kept another value.';
+  return typeof edit.warning === 'string' ? edit.warning : '';
+}
+
+// `why` says what brought the new state: {kind: 'edit', id, edit} for this page's
+// edit, {kind: 'other'} otherwise.
+function render(next, why = { kind: 'other' }) {
   const props = next.properties;
   for (const p of props) names.set(p.id, p.name);
   const ids = props.map((p) => p.id).join();
+  const before = state;
   if (!state || state.properties.map((p) => p.id).join() !== ids) build(props);
-  const last = next.last;
-  const fresh = state !== null && last && next.version !== state.version;
-  const moved = fresh ? last.moved ?? [] : [];
-  const editedId = fresh && last.kind === 'edit' ? last.edit.id : null;
+  const fresh = before !== null && next.version !== before.version;
+  state = next;
+  const byId = propsById();
+  let items = [];
   if (fresh) {
+    items = why.kind === 'edit' ? fromSetJson(why.edit.changed) : fromStates(before.properties, props);
     for (const row of rows.values()) { row.element.classList.remove('moved'); row.note.textContent = ''; }
   }
+  const movedIds = new Set(items.filter(moves).map((i) => i.id));
   for (const p of props) {
     const row = rows.get(p.id);
-    if (!row || holding.has(p.id)) continue;
+    if (!row) continue;
     updateRow(row, p, nameOf);
-    if (moved.includes(p.id) && p.id !== editedId) {
+    if (movedIds.has(p.id) && !(why.kind === 'edit' && p.id === why.id)) {
       flash(row.element);
       row.note.textContent = 'moved';
     }
   }
   // A preset's values that the plug-in replaced keep their reason until the next change.
-  for (const v of fresh && last.kind === 'import' ? last.notKept ?? [] : []) {
+  const last = next.last;
+  for (const v of fresh && last?.kind === 'import' ? last.notKept ?? [] : []) {
     const row = rows.get(v.id);
     if (!row) continue;
     row.element.classList.add('moved');
     row.note.textContent = `not kept: ${v.detail}`;
   }
-  if (editedId !== null && rows.has(editedId)) {
-    rows.get(editedId).note.textContent = editNote(last.edit, props.find((p) => p.id === editedId));
+  if (fresh && why.kind === 'edit') {
+    showChanges(rows.get(why.id), changeList(items, byId, why.id), editNote(why.edit, byId.get(why.id)));
+  } else if (fresh) {
+    $('changes')?.remove();
+    const lines = changeList(items, byId);
+    if (why.kind === 'other') status(lines.length ? `another tab changed: ${lines.join(', ')}` : '');
+    else status(`${why.text}${lines.length ? `; changed: ${lines.join(', ')}` : ''}`);
   }
   drawGop($('gop'), $('gop-text'), props);
   drawRates($('rates'), $('rate-text'), props);
   drawRecord($('record').tBodies[0], $('record-summary'), next.record, last?.recordChanged ?? []);
+  drawSummary(props);
   $('export').hidden = !next.exportAvailable;
   $('undo').disabled = !next.canUndo;
   $('redo').disabled = !next.canRedo;
-  state = next;
+  if (peeking) refreshPeek();
+  document.body.dataset.version = String(next.version);
 }
 
-async function reload() {
-  render(await call('GET', '/api/state'));
+// ---- the summary, and the target it stands against -----------------------------
+
+const kTargetKey = 'mpeg2-settings.target';
+function currentTarget() {
+  try { return JSON.parse(sessionStorage.getItem(kTargetKey)); } catch { return null; }
 }
 
-// Actions run one after another, in the order the user made them.
+function drawSummary(props) {
+  $('summary-list').replaceChildren(...summaryParts(props).map(([k, t]) =>
+    el('li', { textContent: t, className: `sum-${k}` })));
+  const target = currentTarget();
+  $('summary-target').textContent = target ? targetStanding(target, props) : 'no target picked';
+  $('target').value = target?.name ?? '';
+}
+
+async function reload(why) {
+  render(await call('GET', '/api/state'), why);
+}
+
+// Actions run one after another, in the order the user made them. An error shows
+// beside the row it belongs to when there is one, and the page goes back to what
+// the plug-in has.
 let queue = Promise.resolve();
-function act(work) {
+function act(work, row = null) {
   ++busy;
   queue = queue.then(work).catch(async (e) => {
-    status(e.message, true);
+    if (row) {
+      showError(row, e.message);
+      showValue(row, row.property);
+    } else {
+      status(e.message, true);
+    }
     await reload().catch(() => {});
   }).finally(() => { --busy; });
   return queue;
 }
 
-function closePreview() {
-  if (pending) holding.delete(pending.p.id);
-  pending = null;
-  $('preview').hidden = true;
+function clearErrors() {
+  for (const row of rows.values()) if (row.error.textContent) showError(row, '');
+  if ($('status').classList.contains('error')) status('');
 }
 
-// Lists and numbers are previewed first; switches apply at once.
-function edit(p, control) {
-  const text = valueText(p, control);
-  holding.add(p.id);
-  if (p.class === 'bool') {
-    act(async () => { closePreview(); await apply(p, text); });
-    return;
-  }
-  act(async () => {
-    if (pending && pending.p.id !== p.id) closePreview();
-    let preview;
-    try {
-      preview = await call('POST', '/api/preview', { key: String(p.id), value: text });
-    } catch (e) {
-      holding.delete(p.id);
-      throw e;
-    }
-    pending = { p, text };
-    $('preview-title').textContent = `Preview of “${p.name} = ${text}”`;
-    // The plug-in reports every property it would refresh; those whose value or
-    // applicability would move are listed.
-    const moving = preview.modified.filter((m) => {
-      const q = state.properties.find((x) => x.id === m.id);
-      return !q || q.value !== m.value || m.change !== 'refreshed' || m.id === p.id;
-    });
-    const body = $('preview-list').tBodies[0];
-    body.replaceChildren(...moving.map((m) => {
-      const q = state.properties.find((x) => x.id === m.id) ?? { id: m.id, name: String(m.id), class: '' };
-      const tr = document.createElement('tr');
-      tr.dataset.id = m.id;
-      for (const t of [q.name, m.change, `${shownValue(q, q.value)} → ${shownValue(q, m.value)}`]) {
-        const td = document.createElement('td');
-        td.textContent = t;
-        tr.append(td);
-      }
-      return tr;
-    }));
-    const still = preview.modified.length - moving.length;
-    $('preview-record').textContent = `${moving.length} would move` +
-      (still ? `, ${still} more refreshed unchanged` : '') + '. Nothing changes until Apply (Enter); Escape drops it.';
-    $('preview').hidden = false;
-    status('');
-  });
-}
+// ---- edits ------------------------------------------------------------------
 
 async function apply(p, text) {
-  holding.add(p.id);
+  const edit = await call('POST', '/api/set', { key: String(p.id), value: text });
+  clearErrors();
+  await reload({ kind: 'edit', id: p.id, edit });
+}
+
+// Every edit applies at once: a choice, a number on Enter or leaving the field, a
+// switch on click.
+function edit(p, control) {
+  const row = rows.get(p.id);
+  const text = valueText(p, control);
+  act(() => apply(p, text), row);
+}
+
+function resetOne(p) {
+  act(() => apply(p, valueTextOf(p, p.default)), rows.get(p.id));
+}
+
+const resetAll = () => act(async () => {
+  closePeek();
+  await call('POST', '/api/reset');
+  sessionStorage.removeItem(kTargetKey);
+  clearErrors();
+  await reload({ kind: 'action', text: 'every setting back to its default' });
+});
+
+const undo = () => act(async () => {
+  const { done } = await call('POST', '/api/undo');
+  if (!done) { status('nothing to undo'); return; }
+  clearErrors();
+  await reload({ kind: 'action', text: 'undone' });
+});
+const redo = () => act(async () => {
+  const { done } = await call('POST', '/api/redo');
+  if (!done) { status('nothing to redo'); return; }
+  clearErrors();
+  await reload({ kind: 'action', text: 'redone' });
+});
+
+// ---- the peek: what a choice would change, nothing applied ----------------------
+
+function openPeek(p) {
+  if (peeking?.id === p.id) { closePeek(); return; }
+  closePeek();
+  peeking = p;
+  const row = rows.get(p.id);
+  const box = $('peek');
+  const select = $('peek-choice');
+  select.replaceChildren(...(p.class === 'enum' ? p.choices.map((c) => [c.id, c.label])
+    : p.choices.map((n) => [n, String(n)])).map(([v, t]) => el('option', { value: String(v), textContent: t })));
+  const other = (p.class === 'enum' ? p.choices.map((c) => c.id) : p.choices).find((v) => v !== p.value);
+  select.value = String(other ?? p.value);
+  $('peek-name').textContent = shortName(p);
+  row.element.after(box);
+  box.hidden = false;
+  box.scrollIntoView({ block: 'nearest' });
+  row.peek.setAttribute('aria-expanded', 'true');
+  refreshPeek();
+  select.focus();
+}
+
+function closePeek() {
+  if (!peeking) return;
+  const row = rows.get(peeking.id);
+  row?.peek.setAttribute('aria-expanded', 'false');
+  $('peek').hidden = true;
+  peeking = null;
+  return row;
+}
+
+function peekedText() {
+  const p = peeking;
+  const v = $('peek-choice').value;
+  return p.class === 'enum' ? p.choices.find((c) => String(c.id) === v)?.label ?? v : v;
+}
+
+let peekRound = 0;
+async function refreshPeek() {
+  const p = peeking;
+  const round = ++peekRound;
+  const list = $('peek-list');
   try {
-    await call('POST', '/api/set', { key: String(p.id), value: text });
-  } finally {
-    holding.delete(p.id);
+    const edit = await call('POST', '/api/preview', { key: String(p.id), value: peekedText() });
+    if (round !== peekRound || !peeking) return;
+    const lines = changeList(fromSetJson(edit.changed), propsById(), p.id);
+    list.replaceChildren(...lines.map((t) => el('li', { textContent: t })));
+    $('peek-summary').textContent = lines.length ? 'Applying it would change:' : 'Applying it would change nothing.';
+    $('peek').scrollIntoView({ block: 'nearest' });
+  } catch (e) {
+    if (round !== peekRound) return;
+    list.replaceChildren();
+    $('peek-summary').textContent = e.message;
   }
-  status(`${p.name} = ${text}`);
-  await reload();
 }
 
-function applyPending() {
-  if (!pending) return;
-  const { p, text } = pending;
-  closePreview();
-  act(() => apply(p, text));
+function applyPeek() {
+  if (!peeking) return;
+  const p = peeking, text = peekedText();
+  const row = closePeek();
+  act(() => apply(p, text), row);
+  row?.control.focus();
 }
 
-function cancelPending() {
-  if (!pending) return;
-  const row = rows.get(pending.p.id);
-  closePreview();
-  if (row) updateRow(row, state.properties.find((p) => p.id === row.property.id) ?? row.property, nameOf);
-  status('preview dropped');
-}
+// ---- presets and targets ----------------------------------------------------
 
-const undo = () => act(async () => { closePreview(); await call('POST', '/api/undo'); status('undone'); await reload(); });
-const redo = () => act(async () => { closePreview(); await call('POST', '/api/redo'); status('redone'); await reload(); });
-
-async function savePreset() {
+async function downloadPreset() {
   const text = await call('GET', '/api/preset');
   offer(new Blob([text], { type: 'application/json' }), 'mpeg2-settings-preset.json');
-  status('preset saved');
+  status('preset downloaded');
 }
 
 // The tool's load warnings in one line: which values of the preset were replaced.
 function notKeptSummary(done) {
   const notKept = done?.notKept ?? [];
   if (notKept.length === 0) return '';
-  const names = notKept.map((v) => v.name).join(', ');
-  return `; ${notKept.length} value${notKept.length === 1 ? '' : 's'} not kept: ${names}`;
+  const list = notKept.map((v) => `${shortName({ name: v.name })} (${v.detail})`).join(', ');
+  return `; ${notKept.length} value${notKept.length === 1 ? '' : 's'} not kept: ${list}`;
 }
 
-function openPreset(file) {
+function importPreset(text, title) {
   act(async () => {
-    closePreview();
-    const done = await call('POST', '/api/preset', await file.text());
-    status(`opened ${file.name}${notKeptSummary(done)}`);
-    await reload();
+    closePeek();
+    const done = await call('POST', '/api/preset', text);
+    sessionStorage.removeItem(kTargetKey);
+    clearErrors();
+    await reload({ kind: 'action', text: `opened ${title}${notKeptSummary(done)}` });
   });
 }
+
+function pickTarget(select) {
+  const name = select.value;
+  if (!name) { sessionStorage.removeItem(kTargetKey); if (state) drawSummary(state.properties); return; }
+  const title = select.selectedOptions[0].textContent;
+  act(async () => {
+    closePeek();
+    const done = await call('POST', '/api/target', { name });
+    clearErrors();
+    const next = await call('GET', '/api/state');
+    const values = Object.fromEntries(next.properties.filter((p) => p.class !== 'group').map((p) => [p.id, p.value]));
+    sessionStorage.setItem(kTargetKey, JSON.stringify({ name, title, values }));
+    render(next, { kind: 'action', text: `imported the target ${title}${notKeptSummary(done)}` });
+  });
+}
+
+// The targets are the tool's own list; picking one imports it as --target does. A
+// program installed without them shows no picker.
+async function loadTargets() {
+  let targets;
+  try {
+    ({ targets } = await call('GET', '/api/targets'));
+  } catch {
+    $('target-picker').hidden = true;
+    return;
+  }
+  for (const t of targets) {
+    $('target').append(el('option', { value: t.name, textContent: t.title || t.name, title: t.description }));
+  }
+  if (state) drawSummary(state.properties);
+}
+
+function showPresets() {
+  const select = $('presets');
+  const list = presets.list();
+  select.replaceChildren(el('option', { value: '', textContent: list.length ? 'Open one of mine…' : 'No presets saved yet' }),
+    ...list.map((p) => el('option', { value: p.name, textContent: p.name, title: p.description })));
+  $('delete-preset').disabled = true;
+}
+
+function openSaveDialog() {
+  $('save-name').value = '';
+  $('save-description').value = '';
+  $('save-dialog').showModal();
+}
+
+async function savePreset(e) {
+  e.preventDefault();
+  const name = $('save-name').value.trim();
+  if (!name) { $('save-name').focus(); return; }
+  const description = $('save-description').value.trim();
+  $('save-dialog').close();
+  await act(async () => {
+    presets.save(name, description, await call('GET', '/api/preset'));
+    showPresets();
+    status(`saved the preset “${name}” in this browser`);
+  });
+}
+
+// ---- export -----------------------------------------------------------------
 
 // The export runs on the server; the page follows it and fetches the stream's bytes.
 // The bar counts the pictures of all passes; an encode whose length the server does
 // not know yet shows a bar without a value.
+let exportAsked = null;  // profile and level when the export started, for the verdict
 function showExport(s) {
   const bar = $('export-progress');
   const running = s.state === 'encoding' || s.state === 'verifying';
@@ -247,12 +390,14 @@ function showExport(s) {
     $('export-count').textContent = s.done > 0 ? `${s.done} pictures` : '';
   }
   if (s.state === 'done' && s.total === 0) { bar.max = 1; bar.value = 1; }
+  const asked = exportAsked ?? 'its profile and level';
   const verdicts = {
     idle: '',
-    encoding: 'encoding',
-    verifying: 'verifying',
-    done: s.verified ? 'verify: passed' : `verify: FAILED ${s.error}`,
-    failed: `failed: ${s.error}`,
+    encoding: 'encoding…',
+    verifying: 'checking the stream…',
+    done: s.verified ? `Conforms to ${asked} and carries every setting.`
+      : `Does not pass: ${s.error}`,
+    failed: `The export failed: ${s.error}`,
   };
   $('export-state').textContent = verdicts[s.state] ?? s.state;
   $('export-state').classList.toggle('error', s.state === 'failed' || (s.state === 'done' && !s.verified));
@@ -280,51 +425,18 @@ async function loadExport() {
 }
 
 async function startExport() {
+  const byKey = (k) => state.properties.find((p) => p.key === k);
+  const profile = byKey('kPropProfile'), level = byKey('kPropLevel');
+  exportAsked = profile && level
+    ? `${shortName(profile)} ${valueTextOf(profile, profile.value)} at ${shortName(level)} ${valueTextOf(level, level.value)}`
+      .replace(/^Profile (.*) at Level (.*)$/, '$1 profile at $2 level')
+    : null;
   await call('POST', '/api/export', { frames: $('export-frames').value || '0' });
   await followExport();
 }
 
-// The targets are the tool's own list; picking one imports it as --target does. A
-// program installed without them shows no picker.
-async function loadTargets() {
-  let targets;
-  try {
-    ({ targets } = await call('GET', '/api/targets'));
-  } catch {
-    $('target-picker').hidden = true;
-    return;
-  }
-  const select = $('target');
-  for (const t of targets) {
-    const o = document.createElement('option');
-    o.value = t.name;
-    o.textContent = t.title || t.name;
-    o.title = t.description;
-    select.append(o);
-  }
-}
-
-function pickTarget(select) {
-  const name = select.value;
-  if (!name) return;
-  const title = select.selectedOptions[0].textContent;
-  act(async () => {
-    closePreview();
-    let done;
-    try {
-      done = await call('POST', '/api/target', { name });
-    } finally {
-      select.value = '';
-    }
-    status(`imported the target ${title}${notKeptSummary(done)}`);
-    await reload();
-  });
-}
-
 function offer(blob, name) {
-  const a = document.createElement('a');
-  a.href = URL.createObjectURL(blob);
-  a.download = name;
+  const a = el('a', { href: URL.createObjectURL(blob), download: name });
   document.body.append(a);
   a.click();
   a.remove();
@@ -332,31 +444,88 @@ function offer(blob, name) {
 }
 
 async function downloadStream() {
-  offer(await fetchBlob('/api/export/stream'), 'export.m2v');
+  const name = $('export-name').value.trim() || 'export.m2v';
+  offer(await fetchBlob('/api/export/stream'), /\.m2v$/i.test(name) ? name : `${name}.m2v`);
+}
+
+// ---- find -------------------------------------------------------------------
+
+function applyFilter() {
+  const words = $('filter').value.trim().toLowerCase().split(/\s+/).filter(Boolean);
+  let shown = 0;
+  for (const section of new Set(sections.values())) {
+    let any = false;
+    for (const element of section.body.querySelectorAll('.row')) {
+      const hit = words.every((w) => element.dataset.search.includes(w));
+      element.hidden = !hit;
+      any ||= hit;
+      shown += hit;
+    }
+    section.hidden = !any;
+    // A search opens the groups it finds something in.
+    if (words.length && any) setFolded(section, false);
+  }
+  $('no-match').hidden = shown > 0;
+}
+
+// ---- wiring -----------------------------------------------------------------
+
+// A field holding typing of its own keeps Ctrl+Z for that typing.
+function typingIn(target) {
+  if (!(target instanceof HTMLInputElement) || !['number', 'text', 'search'].includes(target.type)) return false;
+  const row = target.id.startsWith('prop-') ? rows.get(Number(target.id.slice(5))) : null;
+  if (!row) return target.value !== '';
+  return target.value === '' || Number(target.value) !== row.property.value;
 }
 
 function wire() {
   $('target').addEventListener('change', (e) => pickTarget(e.target));
   $('export-start').addEventListener('click', () => startExport().catch((e) => status(e.message, true)));
   $('export-download').addEventListener('click', () => downloadStream().catch((e) => status(e.message, true)));
-  $('preview-apply').addEventListener('click', applyPending);
-  $('preview-cancel').addEventListener('click', cancelPending);
+  $('peek-choice').addEventListener('change', refreshPeek);
+  $('peek-apply').addEventListener('click', applyPeek);
+  $('peek-close').addEventListener('click', () => closePeek()?.peek.focus());
   $('undo').addEventListener('click', undo);
   $('redo').addEventListener('click', redo);
-  $('save-preset').addEventListener('click', () => act(savePreset));
+  $('reset-all').addEventListener('click', resetAll);
+  $('save-preset').addEventListener('click', openSaveDialog);
+  $('save-form').addEventListener('submit', savePreset);
+  $('save-cancel').addEventListener('click', () => $('save-dialog').close());
+  $('download-preset').addEventListener('click', () => act(downloadPreset));
   $('open-preset').addEventListener('click', () => $('preset-file').click());
-  $('preset-file').addEventListener('change', (e) => {
+  $('preset-file').addEventListener('change', async (e) => {
     const [file] = e.target.files;
-    if (file) openPreset(file);
+    if (file) importPreset(await file.text(), file.name);
     e.target.value = '';
   });
+  $('presets').addEventListener('change', (e) => {
+    const chosen = presets.find(e.target.value);
+    $('delete-preset').disabled = !chosen;
+    if (chosen) importPreset(chosen.text, `the preset “${chosen.name}”`);
+  });
+  $('delete-preset').addEventListener('click', () => {
+    const name = $('presets').value;
+    if (!name) return;
+    presets.remove(name);
+    showPresets();
+    status(`deleted the preset “${name}”`);
+  });
+  $('filter').addEventListener('input', applyFilter);
   document.addEventListener('keydown', (e) => {
     const ctrl = e.ctrlKey || e.metaKey;
-    if (pending && e.key === 'Enter' && !e.target.closest?.('button')) { e.preventDefault(); applyPending(); }
-    else if (pending && e.key === 'Escape') { e.preventDefault(); cancelPending(); }
-    else if (ctrl && (e.key === 'z' || e.key === 'Z') && !e.shiftKey) { e.preventDefault(); undo(); }
-    else if (ctrl && ((e.key === 'z' || e.key === 'Z') && e.shiftKey || e.key === 'y')) { e.preventDefault(); redo(); }
-    else if (ctrl && e.key === 's') { e.preventDefault(); act(savePreset); }
+    const key = e.key.toLowerCase();
+    const typedRow = e.target.id?.startsWith('prop-') ? rows.get(Number(e.target.id.slice(5))) : null;
+    if (e.key === 'Escape' && peeking) { e.preventDefault(); closePeek()?.peek.focus(); }
+    else if (e.key === 'Escape' && typedRow?.typing) { e.preventDefault(); showValue(typedRow, typedRow.property); }
+    else if (ctrl && key === 'z' && !e.shiftKey) {
+      if (typingIn(e.target)) return;
+      e.preventDefault();
+      undo();
+    } else if (ctrl && ((key === 'z' && e.shiftKey) || key === 'y')) {
+      if (typingIn(e.target)) return;
+      e.preventDefault();
+      redo();
+    } else if (ctrl && key === 's') { e.preventDefault(); openSaveDialog(); }
   });
 }
 
@@ -370,7 +539,18 @@ async function poll() {
   setTimeout(poll, 1000);
 }
 
-wire();
-Promise.all([reload(), loadTargets()])
-  .then(() => (state.exportAvailable ? loadExport() : undefined))
-  .then(() => { document.body.dataset.ready = 'true'; poll(); }, (e) => status(e.message, true));
+// The header stays in view; rows scrolled to (by Tab, by a group link) land below it.
+new ResizeObserver(() => {
+  document.documentElement.style.setProperty('--top', `${$('top').offsetHeight}px`);
+}).observe($('top'));
+
+if (!token) {
+  document.body.classList.add('no-token');
+  status(kNoToken, true);
+} else {
+  wire();
+  showPresets();
+  Promise.all([reload(), loadTargets()])
+    .then(() => (state.exportAvailable ? loadExport() : undefined))
+    .then(() => { document.body.dataset.ready = 'true'; poll(); }, (e) => status(e.message, true));
+}
