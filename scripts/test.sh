@@ -69,7 +69,11 @@ stages=("$@")
 [ "${#stages[@]}" -gt 0 ] || stages=(default bench asan tsan release callgrind windows fuzz)
 for stage in "${stages[@]}"; do
   case $stage in
-    default) format_check && build_and_test default ;;
+    # The README's picture of the panel is retaken, so the command it shows runs.
+    default)
+      format_check && build_and_test default
+      if [ -d build/tests/panel ]; then cmake --build --preset default --target panel-screenshot; fi
+      ;;
     # A few frames per case through the default build: the script runs end to end;
     # its figures come from a release build (BENCHMARKS.md).
     bench)
