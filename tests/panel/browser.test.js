@@ -221,15 +221,16 @@ test('what would change? lists what applying would move, in view, and applies no
   assert.equal(await valueOf(417), 2);
 });
 
-// Every choice of every list, from several starting points: the preview answers
-// what the set that follows moves, to the last aspect.
+// Every choice of every list, from several starting points (one in a quick run):
+// the preview answers what the set that follows moves, to the last aspect.
 test('the preview of every choice equals what applying it moves', async () => {
   const post = async (path, body) => {
     const res = await fetch(`${panel.base}api/${path}`, { method: 'POST', body: JSON.stringify(body),
       headers: { 'X-Panel-Token': panel.token, 'Content-Type': 'application/json' } });
     return { status: res.status, body: await res.json() };
   };
-  const starts = [[], [['32', 'PAL']], [['315', 'High'], ['316', 'High']], [['86', 'CBR'], ['3', '23.976']]];
+  const starts = [[], [['32', 'PAL']], [['315', 'High'], ['316', 'High']], [['86', 'CBR'], ['3', '23.976']]]
+    .slice(0, process.env.PANEL_QUICK === '1' ? 1 : undefined);
   let compared = 0;
   for (const edits of starts) {
     await post('reset', {});
@@ -302,7 +303,7 @@ test('the summary says what the stream will be, and how it stands against the ta
   await typeNumber('Target Bitrate', '5');
   await assertEventually(async () => /DVD-Video, PAL 16:9; changed: Target Bitrate$/.test(await page.locator('#summary-target').textContent()));
   // Always in view, scrolled to the bottom too.
-  await page.locator('#export-title, #record-box').last().scrollIntoViewIfNeeded();
+  await page.locator('#record-box').scrollIntoViewIfNeeded();
   assert.ok(await inViewport(summary));
 });
 
