@@ -25,6 +25,7 @@
 #include "Targets.h"
 #include "Text.h"
 #include "ToolError.h"
+#include "Tree.h"
 #include "Warnings.h"
 #include "host/Properties.h"
 #include "ostrahost/Host.h"

@@ -1,8 +1,7 @@
-// How properties look in text (for people) and in JSON (for scripts).
+// How properties are named in text, and how they look in JSON (for scripts).
 #pragma once
 
 #include <nlohmann/json.hpp>
-#include <ostream>
 #include <vector>
 
 #include "Property.h"
@@ -24,10 +23,6 @@ OrderedJson ValueJson(const PropertyValue& value);
 // {"id", "parent", "key", "name", "description", "class", "value", "choices", "min",
 // "max", "flags"}, leaving out what the class does not have.
 OrderedJson PropertyJson(const PropertySnapshot& property);
-
-// The tree as the host's panel shows it: each group with its properties in vault
-// order, then any property whose parent is not a group of the vault.
-void PrintTree(std::ostream& out, const std::vector<PropertySnapshot>& properties, bool verbose);
 
 // "only when Bitrate Encoding is CBR": a reason as `show` gives it beside "does not
 // apply now".
