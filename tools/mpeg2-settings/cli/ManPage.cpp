@@ -1,7 +1,10 @@
 // The manual page. Its synopsis, commands, options, properties and targets are
-// written from the tables that the program itself runs on; the prose sections are
-// here, in roff, beside the examples (which a test runs as written).
+// written from the tables that the program itself runs on, and the examples (which a
+// test runs as written) from their table here; the prose is ManPage.roff, compiled
+// into the program.
+#include <functional>
 #include <sstream>
+#include <string_view>
 
 #include "Help.h"
 #include "ManPageProse.h"
@@ -17,46 +20,6 @@
 namespace mpeg2settings {
 
 namespace {
-
-using manpage::ProseSection;
-
-void PrintProse(std::ostream& out, const ProseSection& section) {
-  out << "." << section.kind << " " << section.heading << "\n" << section.roff;
-}
-
-// What the readable presets added to PRESET FILES, and the shipped files to FILES.
-constexpr std::string_view kPresetFilesMore = R"roff(.PP
-Besides the identifier, class and value, an entry written by
-.B save
-carries the property's
-.B key
-(its constant name) and English
-.BR name ;
-a preset may carry a
-.B name
-and a
-.B description
-.RB ( "save \\-\\-name" " and " \\-\\-description ).
-They are for people: loading ignores them, except that a
-.B key
-that does not name the entry's identifier is warned about (the identifier is used).
-A reader of the first version ignores them too, so the version stays 1.
-)roff";
-
-constexpr std::string_view kFilesMore = R"roff(.TP
-.I share/mpeg2\-settings/targets/*.json
-The target presets of
-.BR \-\-target .
-.TP
-.I share/bash\-completion/completions/mpeg2\-settings
-.TQ
-.I share/zsh/site\-functions/_mpeg2\-settings
-.TQ
-.I share/fish/vendor_completions.d/mpeg2\-settings.fish
-The shell completions, as
-.B completion
-writes them.
-)roff";
 
 struct Example {
   std::string_view what;
@@ -219,21 +182,40 @@ void PrintManPage(std::ostream& out, std::span<const OptionDoc> globals,
          ".SH NAME\n"
          "mpeg2-settings \\- inspect, edit, preview, save and load the settings of the MPEG-2 "
          "video plug-in\n";
-  PrintSynopsis(out);
-  PrintProse(out, manpage::kOpening[0]);
-  PrintCommands(out);
-  PrintOptions(out, globals);
-  PrintProse(out, manpage::kOpening[1]);
-  PrintProperties(out, properties);
-  PrintTargets(out);
-  for (const auto& section : manpage::kReference) {
-    PrintProse(out, section);
-    if (section.heading == "PRESET FILES") out << kPresetFilesMore;
-  }
-  PrintExamples(out);
-  for (const auto& section : manpage::kClosing) {
-    PrintProse(out, section);
-    if (section.heading == "FILES") out << kFilesMore;
+  // Each part written from the tables, by the name its marker line gives it.
+  struct Part {
+    std::string_view name;
+    std::function<void()> print;
+  };
+  const Part parts[] = {
+      {"synopsis", [&] { PrintSynopsis(out); }},
+      {"commands", [&] { PrintCommands(out); }},
+      {"options", [&] { PrintOptions(out, globals); }},
+      {"properties", [&] { PrintProperties(out, properties); }},
+      {"targets", [&] { PrintTargets(out); }},
+      {"examples", [&] { PrintExamples(out); }},
+  };
+  constexpr std::string_view kNote = ".\\\" ";
+  constexpr std::string_view kMarker = ".\\\" @";
+  std::string_view prose = manpage::Prose();
+  while (!prose.empty()) {
+    const size_t end = prose.find('\n');
+    const std::string_view line = prose.substr(0, end == std::string_view::npos ? end : end + 1);
+    prose.remove_prefix(line.size());
+    if (line.rfind(kMarker, 0) == 0) {
+      const std::string_view name =
+          line.substr(kMarker.size(), line.find_last_not_of('\n') + 1 - kMarker.size());
+      const Part* part = nullptr;
+      for (const auto& p : parts) {
+        if (p.name == name) part = &p;
+      }
+      if (part == nullptr) {
+        throw PluginFailure("the manual page's prose names no part '" + std::string(name) + "'");
+      }
+      part->print();
+    } else if (line.rfind(kNote, 0) != 0) {
+      out << line;
+    }
   }
 }
 
