@@ -141,6 +141,9 @@ bool OpenDecoder(AVFormatContext* in, int stream, Path* path, std::string* error
     *error = "out of memory";
     return false;
   }
+  // 0 lets libavcodec choose, as the ffmpeg program asks; the context's own
+  // default is one thread.
+  path->decoder->thread_count = 0;
   path->decoder->pkt_timebase = in->streams[stream]->time_base;
   const int rc = avcodec_open2(path->decoder.get(), codec, nullptr);
   if (rc < 0) {
