@@ -434,6 +434,42 @@ CheckLine BufferModel(const StreamValues& v, const std::vector<PictureFacts>& pi
   return Broken(kName, what + " pictures, first " + first + " (" + how + ")");
 }
 
+// At a constant rate each picture's vbv_delay follows from the one before: the
+// time between their decodings less the time their bytes take to arrive. A stream
+// whose delays do not follow is not fed at the rate it declares.
+std::optional<CheckLine> DelayLine(const StreamValues& v, const std::vector<PictureFacts>& pictures,
+                                   const std::vector<int64_t>& positions) {
+  constexpr const char* kName = "vbv_delay";
+  if (pictures.empty() || pictures.front().vbvDelay == 0xFFFF) return std::nullopt;
+  if (positions.size() != pictures.size()) return std::nullopt;
+  if (v.bitsPerSecond <= 0 || !v.haveRate) {
+    return Unchecked(kName, "no bit rate or frame rate declared");
+  }
+  // Rounding to whole ticks, and the rate's own rounding to 400 bit/s.
+  constexpr double kToleranceTicks = 3;
+  const double rate = static_cast<double>(v.bitsPerSecond);
+  const double framePeriod = static_cast<double>(v.rateDen) / static_cast<double>(v.rateNum);
+  double decodedAfter = 0;  // seconds from the first picture's decoding
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const PictureFacts& p = pictures[i];
+    const double travel = 8.0 * static_cast<double>(positions[i] - positions[0]) / rate;
+    const double expected =
+        static_cast<double>(pictures.front().vbvDelay) + (decodedAfter - travel) * 90000;
+    if (p.vbvDelay == 0xFFFF ||
+        std::abs(static_cast<double>(p.vbvDelay) - expected) > kToleranceTicks) {
+      return Broken(
+          kName, "picture " + std::to_string(i + 1) + " says " +
+                     (p.vbvDelay == 0xFFFF ? std::string("0xFFFF") : std::to_string(p.vbvDelay)) +
+                     ", a constant " + Grouped(v.bitsPerSecond) + " bit/s gives " +
+                     std::to_string(std::llround(expected)));
+    }
+    const double periods = !p.repeatFirstField ? 1 : !v.progressive ? 1.5 : p.topFieldFirst ? 3 : 2;
+    decodedAfter += framePeriod * periods;
+  }
+  return Ok(kName, "each of " + std::to_string(pictures.size()) + " pictures at a constant " +
+                       Grouped(v.bitsPerSecond) + " bit/s");
+}
+
 // Whether the stream holds together: every picture decodes, its slices cover every
 // macroblock row, it opens where a decoder can start, and nothing follows its last
 // picture that is not a stream. Facts not read from a file know none of it.
@@ -599,6 +635,9 @@ std::vector<CheckLine> CheckConformance(const StreamFacts& facts, std::string* d
     }
   }
   lines.push_back(BufferModel(v, pictures));
+  if (std::optional<CheckLine> delays = DelayLine(v, pictures, facts.picturePositions)) {
+    lines.push_back(std::move(*delays));
+  }
   for (CheckLine& line : IntegrityLines(facts, pictures)) lines.push_back(std::move(line));
   return lines;
 }

@@ -266,12 +266,15 @@ class DiscardSink : public PacketSink {
 // header pass first, for the flags libavcodec has no option for.
 class MuxSink : public PacketSink {
  public:
-  MuxSink(AVFormatContext* out, AVStream* stream, AVRational codecBase, const HeaderEdits& edits)
+  MuxSink(AVFormatContext* out, AVStream* stream, AVRational codecBase, const HeaderEdits& edits,
+          const ConstantRate& pace)
       : out_(out),
         stream_(stream),
         codecBase_(codecBase),
         edit_(edits.Any()),
         pass_(edits),
+        paced_(pace.bitsPerSecond > 0),
+        pacer_(pace),
         held_(av_packet_alloc()) {}
 
   bool Take(AVPacket* packet, std::string* error) override {
@@ -306,6 +309,7 @@ class MuxSink : public PacketSink {
       // In the encoder's time base one tick is one picture: pts is its display place.
       pass_.Apply(held_->data, held_->size, held_->pts);
     }
+    if (paced_ && !Pace(error)) return false;
     av_packet_rescale_ts(held_.get(), codecBase_, stream_->time_base);
     held_->stream_index = stream_->index;
     const int rc = av_interleaved_write_frame(out_, held_.get());
@@ -314,11 +318,32 @@ class MuxSink : public PacketSink {
     return rc >= 0;
   }
 
+  // The picture's vbv_delay, and the zero bytes that go before it.
+  bool Pace(std::string* error) {
+    if (av_packet_make_writable(held_.get()) < 0) {
+      *error = "out of memory";
+      return false;
+    }
+    const int64_t stuffing = pacer_.Pace(held_->data, held_->size);
+    if (stuffing <= 0) return true;
+    const int size = held_->size;
+    if (stuffing > INT32_MAX - size ||
+        av_grow_packet(held_.get(), static_cast<int>(stuffing)) < 0) {
+      *error = "out of memory";
+      return false;
+    }
+    std::memmove(held_->data + stuffing, held_->data, static_cast<size_t>(size));
+    std::memset(held_->data, 0, static_cast<size_t>(stuffing));
+    return true;
+  }
+
   AVFormatContext* out_;
   AVStream* stream_;
   AVRational codecBase_;
   bool edit_;
   HeaderPass pass_;
+  bool paced_;
+  RatePacer pacer_;
   Packet held_;
   bool holding_ = false;
 };
@@ -620,7 +645,7 @@ bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, int64_t* 
   }
   // Segments carry the header pass's edits already.
   const bool edited = parallel || job.inSegments;
-  MuxSink sink(out.get(), stream, ctx->time_base, edited ? HeaderEdits{} : o.headers);
+  MuxSink sink(out.get(), stream, ctx->time_base, edited ? HeaderEdits{} : o.headers, o.pace);
   if (parallel) {
     if (!EncodeInParallel(job, sink, *source, encoded, error)) return false;
   } else if (job.inSegments) {

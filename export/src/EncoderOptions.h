@@ -43,6 +43,7 @@ struct EncoderOptions {
   int initialBufferBits = 0;
   int threads = 1;      // libavcodec's slice threads, and the input's filters'
   HeaderEdits headers;  // what libavcodec has no option for: the muxing pass writes it
+  ConstantRate pace;    // a constant-rate stream's delays and stuffing, written last
 };
 
 }  // namespace mpeg2export

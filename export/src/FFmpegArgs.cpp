@@ -40,6 +40,12 @@ constexpr AfterEncoder kAfterEncoder[] = {
      "the export writes aspect code 1 where libavcodec writes the frame's shape"},
     {"closedGOPInterval", [](const EncoderOptions& o) { return o.headers.openLaterGOPs; },
      "the export opens the later GOPs of an intra-only stream, which libavcodec closes"},
+    {"constantBitRate",
+     [](const EncoderOptions& o) {
+       return o.pace.bitsPerSecond > 0 &&
+              90000.0 * (o.pace.bufferBits - 1) > o.pace.bitsPerSecond * 0xFFFF;
+     },
+     "the export states each picture's vbv_delay where libavcodec writes 0xFFFF"},
     {"writeSeqEndCode", [](const EncoderOptions& o) { return o.sequenceEndCode; },
      "the ffmpeg program writes no sequence_end_code"},
     {"displayHorizontalSize/displayVerticalSize",

@@ -151,14 +151,11 @@ int32_t StreamRateCode(const R& r) {
   return r.frameRateCode == mpeg2::kFrameRate23976 ? mpeg2::kFrameRate2997 : mpeg2::kFrameRate30;
 }
 
-// libavcodec patches vbv_delay only for CBR whose buffer drains within 0xFFFF
-// ticks of 90 kHz; otherwise every picture says 0xFFFF. A record that forces
-// 0xFFFF gets it in every picture whatever the rate.
+// A constant rate states each picture's delay in the buffer; a variable one, and a
+// record that forces 0xFFFF, say 0xFFFF in every picture.
 std::string ExpectedVBVDelay(const R& r) {
-  const int64_t bits = int64_t{r.vbvBufferSize} * 16384;
-  const bool patched = r.forceVBVDelay == 0 && IsCBR(r) && Rounded(r.bitRate) > 0 &&
-                       90000LL * (bits - 1) <= Rounded(r.bitRate) * 0xFFFFLL;
-  return patched ? "vbv_delay set" : "vbv_delay 0xFFFF";
+  const bool stated = r.forceVBVDelay == 0 && IsCBR(r) && Rounded(r.bitRate) > 0;
+  return stated ? "vbv_delay set" : "vbv_delay 0xFFFF";
 }
 
 std::string ObservedVBVDelay(const F& f) {
@@ -334,8 +331,19 @@ constexpr FieldRow kFieldMap[] = {
        return {WithName(r.chromaFormat, name), is422 ? "2" : "1"};
      },
      [](const F& f) { return Header(f, "Sequence Extension", "chroma_format"); }},
-    {"constantBitRate", "CBR: minrate = maxrate = b; VBR: maxrate above b",
-     [](const R&) { return Carried(); }, [](const R&, EncoderOptions&) {},
+    {"constantBitRate",
+     "CBR: minrate = maxrate = b, each vbv_delay and stuffing written; VBR: maxrate above b",
+     [](const R&) { return Carried(); },
+     [](const R& r, EncoderOptions& o) {
+       if (!IsCBR(r) || r.forceVBVDelay != 0) return;
+       int num = 0;
+       int den = 1;
+       if (!FrameRateOf(StreamRateCode(r), &num, &den)) return;
+       // The rate the sequence header states, in units of 400 bit/s.
+       o.pace = {static_cast<double>((Rounded(r.bitRate) + 399) / 400 * 400),
+                 static_cast<double>(r.vbvBufferSize) * 16384, static_cast<double>(den) / num,
+                 Progressive(r) || !RowsAgree(r)};
+     },
      [](const R& r, const F&) -> Expectation {
        return {WithName(r.constantBitRate, IsCBR(r) ? "CBR" : "VBR"), ExpectedVBVDelay(r)};
      },

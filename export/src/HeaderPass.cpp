@@ -1,5 +1,8 @@
 #include "HeaderPass.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace mpeg2export {
 namespace {
 
@@ -126,6 +129,67 @@ void HeaderPass::Apply(uint8_t* data, int size, int64_t displayIndex) {
     }
     i += 3;
   }
+}
+
+namespace {
+
+// Where the first picture start code of a packet is, or -1.
+int PictureStart(const uint8_t* data, int size) {
+  for (int i = 0; i + 8 <= size; ++i) {
+    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == kPicture) return i;
+  }
+  return -1;
+}
+
+// repeat_first_field and top_field_first of the packet's picture coding extension.
+void FieldFlags(const uint8_t* data, int size, bool* repeat, bool* top) {
+  for (int i = 0; i + 9 <= size; ++i) {
+    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == kExtension &&
+        (data[i + 4] >> 4) == kPictureCodingExtensionId) {
+      *top = (data[i + 7] & 0x80) != 0;
+      *repeat = (data[i + 7] & 0x02) != 0;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+RatePacer::RatePacer(const ConstantRate& rate)
+    : rate_(rate), ceiling_(std::min(rate.bufferBits, rate.bitsPerSecond * 0xFFFE / 90000.0)) {}
+
+int64_t RatePacer::Pace(uint8_t* data, int size) {
+  const int start = PictureStart(data, size);
+  if (start < 0 || rate_.bitsPerSecond <= 0) {
+    written_ += size;
+    return 0;
+  }
+  const double r = rate_.bitsPerSecond;
+  int64_t stuffing = 0;
+  if (decodeAt_ < 0) {
+    decodeAt_ =
+        8.0 * static_cast<double>(start + 4) / r + std::min(0.75 * rate_.bufferBits, ceiling_) / r;
+  } else {
+    // What the buffer holds just before this picture is decoded, had it no stuffing.
+    const double held = r * decodeAt_ - 8.0 * static_cast<double>(written_);
+    if (held > ceiling_) stuffing = static_cast<int64_t>(std::ceil((held - ceiling_) / 8));
+  }
+  const double arrival = 8.0 * static_cast<double>(written_ + stuffing + start + 4) / r;
+  const int64_t delay = std::clamp<int64_t>(std::llround((decodeAt_ - arrival) * 90000), 0, 0xFFFE);
+  uint8_t* h = data + start + 4;
+  h[1] = static_cast<uint8_t>((h[1] & 0xF8) | (delay >> 13));
+  h[2] = static_cast<uint8_t>(delay >> 5);
+  h[3] = static_cast<uint8_t>((h[3] & 0x07) | (delay & 0x1F) << 3);
+  written_ += stuffing + size;
+
+  bool repeat = false;
+  bool top = false;
+  FieldFlags(data, size, &repeat, &top);
+  // A repeated field shows the picture three fields long; in a progressive sequence
+  // it shows the frame twice, or three times with top_field_first.
+  const double periods = !repeat ? 1 : !rate_.progressiveSequence ? 1.5 : top ? 3 : 2;
+  decodeAt_ += rate_.framePeriod * periods;
+  return stuffing;
 }
 
 }  // namespace mpeg2export

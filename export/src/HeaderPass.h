@@ -48,6 +48,34 @@ class HeaderPass {
   int64_t gops_;
 };
 
+// A constant-rate stream's decoder buffer, for the pass that paces it.
+struct ConstantRate {
+  double bitsPerSecond = 0;  // 0: not a constant-rate stream
+  double bufferBits = 0;
+  double framePeriod = 0;  // seconds
+  bool progressiveSequence = false;
+};
+
+// Paces a constant-rate stream after the header pass: each picture header gets the
+// vbv_delay the rate gives (the time from its start code's arrival to its decoding),
+// and zero bytes, which may precede any start code, go before a picture wherever the
+// buffer would otherwise hold more than it may. The buffer is held to what a 16-bit
+// vbv_delay can state (0xFFFE ticks of 90 kHz) when it is larger; decoding starts
+// with it three quarters full, as libavcodec's rate control assumes.
+class RatePacer {
+ public:
+  explicit RatePacer(const ConstantRate& rate);
+  // For one packet (one coded picture and the headers before it) in coded order:
+  // writes its vbv_delay and returns how many zero bytes go before it.
+  int64_t Pace(uint8_t* data, int size);
+
+ private:
+  ConstantRate rate_;
+  double ceiling_;        // bits the buffer may hold
+  int64_t written_ = 0;   // bytes of the stream so far
+  double decodeAt_ = -1;  // when the next picture is decoded, in seconds
+};
+
 // repeat_first_field and top_field_first of the picture shown at `displayIndex`
 // under a pulldown cadence: every other picture repeats a field, and each picture
 // starts on the field after the one the previous picture ended on.

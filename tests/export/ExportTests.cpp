@@ -23,6 +23,7 @@ namespace {
 using exporttest::ExportTest;
 using exporttest::PluginRecord;
 using mpeg2export::Carriage;
+using mpeg2export::CheckLine;
 using mpeg2export::ExportRequest;
 using mpeg2export::StreamFacts;
 
@@ -116,6 +117,26 @@ const StreamCase kStreamCases[] = {
      24,
      {{"Picture Header", "vbv_delay", 0xFFFF}},
      nullptr},
+    // A buffer that takes longer than 0xFFFF ticks to fill gets 0xFFFF from
+    // libavcodec; the export states every picture's delay at the constant rate.
+    {"ConstantBitrateWithALargeBufferStatesItsDelays",
+     mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) {
+       r.constantBitRate = 1;
+       r.bitRate = 2000000.0;
+       r.forceVBVDelay = 0;
+     },
+     "cbr-large.m2v",
+     30,
+     {{kSequenceHeader, "vbv_buffer_size_value", 112}},
+     [](const StreamFacts& f) {
+       for (int64_t delay : f.Values("Picture Header", "vbv_delay")) EXPECT_NE(delay, 0xFFFF);
+       const std::vector<CheckLine> lines = mpeg2export::CheckConformance(f, nullptr);
+       const auto delays = std::find_if(lines.begin(), lines.end(),
+                                        [](const CheckLine& l) { return l.name == "vbv_delay"; });
+       ASSERT_NE(delays, lines.end());
+       EXPECT_EQ(delays->outcome, mpeg2export::Outcome::kPass) << delays->detail;
+     }},
     {"VariableBitrateSignalsItsMaximum",
      mpeg2::kTVStandardNTSC,
      [](MPEG2VideoSettings& r) {

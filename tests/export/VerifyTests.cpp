@@ -110,6 +110,7 @@ StreamFacts FactsOf(const Described& d) {
     set("Picture Coding Extension", "top_field_first", 0);
     set("Picture Coding Extension", "repeat_first_field", 0);
     f.pictureBytes.push_back(d.pictureBytes);
+    f.picturePositions.push_back(static_cast<int64_t>(i) * d.pictureBytes);
   }
   f.pictureTypes = d.types;
   return f;
@@ -213,7 +214,16 @@ const LimitCase kLimitCases[] = {
        d.pictureBytes = 60000;
        d.vbvDelay = 9000;
      },
-     "decoder buffer", "overflow in"},
+     "decoder buffer",
+     "overflow in",
+     {"vbv_delay"}},
+    // 75 000 bytes a picture are what 15 Mbit/s brings in 1/25 s: the delay holds.
+    {"ConstantRateDelaysFollowTheRate",
+     [](Described& d) {
+       d.pictureBytes = 75000;
+       d.vbvDelay = 9000;
+     },
+     nullptr, ""},
     {"VariableRateWithSmallPicturesHolds", [](Described& d) { d.pictureBytes = 1000; }, nullptr,
      ""},
 };
