@@ -197,6 +197,32 @@ class PacketSink {
 };
 
 using Progress = std::function<void(int done, int total)>;
+using Cancelled = std::function<bool()>;
+
+// Pictures that end in a failure once the caller cancels, so that an encode stops
+// before its next picture.
+class CancellableSource final : public FrameSource {
+ public:
+  CancellableSource(std::unique_ptr<FrameSource> inner, Cancelled cancelled)
+      : inner_(std::move(inner)), cancelled_(std::move(cancelled)) {}
+
+  int Next(AVFrame* frame, std::string* error) override {
+    if (cancelled_()) {
+      *error = "cancelled";
+      return -1;
+    }
+    return inner_->Next(frame, error);
+  }
+  int Expected() const override { return inner_->Expected(); }
+  bool AddAudioStream(AVFormatContext* out, std::string* error) override {
+    return inner_->AddAudioStream(out, error);
+  }
+  bool FinishAudio(std::string* error) override { return inner_->FinishAudio(error); }
+
+ private:
+  std::unique_ptr<FrameSource> inner_;
+  Cancelled cancelled_;
+};
 
 // Runs every picture of `source` through the encoder and hands every packet to
 // `sink`. Collects the first-pass statistics into *stats when the encoder produces
@@ -364,6 +390,7 @@ struct Job {
   bool inSegments = false;
   std::vector<SegmentRange> parallel = {};  // segments encoded at once; empty: one encode
   bool threadsGiven = false;                // the user chose the slice threads
+  Cancelled cancelled = {};
 
   // The range's count of pictures: `frames` for the whole, 0 for all of an input.
   int RangeFrames() const {
@@ -371,6 +398,12 @@ struct Job {
   }
 
   std::unique_ptr<FrameSource> Source(bool withAudio, std::string* error) const {
+    std::unique_ptr<FrameSource> source = Pictures(withAudio, error);
+    if (!source || !cancelled) return source;
+    return std::make_unique<CancellableSource>(std::move(source), cancelled);
+  }
+
+  std::unique_ptr<FrameSource> Pictures(bool withAudio, std::string* error) const {
     const int count = std::max(0, RangeFrames());
     if (input.empty()) return OpenTestPattern(o, count, range.first);
     // The decoder chooses its own threads; the filters get the encoder's, as the
@@ -482,6 +515,7 @@ void EncodeSegment(const Job& whole, const SegmentRange& range, int threads, int
   o.initialBufferBits = initialBufferBits;
   Job job = {o,     whole.frames, whole.passCount, whole.muxer, whole.url, whole.path, whole.input,
              false, {},           range,           true};
+  job.cancelled = whole.cancelled;
   job.progress = [out](int done, int total) {
     out->done = done;
     out->total = total;
@@ -781,6 +815,7 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
           std::strcmp(muxer, "vob") == 0,
           request.progress};
   job.threadsGiven = request.threads > 0;
+  job.cancelled = request.cancelled;
   const bool oneSegment = request.segments > 0;
   if (oneSegment || request.jobs > 1) {
     std::vector<SegmentRange> plan;

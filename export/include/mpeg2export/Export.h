@@ -28,6 +28,9 @@ struct ExportRequest {
   // Called after each picture of each pass with the pictures done and the total of
   // all passes; empty for none.
   std::function<void(int done, int total)> progress = {};
+  // Asked before each picture, from the encoding threads; true stops the export as a
+  // failure ("cancelled"), the output removed as on any failure. Empty: never.
+  std::function<bool()> cancelled = {};
   // A file FFmpeg's libraries can read, converted to the settings' size, frame rate,
   // chroma format and field order; its audio goes into a .mpg as MPEG-1 Layer II.
   // Empty: the generated test picture.
