@@ -9,8 +9,9 @@ export const program = process.env.MPEG2_SETTINGS ?? '../../build/bin/mpeg2-sett
 const running = new Set();
 process.on('exit', () => { for (const child of running) child.kill('SIGKILL'); });
 
-export async function startPanel(args = []) {
-  const child = spawn(program, ['panel', ...args], { stdio: ['ignore', 'pipe', 'inherit'] });
+export async function startPanel(args = [], env = {}) {
+  const child = spawn(program, ['panel', ...args],
+    { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, ...env } });
   running.add(child);
   child.on('exit', () => running.delete(child));
   const lines = createInterface({ input: child.stdout });

@@ -7,7 +7,7 @@ import net from 'node:net';
 import { once } from 'node:events';
 import { spawnSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { networkInterfaces, tmpdir } from 'node:os';
 import { program, startPanel } from './panel.js';
@@ -18,11 +18,11 @@ after(async () => { await panel.stop(); });
 
 // A raw request, so that Host and Content-Length can be anything. A body gets its
 // length stated, as a browser states it, unless `chunked`.
-function request({ method = 'GET', path = '/api/state', headers = {}, body, chunked = false }) {
+function request({ method = 'GET', path = '/api/state', headers = {}, body, chunked = false, to = panel }) {
   if (body !== undefined && !chunked) headers = { 'Content-Length': Buffer.byteLength(body), ...headers };
   return new Promise((resolve, reject) => {
-    const req = http.request({ host: '127.0.0.1', port: panel.port, method, path,
-      headers: { Host: `127.0.0.1:${panel.port}`, ...headers } }, (res) => {
+    const req = http.request({ host: '127.0.0.1', port: to.port, method, path,
+      headers: { Host: `127.0.0.1:${to.port}`, ...headers } }, (res) => {
       let text = '';
       res.setEncoding('utf8');
       res.on('data', (d) => { text += d; });
@@ -194,6 +194,25 @@ test('panel --input refuses a file it cannot read before it serves',
   assert.equal(r.stdout, '');
 });
 
+async function api(to, method, path, body) {
+  const r = await request({ to, method, path, headers: { 'X-Panel-Token': to.token },
+    body: body === undefined ? undefined : JSON.stringify(body) });
+  assert.ok(r.status < 300, r.text);
+  return JSON.parse(r.text);
+}
+const exportOn = (to, frames) => api(to, 'POST', '/api/export', { frames });
+async function exportState(to, until) {
+  for (;;) {
+    const s = await api(to, 'GET', '/api/export');
+    if (until(s)) return s;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+// What the panel keeps in its temporary folder, named relative to it.
+function leftIn(dir) {
+  return readdirSync(dir, { recursive: true }).sort();
+}
+
 test('an export that FFmpeg refuses says why without a memory address',
   { skip: !exportBuilt && 'built without the export' }, async () => {
   const dir = mkdtempSync(join(tmpdir(), 'panel-'));
@@ -201,21 +220,8 @@ test('an export that FFmpeg refuses says why without a memory address',
   writeFileSync(junk, randomBytes(65536));
   const other = await startPanel(['--input', junk]);
   try {
-    const call = (method, body) => new Promise((resolve, reject) => {
-      const req = http.request({ host: '127.0.0.1', port: other.port, method, path: '/api/export',
-        headers: { 'X-Panel-Token': other.token, 'Content-Type': 'application/json' } }, (res) => {
-        let text = '';
-        res.on('data', (d) => { text += d; });
-        res.on('end', () => resolve(JSON.parse(text)));
-      });
-      req.on('error', reject);
-      req.end(body);
-    });
-    let status = await call('POST', JSON.stringify({ frames: 5 }));
-    while (status.state === 'encoding') {
-      await new Promise((r) => setTimeout(r, 50));
-      status = await call('GET');
-    }
+    await exportOn(other, 5);
+    const status = await exportState(other, (s) => s.state !== 'encoding');
     assert.equal(status.state, 'failed');
     assert.match(status.error, /junk\.mp4: cannot be read/);
     assert.doesNotMatch(status.error + status.log, /0x[0-9a-f]{9,}/i);
@@ -259,4 +265,81 @@ test('the panel listens on the loopback address only and stops on SIGINT', async
   other.child.kill('SIGINT');
   const [code] = await once(other.child, 'exit');
   assert.equal(code, 0);
+});
+
+test('a signal during an export cancels it: the panel exits within 2 s and leaves nothing',
+  { skip: !exportBuilt && 'built without the export' }, async (t) => {
+  for (const signals of [['SIGINT'], ['SIGTERM'], ['SIGTERM', 'SIGTERM']]) {
+    await t.test(signals.join(' then '), async () => {
+      const dir = mkdtempSync(join(tmpdir(), 'panel-'));
+      try {
+        const other = await startPanel([], { TMPDIR: dir });
+        await exportOn(other, 100000);
+        await exportState(other, (s) => s.done > 0);
+        const started = performance.now();
+        const exited = once(other.child, 'exit');
+        for (const signal of signals) {
+          other.child.kill(signal);
+          await new Promise((r) => setTimeout(r, 20));
+        }
+        const [code] = await exited;
+        const ms = performance.now() - started;
+        assert.equal(code, 0);
+        assert.ok(ms < 2000, `exited after ${ms.toFixed(0)} ms`);
+        assert.deepEqual(leftIn(dir), []);
+      } finally {
+        rmSync(dir, { recursive: true, force: true });
+      }
+    });
+  }
+});
+
+test('a cancelled export leaves no stream, and the stream is downloaded from disk',
+  { skip: !exportBuilt && 'built without the export' }, async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'panel-'));
+  const other = await startPanel([], { TMPDIR: dir });
+  try {
+    assert.equal((await api(other, 'POST', '/api/export/cancel')).cancelled, false);
+    await exportOn(other, 100000);
+    await exportState(other, (s) => s.done > 0);
+    assert.equal((await api(other, 'POST', '/api/export/cancel')).cancelled, true);
+    const cancelled = await exportState(other, (s) => s.state !== 'encoding');
+    assert.equal(cancelled.state, 'cancelled');
+    const [folder, ...rest] = leftIn(dir);
+    assert.deepEqual(rest, [], 'the cancelled stream or its temporary file stayed');
+    assert.equal((await request({ to: other, path: '/api/export/stream',
+      headers: { 'X-Panel-Token': other.token } })).status, 404);
+
+    // A stream of some megabytes, fetched by a client that takes its time: the
+    // panel holds a small part of it at once, not the whole.
+    await api(other, 'POST', '/api/set', { key: 'Bitrate Encoding', value: 'CBR' });
+    await api(other, 'POST', '/api/set', { key: 'Bitrate', value: '15' });
+    await exportOn(other, 300);
+    const done = await exportState(other, (s) => !['encoding', 'verifying'].includes(s.state));
+    assert.equal(done.state, 'done', done.error);
+    const size = statSync(join(dir, folder, 'export.m2v')).size;
+    const rss = () => Number(/VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${other.child.pid}/status`, 'utf8'))[1]) * 1024;
+    const before = rss();
+    let during = 0;
+    const got = await new Promise((resolve, reject) => {
+      http.get({ host: '127.0.0.1', port: other.port, path: '/api/export/stream',
+        headers: { 'X-Panel-Token': other.token } }, (res) => {
+        assert.equal(res.statusCode, 200);
+        assert.equal(Number(res.headers['content-length']), size);
+        let bytes = 0;
+        res.once('data', () => {
+          res.pause();
+          setTimeout(() => { during = rss(); res.resume(); }, 300);
+        });
+        res.on('data', (d) => { bytes += d.length; });
+        res.on('end', () => resolve(bytes));
+      }).on('error', reject);
+    });
+    assert.equal(got, size);
+    assert.ok(during - before < size / 2,
+      `the panel grew by ${during - before} bytes while sending ${size}`);
+  } finally {
+    await other.stop();
+    rmSync(dir, { recursive: true, force: true });
+  }
 });

@@ -1,15 +1,18 @@
 #include "PanelExport.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "Files.h"
+#include "ToolError.h"
 
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
 #include "ExportModule.h"
-#include "ToolError.h"
 #endif
 
 namespace mpeg2settings::panel {
@@ -59,13 +62,40 @@ std::string WithoutAddresses(const std::string& text) {
 
 }  // namespace
 
+StreamFile::~StreamFile() { close(mFd); }
+
+ssize_t StreamFile::Read(uint64_t offset, char* buffer, size_t size) const {
+  for (;;) {
+    const ssize_t got = pread(mFd, buffer, size, static_cast<off_t>(offset));
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
 Export::Export(std::string inputPath) : mInput(std::move(inputPath)) {}
 
-Export::~Export() {
+Export::~Export() { Close(); }
+
+bool Export::Cancel() {
+  std::lock_guard lock(mLock);
+  if (mState != "encoding" && mState != "verifying") return false;
+  mCancel = true;
+  return true;
+}
+
+void Export::Close() {
+  {
+    std::lock_guard lock(mLock);
+    mClosed = true;
+    mCancel = true;
+  }
+  // The worker takes the lock to report, so it is joined without it; after
+  // mClosed nothing starts another.
   if (mWorker.joinable()) mWorker.join();
+  std::lock_guard lock(mLock);
   if (!mFolder.empty()) {
     unlink((mFolder + kStreamName).c_str());
     rmdir(mFolder.c_str());
+    mFolder.clear();
   }
 }
 
@@ -79,7 +109,7 @@ bool Export::Available() {
 
 bool Export::Start(const EncoderSettings& settings, int frames) {
   std::lock_guard lock(mLock);
-  if (mState == "encoding" || mState == "verifying") return false;
+  if (mState == "encoding" || mState == "verifying" || mClosed) return false;
   if (mWorker.joinable()) mWorker.join();
   if (mFolder.empty()) {
     const char* tmp = getenv("TMPDIR");
@@ -97,6 +127,7 @@ bool Export::Start(const EncoderSettings& settings, int frames) {
   mLog.clear();
   mError.clear();
   mVerified = false;
+  mCancel = false;
   mWorker = std::thread(&Export::Run, this, settings, frames);
   return true;
 }
@@ -114,6 +145,7 @@ void Export::Run(EncoderSettings settings, int frames) {
     mDone = done;
     mTotal = total;
   };
+  request.cancelled = [this] { return mCancel.load(); };
   const mpeg2export::ModuleFunctions* exporter = nullptr;
   try {
     exporter = &ExportModule("panel export");
@@ -124,15 +156,42 @@ void Export::Run(EncoderSettings settings, int frames) {
     mError = Replaced(e.what(), ProgramLibraryPath(""), "");
     return;
   }
+  // Written beside the last stream and renamed over it once whole, so that a
+  // download of the last one is never cut short, and a failed or cancelled export
+  // leaves nothing.
+  std::unique_ptr<OutputFile> out;
+  try {
+    out = std::make_unique<OutputFile>(path, true);
+  } catch (const ToolError& e) {
+    std::lock_guard lock(mLock);
+    mState = "failed";
+    mError = e.what();
+    return;
+  }
+  request.outputDescriptor = out->Descriptor();
   std::ostringstream log;
   std::string error;
   const int result = exporter->exportStream(settings.record, request, log, &error, nullptr);
+  std::string committed;
+  if (result == mpeg2export::kExportDone && !mCancel) {
+    try {
+      out->Commit();
+    } catch (const ToolError& e) {
+      committed = e.what();
+    }
+  }
+  out.reset();
   {
     std::lock_guard lock(mLock);
     mLog = log.str();
-    if (result != mpeg2export::kExportDone) {
+    if (mCancel) {
+      mState = "cancelled";
+      mError = "cancelled";
+      return;
+    }
+    if (result != mpeg2export::kExportDone || !committed.empty()) {
       mState = "failed";
-      mError = error;
+      mError = committed.empty() ? error : committed;
       return;
     }
     mState = "verifying";
@@ -141,6 +200,13 @@ void Export::Run(EncoderSettings settings, int frames) {
   const int verified = exporter->verifyStream(settings.record, path, verdict, &error, nullptr);
   std::lock_guard lock(mLock);
   mLog += verdict.str();
+  if (mCancel) {
+    // Nothing of a cancelled export stays, even a stream that was whole.
+    unlink(path.c_str());
+    mState = "cancelled";
+    mError = "cancelled";
+    return;
+  }
   mVerified = verified == 0;
   if (!mVerified) mError = error;
   mState = "done";
@@ -170,13 +236,16 @@ OrderedJson Export::Status() {
       {"verified", mVerified},    {"error", shown(mError)}};
 }
 
-std::string Export::Stream() {
+std::shared_ptr<StreamFile> Export::OpenStream() {
   std::lock_guard lock(mLock);
-  if (mState != "done") return {};
-  std::ifstream in(mFolder + kStreamName, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  if (mState != "done") return nullptr;
+  const int fd = open((mFolder + kStreamName).c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    if (fd >= 0) close(fd);
+    return nullptr;
+  }
+  return std::make_shared<StreamFile>(fd, static_cast<uint64_t>(st.st_size));
 }
 
 }  // namespace mpeg2settings::panel

@@ -1,11 +1,15 @@
 // The panel's export: one encode at a time of the test pattern, or of the input file
 // named on the panel's command line, from the record as it was when asked, in the
 // background, read back and verified; the stream stays in a private temporary folder
-// until the next export or the end of the panel, for the page to download. The
-// browser never names a path, and is told only the input's base name.
+// until the next export or the end of the panel, for the page to download. A new
+// stream replaces the old one only when it is whole, and a download already begun
+// goes on reading the old one. The browser never names a path, and is told only the
+// input's base name.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,11 +19,28 @@
 
 namespace mpeg2settings::panel {
 
+// An exported stream opened for reading; closed when the last holder lets go.
+class StreamFile {
+ public:
+  StreamFile(int fd, uint64_t size) : mFd(fd), mSize(size) {}
+  ~StreamFile();
+  StreamFile(const StreamFile&) = delete;
+  StreamFile& operator=(const StreamFile&) = delete;
+
+  uint64_t Size() const { return mSize; }
+  // Up to `size` bytes from `offset`; the count, 0 at the end, -1 on a read error.
+  ssize_t Read(uint64_t offset, char* buffer, size_t size) const;
+
+ private:
+  const int mFd;
+  const uint64_t mSize;
+};
+
 class Export {
  public:
   // `inputPath` empty: the test pattern.
   explicit Export(std::string inputPath = {});
-  ~Export();  // waits for a running export and removes the folder
+  ~Export();  // Close()
   Export(const Export&) = delete;
   Export& operator=(const Export&) = delete;
 
@@ -28,18 +49,26 @@ class Export {
 
   // Starts an export of `settings`; false when one is running.
   bool Start(const EncoderSettings& settings, int frames);
+  // Stops a running export before its next picture, leaving no stream of it; false
+  // when none is running. Safe from any thread.
+  bool Cancel();
+  // Cancels, waits for the export's thread, and removes the folder; nothing is
+  // started afterwards.
+  void Close();
   // {"available", "input" (the input's base name, or null for the test pattern),
-  //  "state" (idle, encoding, verifying, done, failed), "done", "total" (pictures of
+  //  "state" (idle, encoding, verifying, done, failed, cancelled), "done", "total" (pictures of
   //  all passes), "log", "verified", "error"}.
   OrderedJson Status();
-  // The last finished stream's bytes; empty when there is none.
-  std::string Stream();
+  // The last finished stream, open for reading; null when there is none.
+  std::shared_ptr<StreamFile> OpenStream();
 
  private:
   void Run(EncoderSettings settings, int frames);
 
   const std::string mInput;
   std::mutex mLock;
+  std::atomic<bool> mCancel{false};
+  bool mClosed = false;
   std::thread mWorker;
   std::string mFolder;
   std::string mState = "idle";

@@ -216,14 +216,26 @@ void Route(httplib::Server& server, Model& model, Export& exporter) {
   server.Get("/api/export", Guarded([&](const httplib::Request&, httplib::Response& res) {
                SendJson(res, 200, exporter.Status());
              }));
+  server.Post("/api/export/cancel", Guarded([&](const httplib::Request&, httplib::Response& res) {
+                const bool cancelled = exporter.Cancel();
+                SendJson(res, 200, {{"cancelled", cancelled}});
+              }));
+  // Read from the file as the browser takes it: a stream can be gigabytes.
   server.Get("/api/export/stream", Guarded([&](const httplib::Request&, httplib::Response& res) {
-               std::string bytes = exporter.Stream();
-               if (bytes.empty()) {
+               const std::shared_ptr<StreamFile> file = exporter.OpenStream();
+               if (!file) {
                  SendError(res, 404, "no exported stream yet");
                  return;
                }
                res.set_header("Content-Disposition", "attachment; filename=\"export.m2v\"");
-               res.set_content(std::move(bytes), "video/mpeg");
+               res.set_content_provider(
+                   file->Size(), "video/mpeg",
+                   [file](size_t offset, size_t length, httplib::DataSink& sink) {
+                     char buffer[1 << 16];
+                     const ssize_t got =
+                         file->Read(offset, buffer, std::min(length, sizeof buffer));
+                     return got > 0 && sink.write(buffer, static_cast<size_t>(got));
+                   });
              }));
   // The preset's text itself: the browser never names a file on this machine.
   server.Post("/api/preset", Guarded([&](const httplib::Request& req, httplib::Response& res) {
@@ -361,14 +373,22 @@ void RunPanel(Session& s, const CommandArgs& args) {
   s.out << "panel: " << url << std::endl;
   if (args.Has("--open")) OpenBrowser(url);
 
-  std::thread stopper([&server, stopSignals] {
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    server.Stop();
+  // The first signal cancels a running export and stops the server; the stopper
+  // goes on taking signals until the export's stream is gone, so a second one
+  // cannot kill the panel half-way and leave the stream behind.
+  std::atomic<bool> finished = false;
+  std::thread stopper([&] {
+    for (;;) {
+      int signal = 0;
+      sigwait(&stopSignals, &signal);
+      if (finished) return;
+      exporter.Cancel();
+      server.Stop();
+    }
   });
   server.Serve();
-  // Wakes the stopper if the server ended on its own (a signal already taken is
-  // not taken twice: the thread has left sigwait and ignores this one).
+  exporter.Close();
+  finished = true;
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
