@@ -138,7 +138,7 @@ TEST_F(StartupTest, ExportCommandsSayInOneLineWhyTheModuleCannotLoad) {
        "libmpeg2export.so: no MPEG2ExportFunctions"},
   };
   const std::vector<std::vector<std::string>> commands = {
-      {"export", "out.m2v"}, {"verify", "out.m2v"}, {"ffmpeg-args"}};
+      {"export", "out.m2v"}, {"verify", "out.m2v"}, {"ffmpeg-args"}, {"join", "out.m2v", "a.m2v"}};
   for (const Case& c : cases) {
     tree.SetExportModule(c.module);
     for (const auto& args : commands) {
