@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "mpeg2codec/PropertyIds.h"
-#include "sync/Limits.h"
+#include "settings/Limits.h"
 #include "sync/Rules.h"
 #include "sync/SyncFrame.h"
 #include "sync/Synchronizers.h"

@@ -13,7 +13,7 @@
 
 #include "host/Foundation.h"
 #include "mpeg2codec/PropertyIds.h"
-#include "sync/Limits.h"
+#include "settings/Limits.h"
 #include "sync/Rules.h"
 #include "sync/SyncFrame.h"
 #include "sync/Synchronizers.h"

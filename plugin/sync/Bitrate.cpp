@@ -2,7 +2,7 @@
 // the properties megabits per second.
 
 #include "mpeg2codec/PropertyIds.h"
-#include "sync/Limits.h"
+#include "settings/Limits.h"
 #include "sync/Rules.h"
 #include "sync/SyncFrame.h"
 #include "sync/Synchronizers.h"

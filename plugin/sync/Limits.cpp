@@ -1,4 +1,4 @@
-#include "sync/Limits.h"
+#include "settings/Limits.h"
 
 #include <algorithm>
 #include <iterator>

@@ -12,7 +12,7 @@
 #include "host/EncoderFuncs.h"
 #include "mpeg2codec/MPEG2VideoSettings.h"
 #include "settings/ChoiceTables.h"
-#include "sync/Limits.h"
+#include "settings/Limits.h"
 
 namespace mpeg2codec {
 

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "host/Foundation.h"
+#include "settings/Limits.h"
 #include "support/HostEnvironment.h"
-#include "sync/Limits.h"
 #include "sync/Rules.h"
 #include "sync/Synchronizers.h"
 
