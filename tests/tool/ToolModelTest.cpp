@@ -179,7 +179,17 @@ TEST_F(ToolModelTest, AValueNotAllowedListsWhatIs) {
        "mean \"Main\"?"},
       {"TV Standart=pal", "unknown property 'TV Standart'; did you mean \"TV Standard\"?"},
       {"Target Bitrate=60M",
-       "property 10 (Target Bitrate [Mbps]): value 60M is out of range 0.192 to 15 Mbit/s"},
+       "property 10 (Target Bitrate [Mbps]): value 60M is out of range 0.192 to 15 Mbit/s: 15 "
+       "Mbit/s is the most that Main profile at Main level allows; choose a higher level"},
+      // A size limited by the sample rate at the frame rate, and a rate by the level.
+      {"Profile=High --set Level=High --set Frame Rate=59.94 --set Frame Width=1920 --set "
+       "Frame Height=1080",
+       "property 2 (Frame Height [pixels]): value 1080 is out of range 16 to 544 pixels: 544 "
+       "pixels is the most that High level allows at 1920 × 59.94 fps (62 668 800 luma "
+       "samples/s); lower the frame rate or the width"},
+      {"Level=High --set VBV Buffer Size=600",
+       "property 408 (VBV Buffer Size [x 2Kbytes]): value 600 is out of range 10 to 597 × 2 KB: "
+       "597 × 2 KB is the most that Main profile at High level allows; choose a higher level"},
       // Main level stops at 30 frames per second.
       {"Frame Rate=pal-hd",
        "property 3 (Frame Rate [fps]): value pal-hd is not one of 23.976, 24, 25, 29.97 or 30 "
@@ -192,7 +202,14 @@ TEST_F(ToolModelTest, AValueNotAllowedListsWhatIs) {
        "(expected 16 to 720 pixels)"},
   };
   for (const auto& c : cases) {
-    const ToolRun run = Run({"--set", c.edit});
+    // A case of several edits gives them as " --set " would on a command line.
+    std::vector<std::string> args;
+    std::string rest = c.edit;
+    for (size_t at; (at = rest.find(" --set ")) != std::string::npos; rest.erase(0, at + 7)) {
+      args.insert(args.end(), {"--set", rest.substr(0, at)});
+    }
+    args.insert(args.end(), {"--set", rest});
+    const ToolRun run = Run(args);
     EXPECT_EQ(run.exitCode, 2) << c.edit;
     EXPECT_EQ(run.err, std::string(c.message) + "\n") << c.edit;
   }

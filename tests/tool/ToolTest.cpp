@@ -289,7 +289,9 @@ TEST_F(ToolTest, EditsApplyInDependencyOrderAndOtherwiseAsGiven) {
       Run({"--in-order", "--set", "Frame Height=576", "--set", "TV Standard=PAL", "record"});
   EXPECT_EQ(asGiven.exitCode, 2);
   EXPECT_EQ(asGiven.err,
-            "property 2 (Frame Height [pixels]): value 576 is out of range 16 to 480 pixels\n");
+            "property 2 (Frame Height [pixels]): value 576 is out of range 16 to 480 pixels: 480 "
+            "pixels is the most that Main level allows at 720 × 29.97 fps (10 368 000 luma "
+            "samples/s); lower the frame rate or the width\n");
 
   const struct {
     std::vector<std::string> edits;
@@ -918,7 +920,8 @@ TEST_F(ToolTest, EachBadInputGetsOneLineAndItsExitCode) {
        "property 315 (Profile): value 3 is not one of High, Main, Simple or 4:2:2"},
       {{"--set", "Frame Width=900"},
        2,
-       "property 1 (Frame Width [pixels]): value 900 is out of range 16 to 720 pixels"},
+       "property 1 (Frame Width [pixels]): value 900 is out of range 16 to 720 pixels: 720 pixels "
+       "is the most that Main profile at Main level allows; choose a higher level"},
       {{"--set", "Quality=high"},
        2,
        "property 5 (Quality): value high is not a number (expected 1 to 5)"},

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Limits.h"
 #include "Model.h"
 #include "Text.h"
 #include "ToolError.h"
@@ -32,7 +33,10 @@ EditResult ApplyEdit(PluginHost& host, const Edit& edit) {
   EditResult done;
   done.id = ResolveKey(edit.key, props, host.EnglishNames());
   const PropertySnapshot& own = *FindSnapshot(props, done.id);
-  done.value = ParseValue(own, edit.value, &done.note);
+  const MPEG2VideoSettings record = host.Settings().record;
+  done.value = ParseValue(own, edit.value, &done.note, [&](const PropertySnapshot& p, double v) {
+    return WhyAboveRange(p, v, props, record);
+  });
   const ostrahost::Ref<Quorvel::IVProperty> property(FindOwnProperty(host, done.id));
   done.result = StoreValue(property.get(), done.value, true);
   if (done.result != 0) {

@@ -141,28 +141,39 @@ PropertyValue ParseListedNumber(const PropertySnapshot& p, std::string_view text
   throw BadValue(who + ": value " + std::string(shown) + " is not one of " + ReadableChoices(p));
 }
 
+// "...: 544 pixels is the most that ..." when the plug-in's limit is known.
+std::string OutOfRange(const PropertySnapshot& p, double v, const std::string& who,
+                       std::string_view shown, const RangeReason& whyAbove) {
+  std::string message =
+      who + ": value " + std::string(shown) + " is out of range " + FormatRange(p);
+  if (whyAbove) {
+    if (const std::string why = whyAbove(p, v); !why.empty()) message += ": " + why;
+  }
+  return message;
+}
+
 PropertyValue ParseLong(const PropertySnapshot& p, std::string_view text, const std::string& who,
-                        std::string_view shown) {
+                        std::string_view shown, const RangeReason& whyAbove) {
   uint64_t v = 0;
   if (!ParseUnsigned(text, &v)) {
     throw BadValue(who + ": value " + std::string(shown) + " is not a whole number (expected " +
                    FormatRange(p) + ")");
   }
   if (v < std::get<uint64_t>(p.minimum) || v > std::get<uint64_t>(p.maximum)) {
-    throw BadValue(who + ": value " + std::string(shown) + " is out of range " + FormatRange(p));
+    throw BadValue(OutOfRange(p, static_cast<double>(v), who, shown, whyAbove));
   }
   return v;
 }
 
 PropertyValue ParseFloat(const PropertySnapshot& p, std::string_view text, const std::string& who,
-                         std::string_view shown) {
+                         std::string_view shown, const RangeReason& whyAbove) {
   double v = 0.0;
   if (!ParseReal(text, &v)) {
     throw BadValue(who + ": value " + std::string(shown) + " is not a number (expected " +
                    FormatRange(p) + ")");
   }
   if (v < std::get<double>(p.minimum) || v > std::get<double>(p.maximum)) {
-    throw BadValue(who + ": value " + std::string(shown) + " is out of range " + FormatRange(p));
+    throw BadValue(OutOfRange(p, v, who, shown, whyAbove));
   }
   return v;
 }
@@ -231,7 +242,8 @@ uint32_t ResolveKey(std::string_view key, const std::vector<PropertySnapshot>& p
                    "property name (TV Standard)");
 }
 
-PropertyValue ParseValue(const PropertySnapshot& p, std::string_view text, std::string* note) {
+PropertyValue ParseValue(const PropertySnapshot& p, std::string_view text, std::string* note,
+                         const RangeReason& whyAbove) {
   const std::string who = PropertyLabel(p.id, p.name);
   // Messages quote what the user wrote; the parsers read its plain spelling.
   const std::string_view shown = text;
@@ -246,9 +258,9 @@ PropertyValue ParseValue(const PropertySnapshot& p, std::string_view text, std::
     case PropertyClass::kEnumLong:
       return ParseListedNumber(p, text, who, shown);
     case PropertyClass::kLong:
-      return ParseLong(p, text, who, shown);
+      return ParseLong(p, text, who, shown, whyAbove);
     case PropertyClass::kFloat:
-      return ParseFloat(p, text, who, shown);
+      return ParseFloat(p, text, who, shown, whyAbove);
     case PropertyClass::kBool:
       return ParseSwitch(p, text, who, shown);
     case PropertyClass::kGroup:

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -34,8 +35,11 @@ uint32_t ResolveKey(std::string_view key, const std::vector<PropertySnapshot>& p
 // Throws an input error that names the property and lists what it accepts. `note`
 // receives one line when the reading is a guess worth telling (a bare 6000000 for a
 // rate in Mbit/s is read as bit/s), and is left alone otherwise.
+// `whyAbove`, when given, says why a value above the range is refused (the limit the
+// plug-in applied), appended to the message.
+using RangeReason = std::function<std::string(const PropertySnapshot& property, double value)>;
 PropertyValue ParseValue(const PropertySnapshot& property, std::string_view text,
-                         std::string* note = nullptr);
+                         std::string* note = nullptr, const RangeReason& whyAbove = {});
 
 // "property 315 (Profile)": how messages name a property.
 std::string PropertyLabel(uint32_t id, std::string_view name);
