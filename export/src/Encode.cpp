@@ -554,7 +554,7 @@ BufferBreak CheckBuffer(const std::vector<std::unique_ptr<CodedSegment>>& coded)
 // decoder buffer, and hands the pictures on in order. `audio` gives the input's
 // audio to the muxer as its pictures are read.
 bool EncodeInParallel(const Job& job, PacketSink& sink, FrameSource& audio, int* encoded,
-                      std::string* error) {
+                      ExportResult* result, std::string* error) {
   const size_t count = job.parallel.size();
   // libavcodec's stream depends on its slice threads: one each unless told, so that a
   // segment is the same bytes on any machine, here or under --segment.
@@ -583,26 +583,42 @@ bool EncodeInParallel(const Job& job, PacketSink& sink, FrameSource& audio, int*
       return false;
     }
   }
-  // A segment's encoder plans its buffer from a level of its own choosing; one that
-  // starts lower than it planned for is encoded again from the level it finds.
-  constexpr int kTries = 3;
-  for (int attempt = 0;; ++attempt) {
+  // A segment's encoder plans its buffer from a level of its own choosing. One that
+  // starts lower than it planned for is encoded again from the level it finds there;
+  // if it still breaks, it is encoded on from the segment before it, as one, which
+  // at worst comes back to the single run.
+  std::vector<SegmentRange> ranges = job.parallel;
+  int retried = -1;  // the segment last encoded again from the level it finds
+  for (;;) {
     const BufferBreak broken = CheckBuffer(coded);
     // The first segment starts as a single run does: its breaks are the settings'.
-    if (broken.segment <= 0) break;
-    if (attempt == kTries) {
-      *error = "the decoder buffer breaks at picture " + std::to_string(broken.picture) +
-               ", in segment " + std::to_string(broken.segment + 1) + " of " +
-               std::to_string(count) + ", however that segment starts: export with --jobs 1";
+    if (broken.segment == 0) {
+      *error = "the decoder buffer underflows at picture " + std::to_string(broken.picture) +
+               ": raise the maximum bitrate or the VBV buffer size, or lower the frame size or "
+               "rate";
       return false;
     }
-    const int level = static_cast<int>(
-        std::clamp(broken.levelAtStart * 0.9, 1.0, static_cast<double>(job.o.bufferBits)));
-    CodedSegment& again = *coded[static_cast<size_t>(broken.segment)];
-    EncodeSegment(job, job.parallel[static_cast<size_t>(broken.segment)], job.o.threads, level,
-                  &again);
-    if (!again.ok) {
-      *error = again.error;
+    if (broken.segment < 0) break;
+    const size_t s = static_cast<size_t>(broken.segment);
+    double level = broken.levelAtStart;
+    if (retried == broken.segment) {
+      ranges[s - 1].frames = s + 1 == ranges.size() ? 0 : ranges[s - 1].frames + ranges[s].frames;
+      ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(s));
+      coded.erase(coded.begin() + static_cast<std::ptrdiff_t>(s));
+      level = s - 1 == 0 ? 0 : broken.levels[s - 2];
+      retried = -1;
+    } else {
+      retried = broken.segment;
+    }
+    const size_t again = retried >= 0 ? s : s - 1;
+    const int bits =
+        level <= 0
+            ? 0
+            : static_cast<int>(std::clamp(level * 0.9, 1.0, static_cast<double>(job.o.bufferBits)));
+    EncodeSegment(job, ranges[again], threads, bits, coded[again].get());
+    ++result->encodedAgain;
+    if (!coded[again]->ok) {
+      *error = coded[again]->error;
       return false;
     }
   }
@@ -630,11 +646,12 @@ bool EncodeInParallel(const Job& job, PacketSink& sink, FrameSource& audio, int*
   }
   if (job.progress) job.progress(1, 1);
   *encoded = pictures;
+  result->segments = static_cast<int>(ranges.size());
   return true;
 }
 
 bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, int64_t* bytes,
-                  std::string* error) {
+                  ExportResult* joined, std::string* error) {
   const EncoderOptions& o = job.o;
   const bool parallel = !job.parallel.empty();
   const int passes = job.passCount >= 2 ? 2 : 1;
@@ -681,7 +698,7 @@ bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, int64_t* 
   const bool edited = parallel || job.inSegments;
   MuxSink sink(out.get(), stream, ctx->time_base, edited ? HeaderEdits{} : o.headers, o.pace);
   if (parallel) {
-    if (!EncodeInParallel(job, sink, *source, encoded, error)) return false;
+    if (!EncodeInParallel(job, sink, *source, encoded, joined, error)) return false;
   } else if (job.inSegments) {
     JoinSink join(job, sink);
     if (!EncodeAll(ctx.get(), o, *source, join, nullptr, encoded, job.progress, passes - 1, passes,
@@ -692,7 +709,9 @@ bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, int64_t* 
                         passes, error)) {
     return false;
   }
-  if (log.Underflows() > 0) {
+  // In segments the joined stream's own buffer model judges instead: libavcodec also
+  // reports the underflows of encodes the join throws away.
+  if (!parallel && log.Underflows() > 0) {
     *error = "the decoder buffer underflows in " + std::to_string(log.Underflows()) + " of " +
              std::to_string(*encoded) +
              " pictures (libavcodec: rc buffer underflow): raise the maximum bitrate or the VBV "
@@ -721,9 +740,11 @@ bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, int64_t* 
 }
 
 // Encodes with libavcodec's log captured, so that a failure names its cause.
-bool WriteStream(const Job& job, int* encoded, int64_t* bytes, std::string* error) {
+// `joined` gets the segments that were joined.
+bool WriteStream(const Job& job, int* encoded, int64_t* bytes, ExportResult* joined,
+                 std::string* error) {
   const EncoderLog log;
-  if (EncodeAndMux(job, log, encoded, bytes, error)) return true;
+  if (EncodeAndMux(job, log, encoded, bytes, joined, error)) return true;
   // The buffer underflow is this export's own refusal, and already says what to change.
   if (log.Underflows() > 0) return false;
   if (const std::string cause = log.Explain(job.o); !cause.empty()) {
@@ -841,7 +862,8 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
   }
   int encoded = 0;
   int64_t bytes = 0;
-  if (!WriteStream(job, &encoded, &bytes, &why)) {
+  ExportResult joined;
+  if (!WriteStream(job, &encoded, &bytes, &joined, &why)) {
     if (!given) std::remove(request.outputPath.c_str());
     return job.unreadableInput ? kExportBadInput : kExportFailed;
   }
@@ -852,7 +874,8 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
     result->wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     result->threads = options.threads;
-    result->segments = job.parallel.empty() ? 1 : static_cast<int>(job.parallel.size());
+    result->segments = joined.segments;
+    result->encodedAgain = joined.encodedAgain;
   }
   log << "Wrote " << encoded << " frames (" << options.width << " x " << options.height << ", "
       << (request.passCount >= 2 ? "two passes" : "one pass") << ") to " << request.outputPath

@@ -298,6 +298,7 @@ BufferBreak FirstBufferBreak(const BufferParameters& p,
         i == segmentStarts[static_cast<size_t>(segment)]) {
       ++segment;
       level = walk.Held();
+      result.levels.push_back(level);
     }
     if (!walk.Take(pictures[i])) {
       result.segment = segment;

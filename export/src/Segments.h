@@ -130,6 +130,7 @@ struct BufferBreak {
   int segment = -1;
   double levelAtStart = 0;
   size_t picture = 0;
+  std::vector<double> levels;  // at the start of each segment after the first, up to it
 };
 BufferBreak FirstBufferBreak(const BufferParameters& p,
                              const std::vector<CodedPictureFacts>& pictures,

@@ -390,6 +390,24 @@ TEST_F(SegmentExport, VerifyCountsOnlyMarkedSegmentStartsAsTheExportsOwn) {
   }
 }
 
+// At 1080 lines and 8 Mbit/s the test picture leaves the buffer low at every join,
+// lower than each segment's encoder plans its first I picture for.
+TEST_F(SegmentExport, ASegmentWhoseStartBreaksTheBufferIsEncodedAgainUntilItHolds) {
+  R record = PluginRecord(mpeg2::kTVStandardPAL);
+  record.level = mpeg2::kLevelHigh;
+  record.horizontalSize = record.displayHorizontalSize = 1920;
+  record.verticalSize = record.displayVerticalSize = 1080;
+  const ExportResult joined = Export(record, "hd.m2v", 4 * record.nFrames, 4);
+  EXPECT_GT(joined.encodedAgain, 0);
+  EXPECT_EQ(joined.frames, 4 * record.nFrames);
+  std::ostringstream table;
+  std::string error;
+  mpeg2export::VerifyReport report;
+  EXPECT_EQ(mpeg2export::VerifyStream(record, PathFor("hd.m2v"), table, &error, &report), 0)
+      << error << "\n"
+      << table.str();
+}
+
 TEST_F(SegmentExport, AnInputInSegmentsGivesEveryPictureOnce) {
   const std::string clip = PathFor("clip.mkv");
   ASSERT_EQ(RunFFmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-t", "2.4", "-c:v",

@@ -61,7 +61,9 @@ struct ExportResult {
   double seconds = 0;      // the stream's duration
   double wallSeconds = 0;  // how long the encode took
   int threads = 0;
-  int segments = 1;  // encoded at once
+  int segments = 1;  // encoded at once; fewer after a join that the buffer broke
+  // Segments encoded again because the decoder buffer broke at their start.
+  int encodedAgain = 0;
 };
 
 // Prints which record fields are carried into the encoder and which it cannot

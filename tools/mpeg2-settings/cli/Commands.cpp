@@ -388,6 +388,7 @@ void RunExport(Session& s, const CommandArgs& args) {
     j["wallSeconds"] = written.wallSeconds;
     j["threads"] = written.threads;
     j["segments"] = written.segments;
+    j["encodedAgain"] = written.encodedAgain;
     j["notCarried"] = notCarried;
     if (args.Has("--verify")) j["verify"] = ReportJson(report);
     (file.IsStandardOutput() ? std::cerr : s.out) << JsonText(j) << "\n";
