@@ -81,6 +81,7 @@ for stage in "${stages[@]}"; do
       cmake --preset default >/dev/null
       cmake --build --preset default -j "$jobs" --target mpeg2-settings mpeg2videocodec
       bash bench/export-vs-ffmpeg.sh --quick build/bin/mpeg2-settings
+      bash bench/export-segments.sh --quick build/bin/mpeg2-settings
       echo "==== bench: start-up of every settings command against gst-inspect-1.0, quick ===="
       bash bench/startup.sh --quick build/bin/mpeg2-settings
       ;;
