@@ -6,10 +6,11 @@
 # quiet machine and again beside a parallel CPU load. Both decode, convert and encode
 # the same clip.
 #
-#   bench/export-vs-ffmpeg.sh [--quick] [--threads N] [--load N] [path/to/mpeg2-settings]
+#   bench/export-vs-ffmpeg.sh [--quick] [--threads N] [--load N] [--runs N] [path/to/mpeg2-settings]
 #
 # --threads N measures at N encoder threads only; --load N sets how many busy
-# processes make the second run's load (default: one per core; 0: no second run).
+# processes make the second run's load (default: one per core; 0: no second run);
+# --runs N takes the best of N turns instead of 3, for a machine others also use.
 # Goal: at most 1.05 x ffmpeg in wall and in CPU time (user + system), every case.
 # A full run judges each row and exits 1 when one is over; --quick encodes a second
 # of clip once per case, so that CI runs the script end to end, and reports the
@@ -19,12 +20,14 @@ set -euo pipefail
 quick=0
 threads_list=(default 1)
 load=$(nproc)
+runs_given=""
 tool=""
 while (($#)); do
   case "$1" in
     --quick) quick=1 ;;
     --threads) threads_list=("$2"); shift ;;
     --load) load="$2"; shift ;;
+    --runs) runs_given="$2"; shift ;;
     *) tool="$1" ;;
   esac
   shift
@@ -46,6 +49,7 @@ trap 'stop_load; rm -rf "$work"' EXIT
 seconds=10
 runs=3
 if ((quick)); then seconds=1; runs=1; fi
+[[ -n "$runs_given" ]] && runs=$runs_given
 max_ratio=1.05
 
 # name | clip size and rate | settings
