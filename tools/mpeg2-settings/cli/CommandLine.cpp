@@ -1,6 +1,8 @@
-// mpeg2-settings: a host for the MPEG-2 video settings plug-in on the command line.
-// It loads the plug-in as any host does, imports a preset, applies edits, and runs
-// one command (show, record, set, preview, save, and export where built with it).
+// The command line: a host for the MPEG-2 video settings plug-in. It loads the
+// plug-in as any host does, imports a preset, applies edits, and runs one command of
+// the program's table.
+
+#include "CommandLine.h"
 
 #include <iostream>
 #include <optional>
@@ -321,27 +323,26 @@ std::span<const OptionDoc> GlobalOptionDocs() {
   return docs;
 }
 
-}  // namespace mpeg2settings
-
-int main(int argc, char** argv) {
-  using mpeg2settings::Report;
-  const bool json = mpeg2settings::WantsJson(argc, argv);
+int RunCommandLine(int argc, char** argv) {
+  const bool json = WantsJson(argc, argv);
   try {
-    return mpeg2settings::Run(argc, argv);
-  } catch (const mpeg2settings::ToolError& e) {
+    return Run(argc, argv);
+  } catch (const ToolError& e) {
     std::cout.flush();
     // Messages cut the values they quote; this catches any that echoes a whole
     // argument (one may be 128 KiB).
-    Report(json, e.Code(), mpeg2settings::Abridged(e.what(), mpeg2settings::kLongestMessage));
+    Report(json, e.Code(), Abridged(e.what(), kLongestMessage));
     return e.ExitCode();
   } catch (const std::exception& e) {
     std::cout.flush();
     Report(json, "internal", std::string("internal error: ") + e.what());
-    return mpeg2settings::kExitPluginFailure;
+    return kExitPluginFailure;
   } catch (...) {
     // Caught so that the stack unwinds and an output's temporary file is removed.
     std::cout.flush();
     Report(json, "internal", "internal error: an exception of unknown type");
-    return mpeg2settings::kExitPluginFailure;
+    return kExitPluginFailure;
   }
 }
+
+}  // namespace mpeg2settings

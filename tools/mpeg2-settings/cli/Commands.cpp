@@ -30,13 +30,9 @@
 #include "host/Properties.h"
 #include "ostrahost/Host.h"
 #include "ostrahost/Ref.h"
-#include "validate/Validate.h"
 
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
 #include "ExportModule.h"
-#endif
-#if defined(MPEG2_SETTINGS_WITH_PANEL)
-#include "panel/Panel.h"
 #endif
 
 namespace mpeg2settings {
@@ -496,20 +492,7 @@ constexpr CommandOption kJoinOptions[] = {
 };
 #endif
 
-#if defined(MPEG2_SETTINGS_WITH_PANEL)
-void RunPanelModule(Session& s, const CommandArgs& args) {
-  std::string error;
-  void* entry = OpenProgramModule(MPEG2_SETTINGS_PANEL_MODULE, panel::kRunPanelName, &error);
-  if (entry == nullptr) throw BadFile("panel: cannot load the panel module: " + error);
-  reinterpret_cast<panel::RunPanelEntry>(entry)(s, args);
-}
-#endif
-
 // ---- commands without a session -------------------------------------------------
-
-int RunValidateAlone(const Context& c, const CommandArgs& args) {
-  return validate::RunValidate(c.host, args, c.json, !c.quiet, c.out);
-}
 
 int RunTargets(const Context& c, const CommandArgs&) {
   const auto targets = Targets();
@@ -577,7 +560,7 @@ constexpr CommandOption kSaveOptions[] = {
     {"--description", "TEXT", "what the preset is for, for people"},
 };
 
-constexpr CommandRow kCommands[] = {
+constexpr CommandRow kEditingCommands[] = {
     {.name = "show",
      .summary = "the property tree with values, choices and ranges (the default command)",
      .details = "The property tree in creation order, grouped: each property with its name, "
@@ -672,16 +655,10 @@ constexpr CommandRow kCommands[] = {
                 "--target NAME imports one like --preset. Its description names the published "
                 "limits its values come from.",
      .runAlone = RunTargets},
-    {.name = "validate",
-     .options = validate::kValidateOptions,
-     .summary = "load and hammer the plug-in, check its guarantees, print one line per category",
-     .details = "A conformance and robustness run: loading and exports, reference counting and "
-                "lifecycle, schema, random edits, hostile input, persistence and concurrency. "
-                "Exits 1 when anything fails; a failure prints the seed and the edit sequence "
-                "that reproduces it. On a terminal a progress line shows on standard error "
-                "unless --quiet.",
-     .runAlone = RunValidateAlone},
+};
+
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
+constexpr CommandRow kExportCommands[] = {
     {.name = "export",
      .operands = "OUT",
      .minOperands = 1,
@@ -763,25 +740,10 @@ constexpr CommandRow kCommands[] = {
                 "conforms.",
      .operandWords = "@files",
      .run = RunVerify},
+};
 #endif
-#if defined(MPEG2_SETTINGS_WITH_PANEL)
-    {.name = "panel",
-     .operands = "",
-     .minOperands = 0,
-     .maxOperands = 0,
-     .options = panel::kPanelOptions,
-     .summary = "serve the settings panel to a browser on this machine until interrupted",
-     .details = "Listens on 127.0.0.1 only (port N; 0, the default, picks a free one), prints "
-                "panel: http://127.0.0.1:PORT/#token=TOKEN and serves until SIGINT or SIGTERM. "
-                "--open hands the address to the desktop's browser. The page picks a named "
-                "target (see targets) and imports it as --target does, undoably. Its export "
-                "encodes the test picture, or the FILE given with --input (the page sees only "
-                "its base name), in the background with a progress bar, verifies the stream "
-                "and offers it for download. Every request but the page itself needs the "
-                "token, sent in the X-Panel-Token header; requests naming another Host or "
-                "coming from another origin are refused, and so are bodies over 1 MB.",
-     .run = RunPanelModule},
-#endif
+
+constexpr CommandRow kDocumentCommands[] = {
     {.name = "help",
      .operands = "[COMMAND]",
      .maxOperands = 1,
@@ -815,10 +777,20 @@ constexpr CommandRow kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandRow> CommandTable() { return kCommands; }
+std::span<const CommandRow> EditingCommands() { return kEditingCommands; }
+
+std::span<const CommandRow> ExportCommands() {
+#if defined(MPEG2_SETTINGS_WITH_EXPORT)
+  return kExportCommands;
+#else
+  return {};
+#endif
+}
+
+std::span<const CommandRow> DocumentCommands() { return kDocumentCommands; }
 
 const CommandRow* FindCommand(std::string_view name) {
-  for (const auto& c : kCommands) {
+  for (const auto& c : CommandTable()) {
     if (c.name == name) return &c;
   }
   return nullptr;
@@ -826,7 +798,7 @@ const CommandRow* FindCommand(std::string_view name) {
 
 std::string CommandNameList() {
   std::string list;
-  for (const auto& c : kCommands) list += (list.empty() ? "" : ", ") + std::string(c.name);
+  for (const auto& c : CommandTable()) list += (list.empty() ? "" : ", ") + std::string(c.name);
   return list;
 }
 

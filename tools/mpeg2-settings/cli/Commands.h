@@ -10,42 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "Command.h"
 #include "PluginHost.h"
 #include "Values.h"
 
 namespace mpeg2settings {
-
-struct Session {
-  PluginHost& host;
-  std::ostream& out;
-  bool json = false;
-  bool verbose = false;
-  bool strict = false;   // an edit without effect is an error
-  bool quiet = false;    // no progress line
-  bool inOrder = false;  // edits in the order given, not by dependency
-};
-
-// What a command that runs without a session gets: validate loads the plug-in
-// itself; help, completion, targets and the strings template need none.
-struct Context {
-  const HostOptions& host;
-  std::ostream& out;
-  bool json = false;
-  bool quiet = false;  // no progress line
-};
-
-struct CommandOption {
-  std::string_view name;       // "--out"
-  std::string_view valueName;  // "FILE"; empty for a switch
-  std::string_view help;
-};
-
-struct CommandArgs {
-  std::vector<std::string> operands;
-  std::map<std::string, std::string, std::less<>> options;  // by name, "" for a switch
-
-  bool Has(std::string_view name) const { return options.find(name) != options.end(); }
-};
 
 // The help text, `help COMMAND`, the manual page and the shell completions are all
 // written from these rows and the global option table, so they cannot drift apart.
@@ -81,6 +50,15 @@ struct OptionDoc {
 // Defined beside the argument parser, which owns the table.
 std::span<const OptionDoc> GlobalOptionDocs();
 
+// The command line's own rows, in the order help lists them: editing (show to
+// targets), the export's (empty in a build without it), and the documents (help,
+// completion, man, strings).
+std::span<const CommandRow> EditingCommands();
+std::span<const CommandRow> ExportCommands();
+std::span<const CommandRow> DocumentCommands();
+
+// Every command of the program in help's order, the other front ends' rows among
+// the command line's. Defined by the program, which composes the front ends.
 std::span<const CommandRow> CommandTable();
 const CommandRow* FindCommand(std::string_view name);
 std::string CommandNameList();

@@ -2,7 +2,7 @@
 // tool's own session with the plug-in.
 #pragma once
 
-#include "Commands.h"
+#include "Command.h"
 
 namespace mpeg2settings::panel {
 

@@ -12,6 +12,7 @@
 #include "Rig.h"
 #include "Text.h"
 #include "Validate.h"
+#include "Values.h"
 #include "mpeg2codec/PropertyIds.h"
 #include "mpeg2encoder/StandInEncoder.h"
 #include "ostrahost/Host.h"

@@ -6,7 +6,6 @@
 #include <iostream>
 
 #include "Output.h"
-#include "Progress.h"
 #include "Text.h"
 #include "ToolError.h"
 #include "host/Foundation.h"
@@ -116,7 +115,7 @@ void PrintDetails(std::ostream& out, const Outcome& o) {
 
 }  // namespace
 
-int RunValidate(const HostOptions& host, const CommandArgs& args, bool json, bool progress,
+int RunValidate(const HostOptions& host, const CommandArgs& args, bool json, Progress& line,
                 std::ostream& out) {
   Config config = ReadConfig(host, args);
   lumocore::config::SetClientName(config.clientName);
@@ -125,7 +124,6 @@ int RunValidate(const HostOptions& host, const CommandArgs& args, bool json, boo
   for (const auto& row : kCategories) {
     if (config.only.empty() || row.name == config.only) chosen.push_back(&row);
   }
-  ProgressLine line("validate", progress);
   std::vector<Outcome> outcomes;
   for (const CategoryRow* chosenRow : chosen) {
     const CategoryRow& row = *chosenRow;

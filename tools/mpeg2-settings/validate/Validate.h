@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Commands.h"
+#include "Command.h"
 #include "PluginHost.h"
 
 namespace mpeg2settings::validate {
@@ -82,10 +82,21 @@ inline constexpr CommandOption kValidateOptions[] = {
      "or concurrency"},
 };
 
+// Where the run shows how far it is: the program gives it the command line's
+// progress line (Shown() is false when there is none, and then nothing is asked).
+class Progress {
+ public:
+  virtual ~Progress() = default;
+  virtual bool Shown() const = 0;
+  // "validate: 3/7 edits 40%"
+  virtual void Update(long long done, long long total, std::string_view label) = 0;
+  virtual void Clear() = 0;
+};
+
 // Runs the categories and prints one line each and a summary (or one JSON object).
 // Returns the exit status: 0 when nothing failed. Throws an input error for a bad
-// option value. `progress` allows a progress line on a terminal.
-int RunValidate(const HostOptions& host, const CommandArgs& args, bool json, bool progress,
+// option value.
+int RunValidate(const HostOptions& host, const CommandArgs& args, bool json, Progress& progress,
                 std::ostream& out);
 
 }  // namespace mpeg2settings::validate

@@ -1,5 +1,6 @@
-# mpeg2-settings validate: the conformance and robustness run over the plug-in.
-target_sources(mpeg2-settings PRIVATE
+# mpeg2-settings validate: the conformance and robustness run over the plug-in, a
+# front end on the tool's core.
+add_library(mpeg2toolvalidate STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Validate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Rig.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditCheck.cpp
@@ -11,8 +12,7 @@ target_sources(mpeg2-settings PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Persistence.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Concurrency.cpp
 )
-# Its sources include the tool's headers by name, as the tool's own sources do.
-target_include_directories(mpeg2-settings PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 # The concurrency category starts threads.
 find_package(Threads REQUIRED)
-target_link_libraries(mpeg2-settings PRIVATE Threads::Threads)
+target_link_libraries(mpeg2toolvalidate PUBLIC mpeg2toolcore PRIVATE Threads::Threads
+  mpeg2_warnings)
