@@ -10,7 +10,7 @@ _mpeg2_settings() {
       COMPREPLY=($(compgen -W "$(mpeg2-settings targets 2>/dev/null | cut -d' ' -f1)" -- "$cur")); return ;;
     --set)
       COMPREPLY=($(compgen -W 'kPropQuality= kPropTVStandard= kPropFrameWidth= kPropFrameHeight= kPropFrameRate= kPropDisplayFormat= kPropPulldown= kPropFieldOrder= kPropPixelAspectRatio= kPropProfile= kPropLevel= kPropBitrateEncoding= kPropBitrate= kPropMinBitrate= kPropTargetBitrate= kPropMaxBitrate= kPropMFrames= kPropNFrames= kPropClosedGOPEvery= kPropAutoGOPPlacement= kPropMQuant= kPropVBVBufferSize= kPropNoiseControl= kPropWriteSDE= kPropVideoFormat= kPropDisplayHorizontal= kPropDisplayVertical= kPropColorPrimaries= kPropTransferCharacteristics= kPropMatrixCoefficients= kPropForceVBVDelay= kPropIntraDCPrecision= kPropWriteSeqEndCode= kPropEmbedSVCDUserBlocks= kPropIgnoreFrameInterval= kPropMinFramePercent= kPropPadFramePercent=' -- "$cur")); compopt -o nospace 2>/dev/null; return ;;
-    --client-name|--cycles|--description|--edits|--frames|--jobs|--name|--only|--port|--seed|--segment|--threads)
+    --client-name|--cycles|--description|--edits|--frames|--jobs|--name|--only|--port|--presets|--seed|--segment|--threads)
       return ;;
   esac
   local command="" i
@@ -30,7 +30,7 @@ _mpeg2_settings() {
     export) words="$words --frames --input --threads --jobs --segment --verify --force"; files=1; ;;
     join) words="$words --force"; files=1; ;;
     verify) files=1; ;;
-    panel) words="$words --port --open --input"; ;;
+    panel) words="$words --port --open --presets --input"; ;;
     help) words="$words show record set preview save describe diff targets validate export join ffmpeg-args verify panel help completion man strings"; ;;
     completion) words="$words bash zsh fish"; ;;
     strings) words="$words template"; ;;

@@ -60,6 +60,7 @@ complete -c mpeg2-settings -n '__fish_seen_subcommand_from join' -F
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from verify' -F
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from panel' -l port -x -d 'the port to listen on at 127.0.0.1 (default 0: a free one)'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from panel' -l open -d 'open the panel in the desktop\'s browser'
+complete -c mpeg2-settings -n '__fish_seen_subcommand_from panel' -l presets -x -d 'keep the page\'s named presets in DIR instead of the browser'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from panel' -l input -r -F -d 'the panel\'s export encodes FILE instead of the test picture'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from help' -a 'show record set preview save describe diff targets validate export join ffmpeg-args verify panel help completion man strings'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from completion' -a 'bash zsh fish'

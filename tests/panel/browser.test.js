@@ -1,7 +1,7 @@
 // The panel in a real browser: Debian's chromium, headless, driven by playwright-core.
 import { test, before, after, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -102,12 +102,8 @@ test('CBR brings Bitrate back from grey; greying alone is listed but not marked 
   const reason = (await state()).properties.find((p) => p.id === 30).reason;
   assert.equal(await row(30).locator('.reason').textContent(), reason);
   // The greyed control takes no focus; its reason does, so Tab reaches why.
-  await control('Maximum Bitrate').focus();
+  await row(86).locator('.peek').focus();
   await page.keyboard.press('Tab');
-  await page.keyboard.press('Tab');
-  const focused = await page.evaluate(() => document.activeElement.id);
-  assert.ok(['reason-30', 'reason-448'].includes(focused) || focused.startsWith('prop-'), focused);
-  await row(30).locator('.reason').focus();
   assert.equal(await page.evaluate(() => document.activeElement.id), 'reason-30');
 
   await choose('Bitrate Encoding', 'CBR');
@@ -326,6 +322,44 @@ test('a named preset is kept in the browser, survives a reload, and opens', asyn
   await shown();
   assert.match(await page.locator('#status').textContent(), /opened the preset “My PAL”/);
   await page.evaluate(() => localStorage.clear());
+});
+
+test('with --presets DIR the named presets are files in DIR, named from the preset, and open by name', async () => {
+  const folder = await mkdtemp(join(tmpdir(), 'panel-presets-'));
+  const inFolder = await startPanel(['--presets', join(folder, 'mine')]).catch((e) => e);
+  assert.ok(inFolder instanceof Error, 'a folder that is not there is refused');
+  await mkdir(join(folder, 'mine'));
+  const first = await startPanel(['--presets', join(folder, 'mine')]);
+  const tab = await open(first);
+  try {
+    await tab.getByLabel('TV Standard', { exact: true }).selectOption({ label: 'PAL' });
+    await shown(tab, first);
+    await tab.keyboard.press('Control+S');
+    assert.match(await tab.locator('#save-where').textContent(), /presets folder/);
+    await tab.getByLabel('Name').fill('../Club PAL');
+    await tab.getByRole('button', { name: 'Save', exact: true }).click();
+    await assertEventually(async () => /saved the preset/.test(await tab.locator('#status').textContent()));
+    assert.deepEqual(await readdir(folder), ['mine']);
+    const [file] = await readdir(join(folder, 'mine'));
+    assert.equal(file, '___Club PAL.json');
+    assert.equal(JSON.parse(await readFile(join(folder, 'mine', file), 'utf8')).name, '../Club PAL');
+  } finally {
+    await tab.close();
+    await first.stop();
+  }
+  const second = await startPanel(['--presets', join(folder, 'mine')]);
+  const again = await open(second);
+  try {
+    const mine = again.getByLabel('My presets');
+    assert.deepEqual(await mine.locator('option:not([value=""])').allTextContents(), ['../Club PAL']);
+    await mine.selectOption('../Club PAL');
+    await assertEventually(async () => (await valueOf(32, second)) === 1);
+    assert.deepEqual(again.errors, []);
+  } finally {
+    await again.close();
+    await second.stop();
+    await rm(folder, { recursive: true, force: true });
+  }
 });
 
 // Every control, focused as Tab would reach it, is what sits at its own centre: no

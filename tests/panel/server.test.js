@@ -82,11 +82,13 @@ const routes = [
   ['GET', '/api/state'], ['GET', '/api/version'], ['GET', '/api/preset'], ['GET', '/api/targets'],
   ['GET', '/api/export'], ['GET', '/api/export/stream'], ['POST', '/api/set'],
   ['POST', '/api/preview'], ['POST', '/api/reset'], ['POST', '/api/undo'], ['POST', '/api/redo'],
-  ['POST', '/api/preset'], ['POST', '/api/target'], ['POST', '/api/export'],
+  ['POST', '/api/preset'], ['POST', '/api/target'], ['POST', '/api/export'], ['GET', '/api/presets'],
+  ['POST', '/api/presets'], ['POST', '/api/presets/open'],
 ];
 const bodies = {
   '/api/set': pal, '/api/preview': pal, '/api/preset': '{}',
-  '/api/target': JSON.stringify({ name: 'dvd-pal-4x3' }), '/api/export': JSON.stringify({ frames: 2 }),
+  '/api/target': JSON.stringify({ name: 'dvd-pal-4x3' }), '/api/presets': JSON.stringify({ name: 'x', description: '' }),
+  '/api/presets/open': JSON.stringify({ name: 'x' }), '/api/export': JSON.stringify({ frames: 2 }),
 };
 for (const [method, path] of routes) {
   const body = method === 'POST' ? bodies[path] ?? '' : undefined;

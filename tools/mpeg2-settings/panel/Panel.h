@@ -9,6 +9,7 @@ namespace mpeg2settings::panel {
 inline constexpr CommandOption kPanelOptions[] = {
     {"--port", "N", "the port to listen on at 127.0.0.1 (default 0: a free one)"},
     {"--open", "", "open the panel in the desktop's browser"},
+    {"--presets", "DIR", "keep the page's named presets in DIR instead of the browser"},
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
     {"--input", "FILE", "the panel's export encodes FILE instead of the test picture"},
 #endif

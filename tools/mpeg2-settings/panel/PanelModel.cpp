@@ -138,9 +138,9 @@ EncoderSettings Model::Settings() {
   return mHost.Settings();
 }
 
-std::string Model::PresetText() {
+std::string Model::PresetText(std::string_view name, std::string_view description) {
   std::lock_guard lock(mLock);
-  return mpeg2settings::PresetText(mHost.Properties());
+  return mpeg2settings::PresetText(mHost.Properties(), name, description);
 }
 
 OrderedJson Model::Import(const std::string& text) {

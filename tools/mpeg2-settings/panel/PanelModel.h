@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Output.h"
@@ -36,7 +37,7 @@ class Model {
   // The record and pass count the export encodes from.
   EncoderSettings Settings();
   // The current settings as preset text, and a preset's text imported.
-  std::string PresetText();
+  std::string PresetText(std::string_view name = {}, std::string_view description = {});
   OrderedJson Import(const std::string& text);
   // A named target (see Targets.h) imported as --target NAME does; undone like any
   // import. Throws an input error naming the targets when there is no such one.

@@ -28,6 +28,7 @@
 #include "Panel.h"
 #include "PanelExport.h"
 #include "PanelModel.h"
+#include "PanelPresets.h"
 #include "PanelServer.h"
 #include "Preset.h"
 #include "Targets.h"
@@ -148,7 +149,7 @@ httplib::Server::Handler Guarded(F f) {
   };
 }
 
-void Route(httplib::Server& server, Model& model, Export& exporter) {
+void Route(httplib::Server& server, Model& model, Export& exporter, const PresetFolder& presets) {
   for (const auto& file : WebFiles()) {
     const std::string path = file.path == "/index.html" ? "/" : std::string(file.path);
     server.Get(path, [&file](const httplib::Request&, httplib::Response& res) {
@@ -237,6 +238,25 @@ void Route(httplib::Server& server, Model& model, Export& exporter) {
                      return got > 0 && sink.write(buffer, static_cast<size_t>(got));
                    });
              }));
+  // The user's named presets, when the command line gave them a folder; the page
+  // keeps them itself otherwise.
+  server.Get("/api/presets", Guarded([&](const httplib::Request&, httplib::Response& res) {
+               SendJson(res, 200,
+                        {{"folder", presets.Given()},
+                         {"presets", presets.Given() ? presets.List() : OrderedJson::array()}});
+             }));
+  server.Post("/api/presets", Guarded([&](const httplib::Request& req, httplib::Response& res) {
+                if (!presets.Given()) throw InputError("the panel was started without --presets");
+                const auto m = Members(req.body, {"name", "description"});
+                presets.Save(m[0], model.PresetText(m[0], m[1]));
+                SendJson(res, 200, {{"presets", presets.List()}});
+              }));
+  server.Post("/api/presets/open",
+              Guarded([&](const httplib::Request& req, httplib::Response& res) {
+                if (!presets.Given()) throw InputError("the panel was started without --presets");
+                const auto m = Members(req.body, {"name"});
+                SendJson(res, 200, model.Import(presets.Text(m[0])));
+              }));
   // The preset's text itself: the browser never names a file on this machine.
   server.Post("/api/preset", Guarded([&](const httplib::Request& req, httplib::Response& res) {
                 SendJson(res, 200, model.Import(req.body));
@@ -358,6 +378,15 @@ void RunPanel(Session& s, const CommandArgs& args) {
     }
   }
 
+  std::string presetFolder;
+  if (const auto d = args.options.find("--presets"); d != args.options.end()) {
+    presetFolder = d->second;
+    std::error_code error;
+    if (!std::filesystem::is_directory(presetFolder, error)) {
+      throw InputError("panel --presets " + presetFolder + ": not a folder");
+    }
+  }
+  const PresetFolder presets(presetFolder);
   Model model(s.host);
   Export exporter(input);
   PanelServer server;
@@ -367,7 +396,7 @@ void RunPanel(Session& s, const CommandArgs& args) {
     throw InputError("panel: cannot listen on 127.0.0.1:" + std::to_string(port));
   }
   Secure(server, bound, token);
-  Route(server, model, exporter);
+  Route(server, model, exporter, presets);
 
   const std::string url = "http://127.0.0.1:" + std::to_string(bound) + "/#token=" + token;
   s.out << "panel: " << url << std::endl;

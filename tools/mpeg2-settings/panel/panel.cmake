@@ -23,6 +23,7 @@ add_custom_command(
 add_library(mpeg2settings_panel MODULE
   ${CMAKE_CURRENT_LIST_DIR}/PanelModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelExport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PanelPresets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelServer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Server.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelModule.cpp

@@ -345,15 +345,19 @@ async function loadTargets() {
   if (state) drawSummary(state.properties);
 }
 
-function showPresets() {
+let presetStore = null;
+let presetList = [];
+async function showPresets() {
+  presetList = await presetStore.list();
   const select = $('presets');
-  const list = presets.list();
-  select.replaceChildren(el('option', { value: '', textContent: list.length ? 'Open one of mine…' : 'No presets saved yet' }),
-    ...list.map((p) => el('option', { value: p.name, textContent: p.name, title: p.description })));
+  select.replaceChildren(el('option', { value: '', textContent: presetList.length ? 'Open one of mine…' : 'No presets saved yet' }),
+    ...presetList.map((p) => el('option', { value: p.name, textContent: p.name, title: p.description })));
   $('delete-preset').disabled = true;
+  $('delete-preset').hidden = !presetStore.canDelete;
 }
 
 function openSaveDialog() {
+  $('save-where').textContent = `Kept ${presetStore.where}, under its name.`;
   $('save-name').value = '';
   $('save-description').value = '';
   $('save-dialog').showModal();
@@ -366,9 +370,19 @@ async function savePreset(e) {
   const description = $('save-description').value.trim();
   $('save-dialog').close();
   await act(async () => {
-    presets.save(name, description, await call('GET', '/api/preset'));
-    showPresets();
-    status(`saved the preset “${name}” in this browser`);
+    await presetStore.save(name, description);
+    await showPresets();
+    status(`saved the preset “${name}” ${presetStore.where}`);
+  });
+}
+
+function openNamedPreset(name) {
+  act(async () => {
+    closePeek();
+    const done = await presetStore.open(name);
+    sessionStorage.removeItem(kTargetKey);
+    clearErrors();
+    await reload({ kind: 'action', text: `opened the preset “${name}”${notKeptSummary(done)}` });
   });
 }
 
@@ -499,16 +513,18 @@ function wire() {
     e.target.value = '';
   });
   $('presets').addEventListener('change', (e) => {
-    const chosen = presets.find(e.target.value);
-    $('delete-preset').disabled = !chosen;
-    if (chosen) importPreset(chosen.text, `the preset “${chosen.name}”`);
+    const name = e.target.value;
+    $('delete-preset').disabled = !name;
+    if (name) openNamedPreset(name);
   });
   $('delete-preset').addEventListener('click', () => {
     const name = $('presets').value;
     if (!name) return;
-    presets.remove(name);
-    showPresets();
-    status(`deleted the preset “${name}”`);
+    presetStore.remove(name);
+    act(async () => {
+      await showPresets();
+      status(`deleted the preset “${name}”`);
+    });
   });
   $('filter').addEventListener('input', applyFilter);
   document.addEventListener('keydown', (e) => {
@@ -549,8 +565,7 @@ if (!token) {
   status(kNoToken, true);
 } else {
   wire();
-  showPresets();
-  Promise.all([reload(), loadTargets()])
+  Promise.all([reload(), loadTargets(), presets.store().then((s) => { presetStore = s; return showPresets(); })])
     .then(() => (state.exportAvailable ? loadExport() : undefined))
     .then(() => { document.body.dataset.ready = 'true'; poll(); }, (e) => status(e.message, true));
 }
