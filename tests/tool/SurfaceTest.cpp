@@ -198,6 +198,7 @@ TEST_F(SurfaceTest, SavedEntriesCarryKeyAndNameAndAWrongKeyIsWarned) {
   }
 }
 
+// diff exits as diff(1) does: 0 when nothing differs, 1 when something does.
 TEST_F(SurfaceTest, DiffListsEachDifferingPropertyOnce) {
   ASSERT_EQ(Run({"--set", "TV Standard=PAL", "save", "pal.json"}).exitCode, 0);
   ASSERT_EQ(Run({"save", "ntsc.json"}).exitCode, 0);
@@ -207,12 +208,15 @@ TEST_F(SurfaceTest, DiffListsEachDifferingPropertyOnce) {
   EXPECT_EQ(same.out, "no property differs\n");
 
   const ToolRun two = Run({"diff", "pal.json", "ntsc.json"});
-  ASSERT_EQ(two.exitCode, 0) << two.err;
+  ASSERT_EQ(two.exitCode, 1) << two.err;
+  EXPECT_EQ(two.err, "");
   EXPECT_TRUE(Contains(two.out, "TV Standard [32]: PAL (1) | NTSC (0)\n")) << two.out;
   EXPECT_TRUE(Contains(two.out, "Frame Height [pixels] [2]: 576 pixels | 480 pixels\n")) << two.out;
 
   // Against the current settings, which --set moves.
-  const json current = RunJson({"--set", "TV Standard=PAL", "diff", "ntsc.json"});
+  const ToolRun differs = Run({"--json", "--set", "TV Standard=PAL", "diff", "ntsc.json"});
+  EXPECT_EQ(differs.exitCode, 1) << differs.err;
+  const json current = json::parse(differs.out, nullptr, false);
   EXPECT_EQ(current["b"], "current");
   bool sawStandard = false;
   for (const auto& d : current["differences"]) {
@@ -221,6 +225,8 @@ TEST_F(SurfaceTest, DiffListsEachDifferingPropertyOnce) {
       EXPECT_EQ(d["key"], "kPropTVStandard");
       EXPECT_EQ(d["a"], 0);
       EXPECT_EQ(d["b"], 1);
+      EXPECT_EQ(d["aShown"], "NTSC (0)");
+      EXPECT_EQ(d["bShown"], "PAL (1)");
     }
   }
   EXPECT_TRUE(sawStandard) << current;
@@ -402,7 +408,9 @@ TEST_F(SurfaceTest, EveryManualPageExampleWorksAsWritten) {
     SCOPED_TRACE(command);
     ASSERT_EQ(command.rfind("mpeg2-settings ", 0) == 0 || command.rfind("source ", 0) == 0, true);
     const ToolRun run = Shell(command);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // The examples' diffs show differences, and diff says so with exit status 1.
+    const bool differs = command.find(" diff ") != std::string::npos;
+    EXPECT_EQ(run.exitCode, differs ? 1 : 0) << run.err;
     EXPECT_EQ(run.err, "");
   }
 }

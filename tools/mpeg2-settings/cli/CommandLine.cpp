@@ -287,6 +287,7 @@ int Run(int argc, char** argv) {
     });
   }
 
+  int status = 0;
   {
     std::optional<PluginHost> session_host;
     AsFileError([&] { session_host.emplace(options); });
@@ -306,10 +307,11 @@ int Run(int argc, char** argv) {
     }
     Session session{host, std::cout, inv.json, inv.verbose, inv.strict, inv.quiet, inv.inOrder};
     inv.command->run(session, inv.args);
+    status = session.exitStatus;
   }
   std::cout.flush();
   if (inv.checkLeaks) CheckNoLiveObjects();
-  return 0;
+  return status;
 }
 
 }  // namespace

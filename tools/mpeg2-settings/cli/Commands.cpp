@@ -219,6 +219,8 @@ void RunDiff(Session& s, const CommandArgs& args) {
     item["name"] = name;
     item["a"] = x != nullptr ? ValueJson(x->value) : OrderedJson();
     item["b"] = y != nullptr ? ValueJson(y->value) : OrderedJson();
+    item["aShown"] = shown(id, x);
+    item["bShown"] = shown(id, y);
     differences.push_back(item);
     if (!s.json) {
       s.out << (p != nullptr ? ShownName(*p) : PropertyLabel(id, name)) << ": " << shown(id, x)
@@ -232,6 +234,7 @@ void RunDiff(Session& s, const CommandArgs& args) {
   } else if (differences.empty()) {
     s.out << Tr(text::kSame) << "\n";
   }
+  s.exitStatus = differences.empty() ? 0 : 1;
 }
 
 // ---- export -------------------------------------------------------------------
@@ -646,7 +649,10 @@ constexpr CommandRow kEditingCommands[] = {
      .summary = "compare two presets, or a preset with the current settings",
      .details = "One line per property whose value differs: its name, A's value and B's value "
                 "(or the current settings' value, after --preset, --target and --set, when B is "
-                "not given). A property one side lacks shows (absent).",
+                "not given). A property one side lacks shows (absent). Exits 0 when no property "
+                "differs and 1 when one does, as diff(1) does. With --json each difference "
+                "carries the raw values (a, b) and the values as people read them (aShown, "
+                "bShown).",
      .operandWords = "@files",
      .run = RunDiff},
     {.name = "targets",

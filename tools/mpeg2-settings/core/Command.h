@@ -23,6 +23,9 @@ struct Session {
   bool strict = false;   // an edit without effect is an error
   bool quiet = false;    // no progress line
   bool inOrder = false;  // edits in the order given, not by dependency
+  // The exit status a command that succeeded leaves: diff's 1 when the sides differ,
+  // as diff(1) gives.
+  int exitStatus = 0;
 };
 
 // What a command that runs without a session gets: validate loads the plug-in
