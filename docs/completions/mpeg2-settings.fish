@@ -30,7 +30,7 @@ complete -c mpeg2-settings -l strict -d 'an edit that has no effect is an error 
 complete -c mpeg2-settings -l verbose -d 'show descriptions'
 complete -c mpeg2-settings -l quiet -d 'no progress line from long runs (validate, export)'
 complete -c mpeg2-settings -l check-leaks -d 'fail if any host object is still alive at exit'
-complete -c mpeg2-settings -l help -d 'the commands and options (also -h)'
+complete -c mpeg2-settings -l help -d 'the commands and options (also -h); after a command, that command\'s own help'
 complete -c mpeg2-settings -l version -d 'the program\'s version'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from record' -l out -r -F -d 'also write the raw 877 bytes to FILE (- for standard output alone)'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from record' -l force -d 'replace FILE if it exists and is not a record (also -y), even a read-only one, or write into a read-only folder'

@@ -267,6 +267,23 @@ std::vector<HelpEntry> CommandsOf(const std::string& help, std::vector<std::stri
   return commands;
 }
 
+// "help COMMAND" and "COMMAND --help" are that command's own help, for every command.
+TEST_F(SurfaceTest, EveryCommandHasItsOwnHelpBothWays) {
+  std::vector<std::string> globals;
+  const auto commands = CommandsOf(Run({"--help"}).out, &globals);
+  ASSERT_FALSE(commands.empty());
+  for (const auto& c : commands) {
+    const ToolRun asked = Run({"help", c.name});
+    EXPECT_EQ(asked.exitCode, 0) << c.name;
+    EXPECT_EQ(asked.out.rfind("usage: mpeg2-settings [OPTIONS] " + c.name, 0), 0u) << asked.out;
+    for (const char* flag : {"--help", "-h"}) {
+      const ToolRun own = Run({c.name, flag});
+      EXPECT_EQ(own.exitCode, 0) << c.name << " " << flag;
+      EXPECT_EQ(own.out, asked.out) << c.name << " " << flag;
+    }
+  }
+}
+
 TEST_F(SurfaceTest, HelpManualPageAndCompletionsListTheSameCommandsAndOptions) {
   const ToolRun help = Run({"--help"});
   ASSERT_EQ(help.exitCode, 0);

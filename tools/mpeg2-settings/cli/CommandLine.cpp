@@ -114,7 +114,7 @@ const GlobalOption kGlobalOptions[] = {
      [](Invocation& inv, const std::string&) { inv.quiet = true; }},
     {{"--check-leaks", "", "fail if any host object is still alive at exit"},
      [](Invocation& inv, const std::string&) { inv.checkLeaks = true; }},
-    {{"--help", "", "the commands and options (also -h)"},
+    {{"--help", "", "the commands and options (also -h); after a command, that command's own help"},
      [](Invocation& inv, const std::string&) { inv.help = true; }},
     {{"--version", "", "the program's version"},
      [](Invocation& inv, const std::string&) { inv.version = true; }},
@@ -240,7 +240,12 @@ void Report(bool json, const std::string& code, const std::string& message) {
 int Run(int argc, char** argv) {
   const Invocation inv = ParseArguments(argc, argv);
   if (inv.help) {
-    PrintHelp(std::cout, GlobalOptionDocs());
+    // "export --help" is "help export", as git and ffmpeg users expect.
+    if (inv.command != nullptr) {
+      PrintCommandHelp(std::cout, *inv.command);
+    } else {
+      PrintHelp(std::cout, GlobalOptionDocs());
+    }
     return 0;
   }
   if (inv.version) {
