@@ -872,10 +872,15 @@ TEST_F(ToolTest, TranslatedAndEnglishLabelsAndIdsAreAllTakenAndReasonsAreTransla
   EXPECT_TRUE(shown.out.find("[gilt jetzt nicht: nur wenn Bitrate Encoding gleich Konstant ist]") !=
               std::string::npos)
       << shown.out;
-  // The template offers the reason's words for translation.
+  // The template offers the reason's words for translation, as text and as JSON.
   const ToolRun keys = Run({"strings", "template"});
   EXPECT_TRUE(keys.out.find("$$$/Ostra/Tool/Settings/Reason_OnlyWhen=only when ^1 is ^2\n") !=
               std::string::npos);
+  const json listed = RunJson({"strings", "template"});
+  EXPECT_TRUE(std::any_of(listed["strings"].begin(), listed["strings"].end(), [](const json& t) {
+    return t["key"] == "$$$/Ostra/Tool/Settings/Reason_OnlyWhen" &&
+           t["english"] == "only when ^1 is ^2";
+  })) << listed;
 }
 
 // ---- bad input ----------------------------------------------------------------

@@ -541,6 +541,13 @@ int RunStrings(const Context& c, const CommandArgs& args) {
   if (args.operands.front() != "template") {
     throw InputError("strings: expected template, got '" + args.operands.front() + "'");
   }
+  if (c.json) {
+    auto list = OrderedJson::array();
+    for (const auto& t : TranslatableTexts())
+      list.push_back({{"key", t.key}, {"english", t.english}});
+    c.out << JsonText(OrderedJson{{"strings", list}}) << "\n";
+    return 0;
+  }
   c.out << "# mpeg2-settings strings: every translatable key with its English text.\n"
            "# Translate the text after '=' and pass the file with --strings; a line left out\n"
            "# stays English.\n";
@@ -776,7 +783,8 @@ constexpr CommandRow kDocumentCommands[] = {
      .maxOperands = 1,
      .summary = "every translatable key with its English text, as a --strings file",
      .details = "The plug-in's texts (property names, descriptions and choices) and the tool's "
-                "own words.",
+                "own words (describe's row labels, the reasons, the headings). With --json: "
+                "{\"strings\": [{\"key\", \"english\"}...]}.",
      .operandWords = "template",
      .runAlone = RunStrings},
 };
