@@ -555,7 +555,7 @@ test('export encodes with progress, gives the verify verdict and offers the stre
 // Waits for the verdict; the bar and its count stand at every picture.
 async function finishedExport(tab, frames) {
   await assertEventually(async () => /^(Conforms|Does not|The export)/.test(await tab.locator('#export-state').textContent()), 60000);
-  assert.equal(await tab.locator('#export-state').textContent(), 'Conforms to Main profile at Main level and carries every setting.',
+  assert.match(await tab.locator('#export-state').textContent(), /^Conforms to Main profile at Main level; carries every setting(\.| a stream can show\. Not checked: [^.]+\.)$/,
     await tab.locator('#export-log').textContent());
   const bar = tab.locator('#export-progress');
   assert.equal(await bar.getAttribute('max'), String(frames));
@@ -563,6 +563,30 @@ async function finishedExport(tab, frames) {
   assert.equal(await tab.locator('#export-count').textContent(), `${frames} / ${frames} pictures (100 %)`);
   assert.match(await tab.locator('#export-log').textContent(), /Wrote \d+ frames .* to export\.m2v/);
 }
+
+test('Cancel stops an export and leaves no stream behind',
+  { skip: !exportBuilt && 'built without the export' }, async () => {
+  const folder = await mkdtemp(join(tmpdir(), 'panel-cancel-'));
+  const own = await startPanel([], { TMPDIR: folder });
+  const tab = await open(own);
+  try {
+    await tab.getByLabel('Pictures', { exact: true }).fill('5000');
+    await tab.getByRole('button', { name: 'Encode test pattern' }).click();
+    await assertEventually(async () => /pictures/.test(await tab.locator('#export-count').textContent()), 20000);
+    await tab.getByRole('button', { name: 'Cancel', exact: true }).click();
+    await assertEventually(async () => /^Cancelled/.test(await tab.locator('#export-state').textContent()), 20000);
+    assert.equal(await tab.getByRole('button', { name: 'Download stream' }).isDisabled(), true);
+    assert.equal(await tab.getByRole('button', { name: 'Cancel', exact: true }).isVisible(), false);
+    const left = [];
+    for (const sub of await readdir(folder)) left.push(...(await readdir(join(folder, sub))).map((f) => `${sub}/${f}`));
+    assert.deepEqual(left, []);
+    assert.deepEqual(tab.errors, []);
+  } finally {
+    await tab.close();
+    await own.stop();
+    await rm(folder, { recursive: true, force: true });
+  }
+});
 
 async function downloadedStream(tab) {
   const download = tab.waitForEvent('download');

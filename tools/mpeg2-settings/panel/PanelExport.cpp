@@ -127,6 +127,7 @@ bool Export::Start(const EncoderSettings& settings, int frames) {
   mLog.clear();
   mError.clear();
   mVerified = false;
+  mVerdict = nullptr;
   mCancel = false;
   mWorker = std::thread(&Export::Run, this, settings, frames);
   return true;
@@ -197,9 +198,27 @@ void Export::Run(EncoderSettings settings, int frames) {
     mState = "verifying";
   }
   std::ostringstream verdict;
-  const int verified = exporter->verifyStream(settings.record, path, verdict, &error, nullptr);
+  mpeg2export::VerifyReport report;
+  const int verified = exporter->verifyStream(settings.record, path, verdict, &error, &report);
   std::lock_guard lock(mLock);
   mLog += verdict.str();
+  // A check that could not be made is named as such, never counted as passed.
+  auto failed = OrderedJson::array();
+  auto notChecked = OrderedJson::array();
+  for (const auto* lines : {&report.conforms, &report.carries}) {
+    for (const auto& line : *lines) {
+      if (line.outcome == mpeg2export::Outcome::kFail) {
+        failed.push_back(line.detail.empty() ? line.name : line.name + ": " + line.detail);
+      } else if (line.outcome == mpeg2export::Outcome::kNotChecked) {
+        notChecked.push_back(line.name);
+      }
+    }
+  }
+  mVerdict = {{"declared", report.declared},
+              {"carries", report.Carries()},
+              {"conforms", report.Conforms()},
+              {"failed", failed},
+              {"notChecked", notChecked}};
   if (mCancel) {
     // Nothing of a cancelled export stays, even a stream that was whole.
     unlink(path.c_str());
@@ -233,7 +252,8 @@ OrderedJson Export::Status() {
       {"available", Available()}, {"input", mInput.empty() ? OrderedJson() : OrderedJson(input)},
       {"state", mState},          {"done", mDone},
       {"total", mTotal},          {"log", shown(mLog)},
-      {"verified", mVerified},    {"error", shown(mError)}};
+      {"verified", mVerified},    {"verdict", mVerdict},
+      {"error", shown(mError)}};
 }
 
 std::shared_ptr<StreamFile> Export::OpenStream() {

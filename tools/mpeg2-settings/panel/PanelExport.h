@@ -57,7 +57,8 @@ class Export {
   void Close();
   // {"available", "input" (the input's base name, or null for the test pattern),
   //  "state" (idle, encoding, verifying, done, failed, cancelled), "done", "total" (pictures of
-  //  all passes), "log", "verified", "error"}.
+  //  all passes), "log", "verified", "verdict" (see mVerdict; null until checked),
+  //  "error"}.
   OrderedJson Status();
   // The last finished stream, open for reading; null when there is none.
   std::shared_ptr<StreamFile> OpenStream();
@@ -77,6 +78,9 @@ class Export {
   std::string mLog;
   std::string mError;
   bool mVerified = false;
+  // The check's findings in the words of its report, for the page's verdict:
+  // {"declared", "carries", "conforms", "failed", "notChecked"}.
+  OrderedJson mVerdict;
 };
 
 }  // namespace mpeg2settings::panel

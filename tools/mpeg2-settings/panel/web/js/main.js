@@ -391,7 +391,18 @@ function openNamedPreset(name) {
 // The export runs on the server; the page follows it and fetches the stream's bytes.
 // The bar counts the pictures of all passes; an encode whose length the server does
 // not know yet shows a bar without a value.
-let exportAsked = null;  // profile and level when the export started, for the verdict
+// The check's verdict in plain words, what was not checked named as such.
+function verdictText(s) {
+  const v = s.verdict;
+  if (!v) return s.verified ? 'The stream passed its check.' : `Does not pass: ${s.error}`;
+  const conform = v.conforms ? `Conforms to ${v.declared}` : `Does not conform to ${v.declared}`;
+  const carry = !v.carries ? 'does not carry every setting'
+    : v.notChecked.length ? 'carries every setting a stream can show' : 'carries every setting';
+  const failed = v.failed.length ? `: ${v.failed.slice(0, 3).join('; ')}` : '';
+  const unchecked = v.notChecked.length ? ` Not checked: ${v.notChecked.join(', ')}.` : '';
+  return `${conform}; ${carry}${failed}.${unchecked}`;
+}
+
 function showExport(s) {
   const bar = $('export-progress');
   const running = s.state === 'encoding' || s.state === 'verifying';
@@ -404,20 +415,20 @@ function showExport(s) {
     $('export-count').textContent = s.done > 0 ? `${s.done} pictures` : '';
   }
   if (s.state === 'done' && s.total === 0) { bar.max = 1; bar.value = 1; }
-  const asked = exportAsked ?? 'its profile and level';
   const verdicts = {
     idle: '',
     encoding: 'encoding…',
     verifying: 'checking the stream…',
-    done: s.verified ? `Conforms to ${asked} and carries every setting.`
-      : `Does not pass: ${s.error}`,
+    done: verdictText(s),
     failed: `The export failed: ${s.error}`,
+    cancelled: 'Cancelled: nothing of this export was kept.',
   };
   $('export-state').textContent = verdicts[s.state] ?? s.state;
   $('export-state').classList.toggle('error', s.state === 'failed' || (s.state === 'done' && !s.verified));
   $('export-log').textContent = s.log;
   $('export-download').disabled = s.state !== 'done';
   $('export-start').disabled = running;
+  $('export-cancel').hidden = !running;
   $('export-frames').disabled = running;
   return running;
 }
@@ -439,14 +450,12 @@ async function loadExport() {
 }
 
 async function startExport() {
-  const byKey = (k) => state.properties.find((p) => p.key === k);
-  const profile = byKey('kPropProfile'), level = byKey('kPropLevel');
-  exportAsked = profile && level
-    ? `${shortName(profile)} ${valueTextOf(profile, profile.value)} at ${shortName(level)} ${valueTextOf(level, level.value)}`
-      .replace(/^Profile (.*) at Level (.*)$/, '$1 profile at $2 level')
-    : null;
   await call('POST', '/api/export', { frames: $('export-frames').value || '0' });
   await followExport();
+}
+
+async function cancelExport() {
+  await call('POST', '/api/export/cancel');
 }
 
 function offer(blob, name) {
@@ -495,6 +504,7 @@ function typingIn(target) {
 function wire() {
   $('target').addEventListener('change', (e) => pickTarget(e.target));
   $('export-start').addEventListener('click', () => startExport().catch((e) => status(e.message, true)));
+  $('export-cancel').addEventListener('click', () => cancelExport().catch((e) => status(e.message, true)));
   $('export-download').addEventListener('click', () => downloadStream().catch((e) => status(e.message, true)));
   $('peek-choice').addEventListener('change', refreshPeek);
   $('peek-apply').addEventListener('click', applyPeek);
