@@ -199,7 +199,6 @@ class Input : public FrameSource {
             bool withAudio, std::string* error, int first) {
     options_ = o;
     frames_ = frames;
-    skip_ = first;
     if (const std::string problem = InputFileProblem(file); !problem.empty()) {
       *error = file + ": " + problem;
       return false;
@@ -244,6 +243,10 @@ class Input : public FrameSource {
       *error = "out of memory";
       return false;
     }
+    if (first > 0 && !SeekTo(first, filterThreads, error)) {
+      *error = file + ": " + *error;
+      return false;
+    }
     return true;
   }
 
@@ -266,8 +269,16 @@ class Input : public FrameSource {
     if (frames_ > 0 && delivered_ >= frames_) return 0;
     for (;;) {
       const int got = av_buffersink_get_frame(video_.sink, frame);
-      if (got >= 0 && skip_ > 0) {
-        --skip_;
+      if (got >= 0 && sought_) {
+        sought_ = false;
+        // A seek that lands past the picture would lose pictures: from the start then.
+        if (frame->pts != AV_NOPTS_VALUE && frame->pts > skipUntil_) {
+          av_frame_unref(frame);
+          if (!Restart(error)) return -1;
+          continue;
+        }
+      }
+      if (got >= 0 && frame->pts != AV_NOPTS_VALUE && frame->pts < skipUntil_) {
         av_frame_unref(frame);
         continue;
       }
@@ -293,6 +304,54 @@ class Input : public FrameSource {
   }
 
  private:
+  // Starts at picture `first` of what a reading from the start gives: the converted
+  // pictures keep their input's time, so that picture is the one at the first
+  // picture's time plus `first` periods. The input is sought to a second before it
+  // and converted from there, the filters started afresh; where it cannot be sought,
+  // it is converted from the start.
+  bool SeekTo(int first, int threads, std::string* error) {
+    Frame picture(av_frame_alloc());
+    if (!picture) {
+      *error = "out of memory";
+      return false;
+    }
+    std::string why;
+    const int got = Next(picture.get(), &why);
+    if (got <= 0) {
+      *error = got < 0 ? why : "holds no picture";
+      return got == 0;
+    }
+    const AVRational base = av_buffersink_get_time_base(video_.sink);
+    skipUntil_ = picture->pts + first;
+    delivered_ = 0;
+    const AVStream* stream = in_->streams[video_.stream];
+    const int64_t margin = av_rescale_q(1, AVRational{1, 1}, stream->time_base);
+    const int64_t target = av_rescale_q(skipUntil_, base, stream->time_base) - margin;
+    threads_ = threads;
+    if (av_seek_frame(in_.get(), video_.stream, target, AVSEEK_FLAG_BACKWARD) < 0) return true;
+    sought_ = true;
+    return Reset(error);
+  }
+
+  // The decoder and the filters as if nothing had been read.
+  bool Reset(std::string* error) {
+    avcodec_flush_buffers(video_.decoder.get());
+    video_.flushed = false;
+    video_.end = AV_NOPTS_VALUE;
+    return OpenVideoGraph(threads_, error);
+  }
+
+  bool Restart(std::string* error) {
+    const AVStream* stream = in_->streams[video_.stream];
+    const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    const int rc = av_seek_frame(in_.get(), video_.stream, start, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) {
+      *error = "cannot read the input again from its start: " + AvError(rc);
+      return false;
+    }
+    return Reset(error);
+  }
+
   bool OpenVideoGraph(int threads, std::string* error) {
     const AVCodecContext* d = video_.decoder.get();
     const AVRational base = in_->streams[video_.stream]->time_base;
@@ -478,7 +537,9 @@ class Input : public FrameSource {
   EncoderOptions options_;
   int frames_ = 0;
   int delivered_ = 0;
-  int skip_ = 0;
+  int64_t skipUntil_ = INT64_MIN;  // converted pictures before it are left out
+  bool sought_ = false;            // the next picture is the first after a seek
+  int threads_ = 0;
   Demuxer in_;
   Path video_;
   Path audio_;

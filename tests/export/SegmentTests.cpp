@@ -165,6 +165,21 @@ INSTANTIATE_TEST_SUITE_P(Segments, SegmentBuffer, ::testing::ValuesIn(kBufferCas
 
 class SegmentExport : public ExportTest {
  protected:
+  // Average PSNR of a stream to the clip it was made from, both from time 0.
+  double PSNR(const std::string& name, const std::string& clip) {
+    const std::string log = PathFor(name + ".psnr");
+    EXPECT_EQ(RunFFmpeg({"-i", "file:" + PathFor(name), "-i", "file:" + clip, "-lavfi",
+                         "[0:v]setpts=PTS-STARTPTS[a];[1:v]scale=720:576,"
+                         "setpts=PTS-STARTPTS[b];[a][b]psnr",
+                         "-f", "null", "-"},
+                        log),
+              0);
+    std::ifstream in(log);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t at = text.rfind("average:");
+    return at == std::string::npos ? 0 : std::stod(text.substr(at + 8));
+  }
+
   // Exports; fails the test when it fails.
   ExportResult Export(const R& record, const std::string& name, int frames, int jobs,
                       uint32_t passCount = 1, int segment = 0, int segments = 0,
@@ -431,6 +446,8 @@ TEST_F(SegmentExport, AnInputInSegmentsGivesEveryPictureOnce) {
   EXPECT_EQ(mpeg2export::VerifyStream(record, PathFor("jobs.m2v"), table, &error), 0)
       << error << "\n"
       << table.str();
+  // A picture out of place costs far more than coding in pieces does.
+  EXPECT_GT(PSNR("jobs.m2v", clip), PSNR("single.m2v", clip) - 0.5);
 }
 
 }  // namespace
