@@ -5,6 +5,7 @@
 
 #include "host/Foundation.h"
 #include "mpeg2codec/ResultCodes.h"
+#include "propagation/ChangeCallback.h"
 
 using namespace Quorvel;
 using namespace mpeg2codec;
@@ -91,7 +92,7 @@ CMPEGVideoCodecMPEG2::CMPEGVideoCodecMPEG2(IVServicesManager* services,
   encoderFuncs = *funcs;
   standaloneHost = 1;
   auxiliaryFlag = 0;
-  limitsState = kLimitsUnknown;
+  editState = MPEG2EditState{};
   std::memset(&callbackContext, 0, sizeof callbackContext);
 
   const VUString demoting = StringUtils::VAsciiToUTF16(kDemotingHostName);
@@ -129,12 +130,13 @@ CMPEGVideoCodecMPEG2::CMPEGVideoCodecMPEG2(IVServicesManager* services,
   callbackContext.setPerformance = encoderFuncs.setPerformance;
   callbackContext.encoderFunc6 = encoderFuncs.encoderFunc6;
   callbackContext.auxiliaryFlag = &auxiliaryFlag;
-  callbackContext.limitsState = &limitsState;
+  TieEditState(&callbackContext, &editState);
 
   callbackCookies.clear();
 }
 
 CMPEGVideoCodecMPEG2::~CMPEGVideoCodecMPEG2() {
+  UntieEditState(&callbackContext);
   if (callbackContext.vault != nullptr) {
     callbackContext.vault->Release();
     callbackContext.vault = nullptr;

@@ -58,6 +58,6 @@ class CMPEGVideoCodecMPEG2 : public CMPEGVideoCodec {
   MPEG2EncoderFuncs encoderFuncs;
   uint8_t standaloneHost;
   uint8_t auxiliaryFlag;
-  uint8_t limitsState;  // an MPEG2LimitsState
+  MPEG2EditState editState;  // tied to callbackContext for the object's life
   CCodecLock lock;
 };

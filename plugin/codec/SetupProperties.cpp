@@ -151,7 +151,7 @@ VResult CMPEGVideoCodecMPEG2::SetupProperties(CVPropertyVault* preset) {
   }
   // Setup's passes run the change callbacks between synchronizers that write the
   // record, so nothing is known of the limits until the next edit's own pass.
-  const LimitsSuspension suspension(limitsState);
+  const LimitsSuspension suspension(editState.limitsState);
   try {
     tvStandard = mpeg2::kTVStandardNTSC;
     if (preset != nullptr) tvStandard = PresetTVStandard(preset);

@@ -1,18 +1,69 @@
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "mpeg2codec/ResultCodes.h"
 #include "propagation/ChangeCallback.h"
 #include "propagation/Reactions.h"
 #include "settings/Contexts.h"
+#include "sync/Synchronizer.h"
 
 namespace mpeg2codec {
 
 using namespace Quorvel;
 
 namespace {
+
+// The codec objects' edit states, by callback context: a list through the states
+// themselves, so that tying one allocates nothing. Few codecs live at once.
+class EditStates {
+ public:
+  void Tie(const MPEG2CallbackContext* context, MPEG2EditState* state) {
+    const Hold hold(mBusy);
+    state->owner = context;
+    state->next = mFirst;
+    mFirst = state;
+  }
+  void Untie(const MPEG2CallbackContext* context) {
+    const Hold hold(mBusy);
+    for (MPEG2EditState** link = &mFirst; *link != nullptr; link = &(*link)->next) {
+      if ((*link)->owner != context) continue;
+      *link = (*link)->next;
+      return;
+    }
+  }
+  // The state tied to `context`, or null. A state is only ever used by edits of its
+  // own codec, which the host does not run while it destroys that codec.
+  MPEG2EditState* Find(const MPEG2CallbackContext* context) {
+    const Hold hold(mBusy);
+    for (MPEG2EditState* state = mFirst; state != nullptr; state = state->next) {
+      if (state->owner == context) return state;
+    }
+    return nullptr;
+  }
+
+ private:
+  class Hold {
+   public:
+    explicit Hold(std::atomic_flag& busy) : mBusy(busy) {
+      while (mBusy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    }
+    ~Hold() { mBusy.clear(std::memory_order_release); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    std::atomic_flag& mBusy;
+  };
+
+  std::atomic_flag mBusy;
+  MPEG2EditState* mFirst = nullptr;
+};
+
+constinit EditStates editStates;
 
 // The outcome of comparing the old and the new property.
 struct Comparison {
@@ -119,29 +170,37 @@ uint32_t ApplyChange(IVProperty* newProperty, IVPropertyChangeSink* sink,
 
   Change change{sync, context.vault, list ? &*list : nullptr, context.setDefaults,
                 context.setPerformance};
-  uint8_t* const limits = context.limitsState;
-  const uint8_t limitsBefore = limits != nullptr ? *limits : uint8_t{kLimitsUnknown};
+  MPEG2EditState* const state = editStates.Find(&context);
+  const uint8_t limitsBefore = state != nullptr ? state->limitsState : uint8_t{kLimitsUnknown};
   change.insideLimits = limitsBefore == kLimitsHeld;
   // An edit that fails halfway leaves nothing known; a preview changes nothing.
-  const bool keepsLimits = !scratch && limits != nullptr && limitsBefore != kLimitsSuspended;
-  if (keepsLimits) *limits = kLimitsUnknown;
+  const bool keepsLimits = !scratch && state != nullptr && limitsBefore != kLimitsSuspended;
+  if (keepsLimits) state->limitsState = kLimitsUnknown;
   // An applied edit refreshes the vault's own properties in place, the lists of which
   // the memo knows while the limits are held; a preview refreshes copies, and what
   // setup's passes build the next edit could not trust.
-  if (!scratch && limitsBefore != kLimitsSuspended) {
-    if (limitsBefore != kLimitsHeld) context.choiceLists = MPEG2ChoiceListMemo{};
-    change.sync.choiceLists = &context.choiceLists;
+  MPEG2ChoiceListMemo* memo = nullptr;
+  if (keepsLimits) {
+    if (limitsBefore != kLimitsHeld) state->choiceLists = MPEG2ChoiceListMemo{};
+    memo = &state->choiceLists;
   }
+  const ChoiceListMemoScope memoScope(memo);
 
   uint32_t id = 0;
   newProperty->GetID(&id);
   const uint32_t result = React(id, newProperty, change).value_or(noCaseResult);
-  if (keepsLimits) *limits = change.insideLimits ? kLimitsHeld : kLimitsUnknown;
+  if (keepsLimits) state->limitsState = change.insideLimits ? kLimitsHeld : kLimitsUnknown;
   if (list) ReportModified(*list, sink);
   return result;
 }
 
 }  // namespace
+
+void TieEditState(const MPEG2CallbackContext* context, MPEG2EditState* state) {
+  editStates.Tie(context, state);
+}
+
+void UntieEditState(const MPEG2CallbackContext* context) { editStates.Untie(context); }
 
 uint32_t OnPropertyChanged(IVProperty* oldProperty, IVProperty* newProperty,
                            IVPropertyChangeSink* sink, void* context, int32_t kind) {

@@ -1,9 +1,11 @@
 // The two records of pointers that tie the codec object's state to the
 // synchronizers and the change callback, without either seeing the object itself.
-// Both hold pointers, whose scalars belong to the codec object; the callback context
-// also holds the edits' memo of the choice lists, which lives as long as it does.
+// Both hold pointers only, whose scalars belong to the codec object, and both keep
+// the layout hosts build them with: what the plug-in keeps beyond them for its own
+// edits (MPEG2EditState) lives in the codec object, where no host looks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/EncoderFuncs.h"
@@ -42,12 +44,6 @@ struct MPEG2CallbackContext {
   MPEG2SetPerformanceFunc setPerformance;
   MPEG2EncoderEntry encoderFunc6;
   uint8_t* auxiliaryFlag;
-  // What is known of *settings: see MPEG2LimitsState. Null: nothing is ever known.
-  uint8_t* limitsState;
-  // The lists an edit built into the vault's properties. The change callback trusts
-  // it only while the limits are held (see MPEG2LimitsState): whatever else writes
-  // those lists (setup, a failed edit) leaves the limits unknown first.
-  MPEG2ChoiceListMemo choiceLists;
 };
 
 // Whether the record is known to be inside the limits, which lets an edit that moves
@@ -70,7 +66,46 @@ struct MPEG2SyncContext {
   double* qualityLevel;
   uint32_t* qualityMode;
   uint8_t* auxiliaryFlag;
-  // Set only while an edit refreshes the vault's own properties in place; null: every
-  // list is rebuilt.
-  MPEG2ChoiceListMemo* choiceLists = nullptr;
+};
+
+// Hosts lay both records out field by field, pointer after pointer: nothing may move.
+#define MPEG2_CONTEXT_FIELD(record, field, index) \
+  static_assert(offsetof(record, field) == (index) * sizeof(void*), #record "::" #field " moved")
+MPEG2_CONTEXT_FIELD(MPEG2CallbackContext, vault, 0);
+MPEG2_CONTEXT_FIELD(MPEG2CallbackContext, stringService, 1);
+MPEG2_CONTEXT_FIELD(MPEG2CallbackContext, servicesManager, 2);
+MPEG2_CONTEXT_FIELD(MPEG2CallbackContext, settings, 3);
+MPEG2_CONTEXT_FIELD(MPEG2CallbackContext, tvStandard, 4);
+MPEG2_CONTEXT_FIELD(MPEG2CallbackContext, passCount, 5);
+MPEG2_CONTEXT_FIELD(MPEG2CallbackContext, qualityLevel, 6);
+MPEG2_CONTEXT_FIELD(MPEG2CallbackContext, qualityMode, 7);
+MPEG2_CONTEXT_FIELD(MPEG2CallbackContext, setDefaults, 8);
+MPEG2_CONTEXT_FIELD(MPEG2CallbackContext, setPerformance, 9);
+MPEG2_CONTEXT_FIELD(MPEG2CallbackContext, encoderFunc6, 10);
+MPEG2_CONTEXT_FIELD(MPEG2CallbackContext, auxiliaryFlag, 11);
+static_assert(sizeof(MPEG2CallbackContext) == 12 * sizeof(void*), "MPEG2CallbackContext grew");
+MPEG2_CONTEXT_FIELD(MPEG2SyncContext, settings, 0);
+MPEG2_CONTEXT_FIELD(MPEG2SyncContext, tvStandard, 1);
+MPEG2_CONTEXT_FIELD(MPEG2SyncContext, passCount, 2);
+MPEG2_CONTEXT_FIELD(MPEG2SyncContext, stringService, 3);
+MPEG2_CONTEXT_FIELD(MPEG2SyncContext, servicesManager, 4);
+MPEG2_CONTEXT_FIELD(MPEG2SyncContext, qualityLevel, 5);
+MPEG2_CONTEXT_FIELD(MPEG2SyncContext, qualityMode, 6);
+MPEG2_CONTEXT_FIELD(MPEG2SyncContext, auxiliaryFlag, 7);
+static_assert(sizeof(MPEG2SyncContext) == 8 * sizeof(void*), "MPEG2SyncContext grew");
+#undef MPEG2_CONTEXT_FIELD
+
+// What a codec object's edits remember between one another, beside its callback
+// context: whether the record is inside the limits, and the lists the edits built.
+// The change callback finds it only for a context that a codec object has tied to it
+// (see propagation/ChangeCallback.h); any other context edits without it.
+struct MPEG2EditState {
+  uint8_t limitsState = kLimitsUnknown;  // an MPEG2LimitsState
+  // The lists an edit built into the vault's properties. The change callback trusts
+  // it only while the limits are held: whatever else writes those lists (setup, a
+  // failed edit) leaves the limits unknown first.
+  MPEG2ChoiceListMemo choiceLists{};
+  // The registry's links, kept by the change callback.
+  const MPEG2CallbackContext* owner = nullptr;
+  MPEG2EditState* next = nullptr;
 };

@@ -19,6 +19,8 @@ namespace mpeg2codec {
 using Quorvel::CVModifiedPropIterator;
 using Quorvel::CVPropertyVault;
 
+constinit thread_local MPEG2ChoiceListMemo* activeChoiceListMemo = nullptr;
+
 namespace {
 
 // 460 and 461 share one record byte and have no synchronizer of their own; the

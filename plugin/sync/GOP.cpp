@@ -20,7 +20,7 @@ uint32_t SyncMFrames(IVProperty* property, uint32_t flags, const MPEG2SyncContex
       [](CVEnumLongProperty& p, const MPEG2SyncContext& c) {
         const MPEG2VideoSettings& s = *c.settings;
         const int32_t limit = MaxMFramesFor(s.profile);
-        BuildValueList(p, c, MemoizedList::kMFrames, ToHost(limit), [limit](auto add) {
+        BuildValueList(p, MemoizedList::kMFrames, ToHost(limit), [limit](auto add) {
           for (int32_t m = 1; m <= limit; ++m) add(ToHost(m));
         });
         return ToHost(s.mFrames);
@@ -35,7 +35,7 @@ uint32_t SyncNFrames(IVProperty* property, uint32_t flags, const MPEG2SyncContex
         const MPEG2VideoSettings& s = *c.settings;
         // No N is a multiple of an M below 1, so such a record gets an empty list.
         const int32_t m = std::max(s.mFrames, 0);
-        BuildValueList(p, c, MemoizedList::kNFrames, ToHost(m), [m](auto add) {
+        BuildValueList(p, MemoizedList::kNFrames, ToHost(m), [m](auto add) {
           if (m < 1) return;
           for (int32_t n = m; n <= kMaxNFrames; n += m) add(ToHost(n));
         });

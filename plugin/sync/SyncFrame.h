@@ -221,12 +221,12 @@ class ListDigest {
 };
 
 // What the memo knows of one list of `property`: the inputs and the digest it was last
-// built from. Without a memo in the context nothing is known and nothing is remembered.
+// built from. Without a memo on the thread nothing is known and nothing is remembered.
 class ListMemoSlot {
  public:
-  ListMemoSlot(const MPEG2SyncContext& context, MemoizedList list, const void* property)
-      : mEntry(context.choiceLists != nullptr
-                   ? &context.choiceLists->entries[static_cast<int>(list)]
+  ListMemoSlot(MemoizedList list, const void* property)
+      : mEntry(activeChoiceListMemo != nullptr
+                   ? &activeChoiceListMemo->entries[static_cast<int>(list)]
                    : nullptr),
         mProperty(property) {}
 
@@ -278,7 +278,7 @@ class ChoiceList {
              uint64_t inputs)
       : mProperty(property),
         mContext(context),
-        mSlot(context, list, &property),
+        mSlot(list, &property),
         mInputs(inputs),
         mHeld(mSlot.BuiltFrom(inputs)) {
     if (mHeld) return;
@@ -352,9 +352,9 @@ class ChoiceList {
 // add(value) for each value in order. The property is rebuilt unless it holds the
 // list of these very inputs.
 template <typename Generate>
-void BuildValueList(Quorvel::CVEnumLongProperty& property, const MPEG2SyncContext& context,
-                    MemoizedList list, uint64_t inputs, Generate&& generate) {
-  const ListMemoSlot slot(context, list, &property);
+void BuildValueList(Quorvel::CVEnumLongProperty& property, MemoizedList list, uint64_t inputs,
+                    Generate&& generate) {
+  const ListMemoSlot slot(list, &property);
   if (slot.BuiltFrom(inputs)) return;
   slot.Forget();
   property.RemoveAllEnumValuess();

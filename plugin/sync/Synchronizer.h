@@ -63,4 +63,24 @@ uint32_t SyncAllProperties(std::span<const BulkProperty> properties,
 uint32_t RefreshProperty(uint32_t id, Quorvel::CVPropertyVault* vault,
                          Quorvel::CVModifiedPropIterator* list, const MPEG2SyncContext* context);
 
+// The memo of choice lists that synchronizers on this thread use, or null: every
+// list is rebuilt. An edit sets it while it refreshes its vault's own properties in
+// place; the records of pointers keep the layout hosts build, so it cannot travel in
+// the context.
+extern constinit thread_local MPEG2ChoiceListMemo* activeChoiceListMemo;
+
+// Makes `memo` the thread's memo for a scope, and puts back the one before it.
+class ChoiceListMemoScope {
+ public:
+  explicit ChoiceListMemoScope(MPEG2ChoiceListMemo* memo) : mOuter(activeChoiceListMemo) {
+    activeChoiceListMemo = memo;
+  }
+  ~ChoiceListMemoScope() { activeChoiceListMemo = mOuter; }
+  ChoiceListMemoScope(const ChoiceListMemoScope&) = delete;
+  ChoiceListMemoScope& operator=(const ChoiceListMemoScope&) = delete;
+
+ private:
+  MPEG2ChoiceListMemo* mOuter;
+};
+
 }  // namespace mpeg2codec

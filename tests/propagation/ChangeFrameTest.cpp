@@ -2,6 +2,7 @@
 // change, and what the scratch kind reports without touching the record.
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "PropagationFixture.h"
 #include "mpeg2codec/PropertyIds.h"
@@ -103,6 +104,45 @@ TEST_F(ChangeFrame, AnIncompleteContextIsRefusedWhicheverPointerIsMissing) {
         << field;
   }
   EXPECT_EQ(Copy(Record().dropFrame), 1);
+}
+
+// A host builds the callback context from the published list of twelve pointers and
+// owns no byte beyond them.
+struct HostLaidCallbackContext {
+  CVPropertyVault* vault;
+  IVStringService* stringService;
+  IVServicesManager* servicesManager;
+  MPEG2VideoSettings* settings;
+  uint32_t* tvStandard;
+  uint32_t* passCount;
+  double* qualityLevel;
+  uint32_t* qualityMode;
+  MPEG2SetDefaultsFunc setDefaults;
+  MPEG2SetPerformanceFunc setPerformance;
+  MPEG2EncoderEntry encoderFunc6;
+  uint8_t* auxiliaryFlag;
+};
+
+TEST_F(ChangeFrame, AContextLaidOutByTheHostEditsTheRecordAsTheCodecsOwnDoes) {
+  const MPEG2CallbackContext& own = Object()->CallbackContext();
+  // On the heap and exactly its size, so that a read past its end is caught.
+  auto hostLaid = std::make_unique<HostLaidCallbackContext>(HostLaidCallbackContext{
+      own.vault, own.stringService, own.servicesManager, own.settings, own.tvStandard,
+      own.passCount, own.qualityLevel, own.qualityMode, own.setDefaults, own.setPerformance,
+      own.encoderFunc6, own.auxiliaryFlag});
+  Ref<CVEnumProperty> old(
+      MakeEnum(kPropLevel, {mpeg2::kLevelMain, mpeg2::kLevelLow}, mpeg2::kLevelMain));
+  Ref<CVEnumProperty> low(
+      MakeEnum(kPropLevel, {mpeg2::kLevelMain, mpeg2::kLevelLow}, mpeg2::kLevelLow));
+  for (int edit = 0; edit < 2; ++edit) {
+    EXPECT_EQ(
+        OnPropertyChanged(edit == 0 ? old.get() : low.get(), edit == 0 ? low.get() : old.get(),
+                          nullptr, hostLaid.get(), kVChangeApply),
+        0u);
+  }
+  EXPECT_EQ(Copy(Record().level), mpeg2::kLevelMain);
+  EXPECT_EQ(Copy(Record().horizontalSize), 352);
+  EXPECT_EQ(LongOf(Find(kPropFrameWidth).get()), 352u);
 }
 
 TEST_F(ChangeFrame, AnIdentifierWithoutACaseChangesNothing) {

@@ -13,6 +13,7 @@
 #include "ostrahost/Utf.h"
 #include "settings/ChoiceTables.h"
 #include "settings/Contexts.h"
+#include "sync/Synchronizer.h"
 
 namespace synctest {
 namespace {
@@ -52,12 +53,13 @@ TEST_F(ChoiceListMemo, ListsShowWhatARebuildShowsWhileInputsAndLabelsMove) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MPEG2ChoiceListMemo memo{};
-    MPEG2SyncContext remembering = *context();
-    remembering.choiceLists = &memo;
     auto property = Own(MakeEnum(c.id, {}, 0, c.type));
     const auto refresh = [&](Inputs inputs) {
       inputs(record());
-      c.sync(property.get(), kToProperty, &remembering);
+      {
+        const ChoiceListMemoScope remembering(&memo);
+        c.sync(property.get(), kToProperty, context());
+      }
       auto rebuilt = Own(MakeEnum(c.id, {}, 0, c.type));
       c.sync(rebuilt.get(), kToProperty, context());
       EXPECT_EQ(ChoiceIdsOf(*property), ChoiceIdsOf(*rebuilt));
