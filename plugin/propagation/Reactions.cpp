@@ -31,7 +31,27 @@ using namespace mpeg2;
 
 // ---- Recurring sequences ---------------------------------------------------------
 
-void ProgressiveRule(Change& c) { ApplyProgressiveRule(c.Record()); }
+// The frame's ranges follow profile, level, rate and picture structure; a size that
+// moved since the edit began changes the pixel aspect labels, which show its ratios.
+void RefreshFrameSize(Change& c) {
+  const MPEG2VideoSettings& s = c.Record();
+  c.Refresh({kPropFrameWidth, kPropFrameHeight});
+  if (s.horizontalSize != c.widthBefore || s.verticalSize != c.heightBefore) {
+    c.Refresh({kPropPixelAspectRatio});
+  }
+}
+
+// A sequence that turns progressive or interlaced counts its frame's samples anew, so
+// the rates and sizes it allows follow.
+void ProgressiveRule(Change& c) {
+  MPEG2VideoSettings& s = c.Record();
+  const int32_t sequence = s.progressiveSequence;
+  ApplyProgressiveRule(s);
+  if (s.progressiveSequence != sequence) {
+    c.Refresh({kPropFrameRate});
+    RefreshFrameSize(c);
+  }
+}
 
 void FrameDCTRule(Change& c) { ApplyFrameDCTRule(c.Record()); }
 
@@ -84,13 +104,12 @@ void AfterFrameHeight(Change& c) {
 void AfterFrameRate(Change& c) {
   MPEG2VideoSettings& s = c.Record();
   PulldownForFrameRate(c);
-  ProgressiveRule(c);
   if (!IsInterlacedRate(s.frameRateCode)) s.progressiveFrame = 1;
+  ProgressiveRule(c);
   c.Refresh({kPropFieldOrder});
   FrameDCTRule(c);
   c.Refresh({kPropDisplayFormat});
-  // The size ranges follow the rate.
-  c.Refresh({kPropFrameWidth, kPropFrameHeight});
+  RefreshFrameSize(c);
 }
 
 void AfterQuality(Change& c) {
@@ -239,7 +258,8 @@ void ProfileSequence(Change& c) {
   MPEG2VideoSettings& s = c.Record();
   AdjustToProfile(s);
   Conform(c);
-  c.Refresh({kPropLevel, kPropFrameWidth, kPropFrameHeight});
+  c.Refresh({kPropLevel});
+  RefreshFrameSize(c);
   FrameRateForLevel(c);
   c.Refresh({kPropBitrate});
   ProgressiveRule(c);
@@ -258,7 +278,7 @@ void ProfileSequence(Change& c) {
 
 void LevelSequence(Change& c) {
   Conform(c);
-  c.Refresh({kPropFrameWidth, kPropFrameHeight});
+  RefreshFrameSize(c);
   FrameRateForLevel(c);
   c.Refresh({kPropBitrate});
   ProgressiveRule(c);
@@ -566,6 +586,8 @@ constexpr Shown kShownFields[] = {
     {MPEG2_I32_FIELD(level), kPropLevel},
     {MPEG2_I32_FIELD(horizontalSize), kPropFrameWidth},
     {MPEG2_I32_FIELD(verticalSize), kPropFrameHeight},
+    {MPEG2_I32_FIELD(horizontalSize), kPropPixelAspectRatio},
+    {MPEG2_I32_FIELD(verticalSize), kPropPixelAspectRatio},
     {MPEG2_I32_FIELD(frameRateCode), kPropFrameRate},
     {MPEG2_I32_FIELD(dropFrame), kPropDisplayFormat},
     {MPEG2_I32_FIELD(pulldown), kPropPulldown},
@@ -689,6 +711,8 @@ const Reaction* FindReaction(uint32_t id) {
 std::optional<uint32_t> React(uint32_t id, IVProperty* property, Change& change) {
   const Reaction* row = FindReaction(id);
   if (row == nullptr) return std::nullopt;
+  change.widthBefore = change.Record().horizontalSize;
+  change.heightBefore = change.Record().verticalSize;
 
   uint32_t result = kResultOK;
   if (row->source == Source::kSynchronizer) {

@@ -48,6 +48,9 @@ struct Change {
   const RefreshSet* declared = nullptr;
   // In: the record was inside the limits before the edit. Out: it is after it.
   bool insideLimits = false;
+  // The frame size before the edit, which the pixel aspect labels were built from.
+  int32_t widthBefore = 0;
+  int32_t heightBefore = 0;
 
   MPEG2VideoSettings& Record() const { return *sync.settings; }
   // Rebuilds each property from the working record, in order. A failing refresh does

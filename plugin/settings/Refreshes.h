@@ -48,19 +48,24 @@ inline constexpr uint32_t kFrameHeight[] = {
     kPropFrameRate,         kPropDisplayVertical, kPropDisplayHorizontal,
     kPropWriteSDE,          kPropColorPrimaries,  kPropTransferCharacteristics,
     kPropMatrixCoefficients};
-inline constexpr uint32_t kFrameRate[] = {kPropPulldown, kPropFieldOrder, kPropDisplayFormat,
-                                          kPropFrameWidth, kPropFrameHeight};
+// A sequence that turns progressive or interlaced changes the rates and sizes it allows,
+// and a size its limits lower changes the pixel aspect labels.
+inline constexpr uint32_t kFrameRate[] = {kPropPulldown,        kPropFrameRate,  kPropFieldOrder,
+                                          kPropDisplayFormat,   kPropFrameWidth, kPropFrameHeight,
+                                          kPropPixelAspectRatio};
 inline constexpr uint32_t kQuality[] = {kPropNoiseControl};
-inline constexpr uint32_t kPulldown[] = {kPropFieldOrder};
+inline constexpr uint32_t kPulldown[] = {kPropFrameRate, kPropFrameWidth, kPropFrameHeight,
+                                         kPropPixelAspectRatio, kPropFieldOrder};
 inline constexpr uint32_t kProfile[] = {
-    kPropLevel,         kPropFrameWidth,       kPropFrameHeight,   kPropFrameRate,
-    kPropDisplayFormat, kPropPulldown,         kPropBitrate,       kPropFieldOrder,
-    kPropMinBitrate,    kPropTargetBitrate,    kPropMaxBitrate,    kPropMFrames,
-    kPropNFrames,       kPropIntraDCPrecision, kPropVBVBufferSize, kPropNoiseControl};
-inline constexpr uint32_t kLevel[] = {kPropFrameWidth,    kPropFrameHeight,  kPropFrameRate,
-                                      kPropDisplayFormat, kPropPulldown,     kPropBitrate,
-                                      kPropFieldOrder,    kPropMinBitrate,   kPropTargetBitrate,
-                                      kPropMaxBitrate,    kPropVBVBufferSize};
+    kPropLevel,       kPropFrameWidth,    kPropFrameHeight,      kPropPixelAspectRatio,
+    kPropFrameRate,   kPropDisplayFormat, kPropPulldown,         kPropBitrate,
+    kPropFieldOrder,  kPropMinBitrate,    kPropTargetBitrate,    kPropMaxBitrate,
+    kPropMFrames,     kPropNFrames,       kPropIntraDCPrecision, kPropVBVBufferSize,
+    kPropNoiseControl};
+inline constexpr uint32_t kLevel[] = {kPropFrameWidth,    kPropFrameHeight,   kPropPixelAspectRatio,
+                                      kPropFrameRate,     kPropDisplayFormat, kPropPulldown,
+                                      kPropBitrate,       kPropFieldOrder,    kPropMinBitrate,
+                                      kPropTargetBitrate, kPropMaxBitrate,    kPropVBVBufferSize};
 inline constexpr uint32_t kBitrateEncoding[] = {
     kPropBitrate,       kPropMinBitrate,      kPropTargetBitrate,   kPropMaxBitrate,
     kPropForceVBVDelay, kPropMinFramePercent, kPropPadFramePercent, kPropVBVBufferSize};

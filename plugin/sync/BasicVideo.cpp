@@ -376,8 +376,9 @@ uint32_t SyncFieldOrder(IVProperty* property, uint32_t flags, const MPEG2SyncCon
                          [selection](const FieldOrderRow& r) { return r.selection == selection; });
         if (row != std::end(kFieldOrderRows)) {
           s.progressiveFrame = row->progressive ? 1 : 0;
-          s.progressiveSequence = row->progressive && s.pulldown == kPulldownNone ? 1 : 0;
+          if (!row->progressive) s.progressiveSequence = 0;
           if (row->topFieldFirst) s.topFieldFirst = *row->topFieldFirst;
+          ApplyProgressiveRule(s);
         }
         ApplyFrameDCTRule(s);
       });

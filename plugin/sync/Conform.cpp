@@ -133,14 +133,8 @@ void ClampFrameSize(MPEG2VideoSettings& s, uint32_t tvStandard) {
 void ConformPictureStructure(MPEG2VideoSettings& s) {
   if (s.progressiveSequence != 0) s.progressiveSequence = 1;
   if (s.progressiveFrame != 0) s.progressiveFrame = 1;
+  if (!IsInterlacedRate(s.frameRateCode)) s.progressiveFrame = 1;
   ApplyProgressiveRule(s);
-  // Above 30 fps Field Order offers "None (Progressive)" alone, and choosing it makes
-  // the sequence progressive as well: the record says so whichever way it got here,
-  // so that an edit and the import of its saved preset agree.
-  if (!IsInterlacedRate(s.frameRateCode)) {
-    s.progressiveFrame = 1;
-    if (s.pulldown == kPulldownNone) s.progressiveSequence = 1;
-  }
   ApplyFrameDCTRule(s);
   // The interlaced choices are 0 (field/frame) and 1 (frame).
   for (const FramePredDCTField& dct : kFramePredDCTFields) {

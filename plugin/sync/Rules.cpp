@@ -311,6 +311,9 @@ void FitNFramesToM(MPEG2VideoSettings& s) {
 void ApplyProgressiveRule(MPEG2VideoSettings& s) {
   if (s.pulldown != kPulldownNone) s.progressiveSequence = 0;
   if (s.progressiveSequence != 0 || s.pulldown != kPulldownNone) s.progressiveFrame = 1;
+  // Field Order shows progressive frames as None (Progressive) alone, which without a
+  // pulldown is a progressive sequence: a saved session brings back no other.
+  if (s.pulldown == kPulldownNone && s.progressiveFrame != 0) s.progressiveSequence = 1;
 }
 
 void ApplyFrameDCTRule(MPEG2VideoSettings& s) {

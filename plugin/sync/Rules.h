@@ -94,7 +94,7 @@ void FitNFramesToM(MPEG2VideoSettings& s);
 // ---- Picture structure -------------------------------------------------------------
 
 // Pulldown and frame-based pictures go together; an interlaced sequence cannot carry
-// a pulldown.
+// a pulldown; without one, progressive frames make a progressive sequence.
 void ApplyProgressiveRule(MPEG2VideoSettings& s);
 // Progressive frames use frame prediction and frame DCT only.
 void ApplyFrameDCTRule(MPEG2VideoSettings& s);

@@ -129,10 +129,11 @@ TEST_F(BasicVideoReactions, AFrameRateSetsPulldownAndTheFrameStructure) {
     const char* what;
     std::vector<int32_t> chosen;
     int32_t pulldown;
+    int32_t progressiveSequence;  // progressive frames without a pulldown
   };
   const Case cases[] = {
-      {"23.976", {kFrameRate23976}, kPulldown32},
-      {"23.976, then 29.97", {kFrameRate23976, kFrameRate2997}, kPulldownNone},
+      {"23.976", {kFrameRate23976}, kPulldown32, 0},
+      {"23.976, then 29.97", {kFrameRate23976, kFrameRate2997}, kPulldownNone, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -141,7 +142,7 @@ TEST_F(BasicVideoReactions, AFrameRateSetsPulldownAndTheFrameStructure) {
     EXPECT_EQ(Copy(s.frameRateCode), c.chosen.back());
     EXPECT_EQ(Copy(s.pulldown), c.pulldown);
     EXPECT_EQ(SelectionOf(Find(kPropPulldown).get()), static_cast<uint32_t>(c.pulldown));
-    EXPECT_EQ(Copy(s.progressiveSequence), 0);
+    EXPECT_EQ(Copy(s.progressiveSequence), c.progressiveSequence);
     EXPECT_EQ(Copy(s.progressiveFrame), 1);
     EXPECT_EQ(Copy(s.framePredDCT423), 1);
     EXPECT_EQ(Copy(s.framePredDCT424), 1);

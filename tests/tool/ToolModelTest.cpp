@@ -294,7 +294,7 @@ TEST_F(ToolModelTest, RefreshesAreWhatAnEditReports) {
     bool whole;
   } cases[] = {
       {"Bitrate Encoding=CBR", true}, {"Write SDE=No", true},      {"M Frames=2", true},
-      {"TV Standard=PAL", true},      {"Level=High", true},        {"Frame Height=400", true},
+      {"TV Standard=PAL", true},      {"Level=Low", true},         {"Frame Height=400", true},
       {"Target Bitrate=7", false},    {"Target Bitrate=9", false},
   };
   const json fresh = Show({});
