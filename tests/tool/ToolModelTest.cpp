@@ -330,24 +330,25 @@ TEST_F(ToolModelTest, RefreshesAreWhatAnEditReports) {
 // ---- edits without effect --------------------------------------------------------
 
 TEST_F(ToolModelTest, AnEditWithoutEffectIsWarnedOrRefusedUnderStrict) {
+  // At 29.97 fps Pulldown does not apply, and None is what it holds already.
   const std::string warning =
-      "Bitrate [Mbps] [30] does not apply now (applies only when Bitrate Encoding is CBR): the "
+      "Pulldown [325] does not apply now (applies only when Frame Rate is 23.976 or 24): the "
       "edit has no effect";
-  const ToolRun warned = Run({"--set", "Bitrate=4", "record"});
+  const ToolRun warned = Run({"--set", "Pulldown=None", "record"});
   EXPECT_EQ(warned.exitCode, 0);
   EXPECT_EQ(warned.err, "warning: " + warning + "\n");
 
-  const ToolRun strict = Run({"--strict", "set", "Bitrate=4"});
+  const ToolRun strict = Run({"--strict", "set", "Pulldown=None"});
   EXPECT_EQ(strict.exitCode, 2);
   EXPECT_EQ(strict.err, warning + " (--strict)\n");
 
-  const ToolRun jsonStrict = Run({"--json", "--strict", "--set", "Bitrate=4"});
+  const ToolRun jsonStrict = Run({"--json", "--strict", "--set", "Pulldown=None"});
   EXPECT_EQ(jsonStrict.exitCode, 2);
   const json error = json::parse(jsonStrict.err);
   EXPECT_EQ(error["error"], "no-effect");
 
   const ToolRun set =
-      Run({"--json", "--in-order", "set", "Bitrate=4", "Bitrate Encoding=CBR", "Bitrate=4"});
+      Run({"--json", "--in-order", "set", "Pulldown=None", "Frame Rate=23.976", "Pulldown=None"});
   ASSERT_EQ(set.exitCode, 0) << set.err;
   const json edits = json::parse(set.out)["edits"];
   EXPECT_EQ(edits[0]["warning"], warning);
@@ -358,6 +359,28 @@ TEST_F(ToolModelTest, AnEditWithoutEffectIsWarnedOrRefusedUnderStrict) {
   const ToolRun applies = Run({"--strict", "--set", "Bitrate Encoding=CBR", "--set", "Bitrate=4"});
   EXPECT_EQ(applies.exitCode, 0) << applies.err;
   EXPECT_EQ(applies.err, "");
+}
+
+// A property that does not apply now can still move the record: such an edit had an
+// effect, and --strict refuses nothing.
+TEST_F(ToolModelTest, AnEditThatMovesOnlyTheRecordIsNotCalledWithoutEffect) {
+  const struct {
+    const char* edit;
+    const char* field;  // the record field it moves
+  } cases[] = {
+      {"Pulldown=2:3", "pulldown"},
+      {"Display Format=0", "dropFrame"},
+      {"Bitrate=4", "bitRate"},  // kept for when CBR is chosen
+  };
+  const ToolRun fresh = Run({"--json", "record"});
+  ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
+  const json before = json::parse(fresh.out)["fields"];
+  for (const auto& c : cases) {
+    const ToolRun run = Run({"--json", "--strict", "--set", c.edit, "record"});
+    EXPECT_EQ(run.exitCode, 0) << c.edit;
+    EXPECT_EQ(run.err, "") << c.edit;
+    EXPECT_NE(json::parse(run.out)["fields"][c.field], before[c.field]) << c.edit;
+  }
 }
 
 // ---- JSON -----------------------------------------------------------------------

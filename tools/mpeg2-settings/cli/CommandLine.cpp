@@ -99,9 +99,10 @@ const GlobalOption kGlobalOptions[] = {
     {{"--json", "", "output for scripts"},
      [](Invocation& inv, const std::string&) { inv.json = true; }},
     {{"--strict", "", "an edit that has no effect is an error (exit 2), not a warning", "",
-      "An edit has no effect when its property does not apply now, or when the plug-in moved "
-      "the value to another one (clamped it into its range or replaced it); without --strict "
-      "it gets one line on standard error, for example\n\n"
+      "An edit has no effect when it moves neither the record nor any property's value, "
+      "choices, range or flags: its property does not apply now, or the plug-in moved the "
+      "value back (clamped it into its range or replaced it); without --strict it gets one "
+      "line on standard error, for example\n\n"
       "  warning: Bitrate [Mbps] [30] does not apply now (applies only when Bitrate\n"
       "  Encoding is CBR): the edit has no effect\n\n"
       "A preset value that the plug-in does not keep (one outside its choices or range, or "

@@ -31,6 +31,7 @@ std::vector<Edit> OrderedEdits(PluginHost& host, std::vector<Edit> edits, bool i
 EditResult ApplyEdit(PluginHost& host, const Edit& edit) {
   const auto props = host.Properties();
   EditResult done;
+  done.recordBefore = host.Settings().record;
   done.id = ResolveKey(edit.key, props, host.EnglishNames());
   const PropertySnapshot& own = *FindSnapshot(props, done.id);
   const MPEG2VideoSettings record = host.Settings().record;
@@ -38,6 +39,7 @@ EditResult ApplyEdit(PluginHost& host, const Edit& edit) {
     return WhyAboveRange(p, v, props, record);
   });
   const ostrahost::Ref<Quorvel::IVProperty> property(FindOwnProperty(host, done.id));
+  done.propertiesBefore = props;
   done.result = StoreValue(property.get(), done.value, true);
   if (done.result != 0) {
     throw PluginFailure(PropertyLabel(done.id, own.name) + ": setting " + edit.value +

@@ -16,6 +16,9 @@ struct EditResult {
   PropertyValue value;
   uint32_t result = 0;
   std::string note;  // how a value was read, when that was a guess; empty otherwise
+  // The session just before the edit, so that what the edit did can be told.
+  std::vector<PropertySnapshot> propertiesBefore;
+  MPEG2VideoSettings recordBefore{};
 };
 
 // Throws an input error for an unknown key or a value the property does not accept,

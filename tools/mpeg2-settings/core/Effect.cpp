@@ -1,5 +1,7 @@
 #include "Effect.h"
 
+#include <cstring>
+
 #include "Model.h"
 #include "Output.h"
 #include "Strings.h"
@@ -8,10 +10,33 @@
 
 namespace mpeg2settings {
 
+namespace {
+
+// Whether anything a host sees moved: a byte of the record, or any property's value,
+// choices, range or flags.
+bool SessionMoved(const EditResult& done, const std::vector<PropertySnapshot>& props,
+                  const MPEG2VideoSettings& record) {
+  if (std::memcmp(&done.recordBefore, &record, sizeof record) != 0) return true;
+  if (props.size() != done.propertiesBefore.size()) return true;
+  for (const PropertySnapshot& after : props) {
+    const PropertySnapshot* before = FindSnapshot(done.propertiesBefore, after.id);
+    if (before == nullptr || before->value != after.value || before->flags != after.flags ||
+        !SameChoices(*before, after) || !SameRange(*before, after)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<std::string> EditWithoutEffect(PluginHost& host, const EditResult& done) {
   const auto props = host.Properties();
   const PropertySnapshot* p = FindSnapshot(props, done.id);
   if (p == nullptr) return std::nullopt;
+  // An edit of a property that does not apply, or whose value was replaced, may still
+  // move the record or other properties; only one that moved nothing had no effect.
+  if (SessionMoved(done, props, host.Settings().record)) return std::nullopt;
   if (const auto why = WhyNotNow(*p, props)) {
     return ShownName(*p) + " does not apply now (" + *why + "): the edit has no effect";
   }

@@ -1,6 +1,7 @@
-// Edits that have no effect say so: an edit of a property that does not apply now,
-// or one whose value the plug-in moved (clamped into its range or replaced), gives a
-// warning for the front end to show; under --strict it is an error instead.
+// Edits that have no effect say so: an edit that moved neither the record nor any
+// property's value, choices, range or flags (its property does not apply now, or the
+// plug-in moved the value back into its range or replaced it) gives a warning for the
+// front end to show; under --strict it is an error instead.
 #pragma once
 
 #include <optional>
@@ -13,7 +14,7 @@
 
 namespace mpeg2settings {
 
-// What happened to the edit, or nothing when it took effect as asked.
+// Why the edit had no effect, or nothing when it had one.
 std::optional<std::string> EditWithoutEffect(PluginHost& host, const EditResult& done);
 
 // Throws a no-effect error under `strict`; otherwise gives back what happened to the
