@@ -6,6 +6,7 @@
 #include <iterator>
 #include <span>
 
+#include "settings/PropertyTable.h"
 #include "sync/Rules.h"
 #include "sync/SyncFrame.h"
 
@@ -83,6 +84,57 @@ void ConformChoiceFields(MPEG2VideoSettings& s, const MPEG2VideoSettings* fallba
     const auto allowed = [&row](int32_t v) { return IsChoice(row.choices, v); };
     row.field.Write(
         s, FallbackOr(fallback, row.field, allowed, static_cast<int32_t>(row.choices.front().id)));
+  }
+}
+
+// A number whose property offers the same range whatever the rest of the record; the
+// range is the property's declared one.
+struct RangeField {
+  uint32_t id;
+  RecordField<int32_t> field;
+};
+constexpr RangeField kRangeFields[] = {
+    {kPropClosedGOPEvery, MPEG2_I32_FIELD(closedGOPInterval)},
+    {kPropMQuant, MPEG2_I32_FIELD(mquant)},
+    {kPropDisplayHorizontal, MPEG2_I32_FIELD(displayHorizontalSize)},
+    {kPropDisplayVertical, MPEG2_I32_FIELD(displayVerticalSize)},
+    {kPropIgnoreFrameInterval, MPEG2_I32_FIELD(ignoreFrameInterval)},
+    {kPropMinFramePercent, MPEG2_I32_FIELD(minFramePercent)},
+    {kPropPadFramePercent, MPEG2_I32_FIELD(padFramePercent)},
+};
+
+struct Range {
+  int32_t minimum;
+  int32_t maximum;
+};
+
+constexpr auto BuildRanges() {
+  std::array<Range, std::size(kRangeFields)> ranges{};
+  for (std::size_t i = 0; i < std::size(kRangeFields); ++i) {
+    const int index = DeclarationIndex(kRangeFields[i].id);
+    if (index < 0) throw "a range field without a declaration";  // fails the constant build
+    const PropertyDecl& row = kProperties[static_cast<std::size_t>(index)];
+    ranges[i] = {static_cast<int32_t>(row.minimum), static_cast<int32_t>(row.maximum)};
+  }
+  return ranges;
+}
+
+constexpr auto kRanges = BuildRanges();
+
+// The host refuses a number outside the range and keeps what the property held, so
+// the record must not keep it either: above the range it takes the top, below it the
+// fallback when that is inside, else the bottom.
+void ConformRangeFields(MPEG2VideoSettings& s, const MPEG2VideoSettings* fallback) {
+  for (std::size_t i = 0; i < std::size(kRangeFields); ++i) {
+    const RecordField<int32_t> field = kRangeFields[i].field;
+    const Range range = kRanges[i];
+    const int32_t value = field.Read(s);
+    if (value > range.maximum) {
+      field.Write(s, range.maximum);
+    } else if (value < range.minimum) {
+      const auto allowed = [range](int32_t v) { return v >= range.minimum && v <= range.maximum; };
+      field.Write(s, FallbackOr(fallback, field, allowed, range.minimum));
+    }
   }
 }
 
@@ -211,6 +263,12 @@ void ConformRates(MPEG2VideoSettings& s, const MPEG2VideoSettings* fallback) {
         MPEG2_F64_FIELD(minBitRate)}) {
     ClampRate(s, field, maximum, fallback);
   }
+  // Minimum <= target <= maximum. An edit moves the other two onto the rate it
+  // changed; a record from elsewhere changed none, so the target, what the encoder
+  // aims at, holds and the bounds give way. Inside the clamped range either way.
+  const double target = s.avgBitRate;
+  if (s.minBitRate > target) s.minBitRate = target;
+  if (s.maxBitRate < target) s.maxBitRate = target;
   const VBVRange range = VBVRangeAt(s, VBVRange{0, 0});
   const int64_t size = s.vbvBufferSize;
   if (size < static_cast<int64_t>(range.lower)) s.vbvBufferSize = static_cast<int32_t>(range.lower);
@@ -228,6 +286,7 @@ void ConformRecord(MPEG2VideoSettings& s, uint32_t& tvStandard,
   if (tvStandard != kTVStandardNTSC && tvStandard != kTVStandardPAL) tvStandard = kTVStandardNTSC;
 
   ConformChoiceFields(s, fallback);
+  ConformRangeFields(s, fallback);
   ConformProfileAndLevel(s, fallback);
   ClampFrameSize(s, tvStandard);
   ConformPictureStructure(s);

@@ -56,6 +56,8 @@ const IntegerField kIntegerFields[] = {
     {MPEG2_I32_FIELD(videoFormat), kSmallChoices},
     {MPEG2_I32_FIELD(colorPrimaries), kSmallChoices},
     {MPEG2_I32_FIELD(writeSDE), kSmallChoices},
+    {MPEG2_I32_FIELD(mquant), {-1, 0, 1, 31, 32}},
+    {MPEG2_I32_FIELD(minFramePercent), {-1, 0, 100, 101}},
 };
 const RateField kRateFields[] = {
     {MPEG2_F64_FIELD(bitRate)},
@@ -99,6 +101,82 @@ TEST_F(ConsistencyPass, LeavesARecordItConformedAsItIs) {
           << Copy(s.horizontalSize) << "x" << Copy(s.verticalSize) << " rate "
           << Copy(s.frameRateCode) << " progressive " << Copy(s.progressiveSequence);
     }
+  }
+}
+
+// What a preset can hold that no property would accept gives way by one rule: a
+// number above its fixed range takes the range's top, one below takes the default
+// when allowed, else the bottom; of three VBR rates out of order the target holds and
+// the minimum and maximum move onto it.
+TEST_F(ConsistencyPass, NumbersOutsideTheirRangeAndRatesOutOfOrderGiveWay) {
+  testsupport::SyncEnvironment env;
+  MPEG2VideoSettings defaults = env.settings;
+  defaults.mquant = 8;
+  struct Case {
+    const char* name;
+    void (*given)(MPEG2VideoSettings&);
+    void (*expected)(MPEG2VideoSettings&);
+  };
+  const Case cases[] = {
+      {"MQuant above 31", [](MPEG2VideoSettings& s) { s.mquant = 99; },
+       [](MPEG2VideoSettings& s) { s.mquant = 31; }},
+      {"MQuant below 1", [](MPEG2VideoSettings& s) { s.mquant = 0; },
+       [](MPEG2VideoSettings& s) { s.mquant = 8; }},
+      {"pad percentage above 100", [](MPEG2VideoSettings& s) { s.padFramePercent = 250; },
+       [](MPEG2VideoSettings& s) { s.padFramePercent = 100; }},
+      {"closed GOP interval below 0", [](MPEG2VideoSettings& s) { s.closedGOPInterval = -3; },
+       [](MPEG2VideoSettings& s) { s.closedGOPInterval = 0; }},
+      {"minimum above target",
+       [](MPEG2VideoSettings& s) {
+         s.minBitRate = 7e6;
+         s.avgBitRate = 5e6;
+         s.maxBitRate = 8e6;
+       },
+       [](MPEG2VideoSettings& s) {
+         s.minBitRate = 5e6;
+         s.avgBitRate = 5e6;
+         s.maxBitRate = 8e6;
+       }},
+      {"target above maximum",
+       [](MPEG2VideoSettings& s) {
+         s.minBitRate = 1e6;
+         s.avgBitRate = 9e6;
+         s.maxBitRate = 8e6;
+       },
+       [](MPEG2VideoSettings& s) {
+         s.minBitRate = 1e6;
+         s.avgBitRate = 9e6;
+         s.maxBitRate = 9e6;
+       }},
+      {"all three reversed",
+       [](MPEG2VideoSettings& s) {
+         s.minBitRate = 9e6;
+         s.avgBitRate = 5e6;
+         s.maxBitRate = 2e6;
+       },
+       [](MPEG2VideoSettings& s) {
+         s.minBitRate = 5e6;
+         s.avgBitRate = 5e6;
+         s.maxBitRate = 5e6;
+       }},
+  };
+  MPEG2VideoSettings start = defaults;
+  uint32_t tvStandard = 0;
+  ConformRecord(start, tvStandard, &defaults);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MPEG2VideoSettings s = start;
+    c.given(s);
+    MPEG2VideoSettings expected = start;
+    c.expected(expected);
+    ConformRecord(s, tvStandard, &defaults);
+    EXPECT_EQ(Copy(s.mquant), Copy(expected.mquant));
+    EXPECT_EQ(Copy(s.padFramePercent), Copy(expected.padFramePercent));
+    EXPECT_EQ(Copy(s.closedGOPInterval), Copy(expected.closedGOPInterval));
+    EXPECT_EQ(Copy(s.minBitRate), Copy(expected.minBitRate));
+    EXPECT_EQ(Copy(s.avgBitRate), Copy(expected.avgBitRate));
+    EXPECT_EQ(Copy(s.maxBitRate), Copy(expected.maxBitRate));
+    EXPECT_EQ(std::memcmp(&s, &expected, sizeof s), 0);
   }
 }
 

@@ -452,6 +452,45 @@ TEST_F(ToolTest, PresetValuesThePluginDoesNotKeepAreNamed) {
   EXPECT_EQ(Run({"--strict", "--preset", "pal.json", "record"}).err, "");
 }
 
+// A number the property refuses and rates out of order are moved in the record as in
+// the property, so the panel and the encoder see one value; the warning names it.
+TEST_F(ToolTest, APresetValueThePluginMovedIsWhatBothPropertyAndRecordHold) {
+  Write("moved.json", R"({"format": "mpeg2-settings-preset", "version": 1, "properties": [
+      {"id": 407, "class": "long", "value": 99},
+      {"id": 11, "class": "float", "value": 7},
+      {"id": 10, "class": "float", "value": 5},
+      {"id": 9, "class": "float", "value": 8}]})");
+  const ToolRun run = Run({"--preset", "moved.json", "record"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err,
+            "warning: moved.json: Macroblock Quantization [407]: value 99 was not kept; the "
+            "plug-in gives 31\n"
+            "warning: moved.json: Minimum Bitrate [Mbps] [11]: value 7 Mbit/s was not kept; the "
+            "plug-in gives 5 Mbit/s\n");
+  const auto parsed = [this](const std::string& command) {
+    const ToolRun r = Run({"--json", "--preset", "moved.json", command});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return json::parse(r.out);
+  };
+  const json fields = parsed("record")["fields"];
+  const json shown = parsed("show");
+  const struct {
+    uint32_t id;
+    const char* field;
+    double scale;  // record units per property unit
+  } pairs[] = {
+      {407, "mquant", 1}, {11, "minBitRate", 1e6}, {10, "avgBitRate", 1e6}, {9, "maxBitRate", 1e6}};
+  for (const auto& pair : pairs) {
+    const json* p = FindProperty(shown, pair.id);
+    ASSERT_NE(p, nullptr) << pair.id;
+    EXPECT_EQ(fields[pair.field].get<double>(), (*p)["value"].get<double>() * pair.scale)
+        << pair.field;
+  }
+  EXPECT_EQ(fields["mquant"], 31);
+  EXPECT_EQ(fields["minBitRate"], 5e6);
+  EXPECT_EQ(fields["maxBitRate"], 8e6);
+}
+
 // Whatever the edits before it, save -> load -> save gives the same file, the same
 // property states and the same record, each step in a process of its own.
 TEST_F(ToolTest, SaveLoadSaveKeepsFilePropertiesAndRecord) {
@@ -465,6 +504,9 @@ TEST_F(ToolTest, SaveLoadSaveKeepsFilePropertiesAndRecord) {
       {"TV Standard=PAL", "Pixel Aspect Ratio=16:9"},
       {"Level=High", "Frame Rate=59.94", "Frame Width=1920"},
       {"M Frames=1", "N Frames=7", "Closed GOP Every=2"},
+      {"Pulldown=2:3", "Pulldown=None"},
+      {"Frame Rate=23.976", "Frame Rate=25"},
+      {"Level=Low"},
   };
   const auto withEdits = [](const std::vector<std::string>& edits, std::vector<std::string> tail) {
     std::vector<std::string> args;
