@@ -285,7 +285,9 @@ void LevelSequence(Change& c) {
   c.Refresh({kPropFieldOrder, kPropBitrate, kPropMinBitrate, kPropTargetBitrate, kPropMaxBitrate});
   FrameDCTRule(c);
   c.Refresh({kPropVBVBufferSize});
+  // The performance step rewrites the noise control bit.
   PerformanceStep(c);
+  c.Refresh({kPropNoiseControl});
 }
 
 // ---- Rate control and bitrates ---------------------------------------------------

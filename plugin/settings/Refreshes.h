@@ -62,10 +62,10 @@ inline constexpr uint32_t kProfile[] = {
     kPropFieldOrder,  kPropMinBitrate,    kPropTargetBitrate,    kPropMaxBitrate,
     kPropMFrames,     kPropNFrames,       kPropIntraDCPrecision, kPropVBVBufferSize,
     kPropNoiseControl};
-inline constexpr uint32_t kLevel[] = {kPropFrameWidth,    kPropFrameHeight,   kPropPixelAspectRatio,
-                                      kPropFrameRate,     kPropDisplayFormat, kPropPulldown,
-                                      kPropBitrate,       kPropFieldOrder,    kPropMinBitrate,
-                                      kPropTargetBitrate, kPropMaxBitrate,    kPropVBVBufferSize};
+inline constexpr uint32_t kLevel[] = {
+    kPropFrameWidth, kPropFrameHeight,   kPropPixelAspectRatio, kPropFrameRate,  kPropDisplayFormat,
+    kPropPulldown,   kPropBitrate,       kPropFieldOrder,       kPropMinBitrate, kPropTargetBitrate,
+    kPropMaxBitrate, kPropVBVBufferSize, kPropNoiseControl};
 inline constexpr uint32_t kBitrateEncoding[] = {
     kPropBitrate,       kPropMinBitrate,      kPropTargetBitrate,   kPropMaxBitrate,
     kPropForceVBVDelay, kPropMinFramePercent, kPropPadFramePercent, kPropVBVBufferSize};

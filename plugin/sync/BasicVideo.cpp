@@ -375,6 +375,13 @@ uint32_t SyncFieldOrder(IVProperty* property, uint32_t flags, const MPEG2SyncCon
             std::find_if(std::begin(kFieldOrderRows), std::end(kFieldOrderRows),
                          [selection](const FieldOrderRow& r) { return r.selection == selection; });
         if (row != std::end(kFieldOrderRows)) {
+          // Progressive frames had frame DCT only; interlaced ones start again from the
+          // field/frame choice every record starts with, as after a load of the preset.
+          if (!row->progressive && s.progressiveFrame != 0) {
+            for (const FramePredDCTField& dct : kFramePredDCTFields) {
+              dct.field.Write(s, static_cast<int32_t>(kFramePredDCTChoices[0].id));
+            }
+          }
           s.progressiveFrame = row->progressive ? 1 : 0;
           if (!row->progressive) s.progressiveSequence = 0;
           if (row->topFieldFirst) s.topFieldFirst = *row->topFieldFirst;

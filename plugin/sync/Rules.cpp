@@ -314,6 +314,9 @@ void ApplyProgressiveRule(MPEG2VideoSettings& s) {
   // Field Order shows progressive frames as None (Progressive) alone, which without a
   // pulldown is a progressive sequence: a saved session brings back no other.
   if (s.pulldown == kPulldownNone && s.progressiveFrame != 0) s.progressiveSequence = 1;
+  // Which field comes first is a choice of interlaced pictures alone; progressive ones
+  // keep the standards' upper field, which no property shows otherwise.
+  if (s.progressiveFrame != 0) s.topFieldFirst = 1;
 }
 
 void ApplyFrameDCTRule(MPEG2VideoSettings& s) {

@@ -94,7 +94,8 @@ void FitNFramesToM(MPEG2VideoSettings& s);
 // ---- Picture structure -------------------------------------------------------------
 
 // Pulldown and frame-based pictures go together; an interlaced sequence cannot carry
-// a pulldown; without one, progressive frames make a progressive sequence.
+// a pulldown; without one, progressive frames make a progressive sequence; progressive
+// frames come upper field first.
 void ApplyProgressiveRule(MPEG2VideoSettings& s);
 // Progressive frames use frame prediction and frame DCT only.
 void ApplyFrameDCTRule(MPEG2VideoSettings& s);

@@ -107,6 +107,11 @@ TEST_F(RoundTrip, AnImportOfTheEditedPropertiesGivesTheEditedSession) {
       {"Low level", {{kPropLevel, kLevelLow}}},
       {"Low level, 4:2:2 profile, then Main",
        {{kPropLevel, kLevelLow}, {kPropProfile, kProfile422}, {kPropProfile, kProfileMain}}},
+      {"lower field first, then 23.976 fps",
+       {{kPropFieldOrder, 2}, {kPropFrameRate, kFrameRate23976}}},
+      {"progressive field order, then upper", {{kPropFieldOrder, 0}, {kPropFieldOrder, 1}}},
+      {"noise reduction, then High 1440 level",
+       {{kPropNoiseControl, 1}, {kPropLevel, kLevelHigh1440}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

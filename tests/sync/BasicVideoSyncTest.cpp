@@ -227,8 +227,8 @@ TEST_F(BasicVideoSync, FieldOrderSelectionWritesTheStructureFields) {
     int32_t pulldown;
     int32_t progressiveFrame, progressiveSequence, topFieldFirst, dct;
   } cases[] = {
-      {0, 0, 1, 1, 7, 1},  // progressive: top field first kept
-      {0, 1, 1, 0, 7, 1},  // progressive with pulldown: interlaced sequence
+      {0, 0, 1, 1, 1, 1},  // progressive: upper field first, which nothing else shows
+      {0, 1, 1, 0, 1, 1},  // progressive with pulldown: interlaced sequence
       {1, 0, 0, 0, 1, 0},  // upper
       {2, 0, 0, 0, 0, 0},  // lower
       {5, 0, 0, 9, 7, 0},  // unknown: nothing changes
