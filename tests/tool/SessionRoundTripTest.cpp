@@ -141,10 +141,10 @@ std::string RoundTrip(uint32_t seed, const std::filesystem::path& folder) {
 }
 
 // Five processes a session, spread over a few workers, each with a folder of its own.
-// MPEG2_ROUND_TRIP_SESSIONS runs more sessions (seeds 0 up) than CI's hundred.
+// MPEG2_ROUND_TRIP_SESSIONS runs another number of sessions (seeds 0 up).
 TEST(SessionRoundTrip, RandomSessionsComeBackWholeAfterSaveAndLoadInAFreshProcess) {
   const char* asked = std::getenv("MPEG2_ROUND_TRIP_SESSIONS");
-  const uint32_t kSessions = asked != nullptr ? static_cast<uint32_t>(std::stoul(asked)) : 100;
+  const uint32_t kSessions = asked != nullptr ? static_cast<uint32_t>(std::stoul(asked)) : 300;
   constexpr unsigned kWorkers = 4;
   std::mutex lock;
   std::vector<std::string> faults;
