@@ -10,7 +10,7 @@ _mpeg2_settings() {
       COMPREPLY=($(compgen -W "$(mpeg2-settings targets 2>/dev/null | cut -d' ' -f1)" -- "$cur")); return ;;
     --set)
       COMPREPLY=($(compgen -W 'kPropQuality= kPropTVStandard= kPropFrameWidth= kPropFrameHeight= kPropFrameRate= kPropDisplayFormat= kPropPulldown= kPropFieldOrder= kPropPixelAspectRatio= kPropProfile= kPropLevel= kPropBitrateEncoding= kPropBitrate= kPropMinBitrate= kPropTargetBitrate= kPropMaxBitrate= kPropMFrames= kPropNFrames= kPropClosedGOPEvery= kPropAutoGOPPlacement= kPropMQuant= kPropVBVBufferSize= kPropNoiseControl= kPropWriteSDE= kPropVideoFormat= kPropDisplayHorizontal= kPropDisplayVertical= kPropColorPrimaries= kPropTransferCharacteristics= kPropMatrixCoefficients= kPropForceVBVDelay= kPropIntraDCPrecision= kPropWriteSeqEndCode= kPropEmbedSVCDUserBlocks= kPropIgnoreFrameInterval= kPropMinFramePercent= kPropPadFramePercent=' -- "$cur")); compopt -o nospace 2>/dev/null; return ;;
-    --client-name|--cycles|--description|--edits|--frames|--jobs|--name|--only|--port|--presets|--seed|--segment|--threads)
+    --client-name|--cycles|--description|--edits|--fit|--frames|--jobs|--name|--only|--port|--presets|--seed|--segment|--threads)
       return ;;
   esac
   local command="" i
@@ -27,7 +27,7 @@ _mpeg2_settings() {
     describe) words="$words kPropQuality kPropTVStandard kPropFrameWidth kPropFrameHeight kPropFrameRate kPropDisplayFormat kPropPulldown kPropFieldOrder kPropPixelAspectRatio kPropProfile kPropLevel kPropBitrateEncoding kPropBitrate kPropMinBitrate kPropTargetBitrate kPropMaxBitrate kPropMFrames kPropNFrames kPropClosedGOPEvery kPropAutoGOPPlacement kPropMQuant kPropVBVBufferSize kPropNoiseControl kPropWriteSDE kPropVideoFormat kPropDisplayHorizontal kPropDisplayVertical kPropColorPrimaries kPropTransferCharacteristics kPropMatrixCoefficients kPropForceVBVDelay kPropIntraDCPrecision kPropWriteSeqEndCode kPropEmbedSVCDUserBlocks kPropIgnoreFrameInterval kPropMinFramePercent kPropPadFramePercent"; ;;
     diff) files=1; ;;
     validate) words="$words --seed --edits --cycles --threads --only"; ;;
-    export) words="$words --frames --input --threads --jobs --segment --verify --force"; files=1; ;;
+    export) words="$words --frames --input --fit --threads --jobs --segment --verify --force"; files=1; ;;
     join) words="$words --force"; files=1; ;;
     verify) files=1; ;;
     panel) words="$words --port --open --presets --input"; ;;

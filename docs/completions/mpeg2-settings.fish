@@ -49,6 +49,7 @@ complete -c mpeg2-settings -n '__fish_seen_subcommand_from validate' -l threads 
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from validate' -l only -x -d 'run one category: exports, lifecycle, schema, edits, hostile, persistence or concurrency'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l frames -x -d 'number of frames to encode (default: two seconds, or all the input)'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l input -r -F -d 'encode FILE (any FFmpeg can read) instead of the test picture'
+complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l fit -x -d 'letterbox, pillarbox, crop or stretch an input of another shape (default: keep its shape)'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l threads -x -d 'encoder threads (default: one per core; one per segment in segments)'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l jobs -x -d 'segments of whole GOPs encoded at once and joined (default: one per core)'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from export' -l segment -x -d 'write only segment I of K (an .m2v), for join'

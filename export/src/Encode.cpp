@@ -815,6 +815,7 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
   const int frames = request.frames > 0 || !request.inputPath.empty()
                          ? request.frames
                          : static_cast<int>(std::lround(2.0 * options.rateNum / options.rateDen));
+  options.fit = request.fit;
   options.threads = request.threads > 0
                         ? request.threads
                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -858,6 +859,13 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
       job.range = plan[static_cast<size_t>(request.segment - 1)];
     } else if (plan.size() > 1) {
       job.parallel = plan;
+    }
+  }
+  if (!request.inputPath.empty()) {
+    // What the conversion does to the input, said once before any pass or segment.
+    std::string ignoredError;
+    if (const auto probe = OpenInput(request.inputPath, options, 1, 0, false, &ignoredError)) {
+      for (const std::string& note : probe->Notes()) log << "Input: " << note << "\n";
     }
   }
   int encoded = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "HeaderPass.h"
+#include "mpeg2export/Export.h"
 
 namespace mpeg2export {
 
@@ -43,7 +44,9 @@ struct EncoderOptions {
   int initialBufferBits = 0;
   int threads = 1;      // libavcodec's slice threads, and the input's filters'
   HeaderEdits headers;  // what libavcodec has no option for: the muxing pass writes it
-  ConstantRate pace;    // a constant-rate stream's delays and stuffing, written last
+  ConstantRate pace;
+  Fit fit = Fit::kKeepShape;  // an input picture of another shape    // a constant-rate stream's
+                              // delays and stuffing, written last
 };
 
 }  // namespace mpeg2export

@@ -1,6 +1,7 @@
 #include "Input.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "Reader.h"
@@ -193,6 +194,80 @@ bool BuildGraph(Path* path, const char* sourceName, const std::string& sourceArg
 constexpr int kAudioRate = 48000;
 constexpr int64_t kAudioBitRate = 224000;
 
+double OutputAspect(const EncoderOptions& o) {
+  return static_cast<double>(o.width) * o.sarNum / (static_cast<double>(o.height) * o.sarDen);
+}
+
+// Shapes further apart than this are different shapes.
+constexpr double kSameShape = 0.01;
+
+Fit FitFor(const EncoderOptions& o, const InputPicture& in) {
+  if (in.displayAspect <= 0) return Fit::kStretch;
+  const double ratio = in.displayAspect / OutputAspect(o);
+  if (std::abs(ratio - 1) < kSameShape) return Fit::kStretch;
+  if (o.fit != Fit::kKeepShape) return o.fit;
+  return ratio > 1 ? Fit::kLetterbox : Fit::kPillarbox;
+}
+
+// Even sizes and offsets keep 4:2:0 chroma whole; multiples of 4 lines keep each
+// field's chroma lines with their field.
+int Aligned(double v, int step) {
+  return std::max(step, static_cast<int>(std::lround(v / step)) * step);
+}
+
+// scale (and pad or crop) that put the input's picture into the frame.
+std::string Placement(const EncoderOptions& o, const InputPicture& in, const std::string& interl) {
+  const int lines = o.interlaced ? 4 : 2;
+  const double ratio = in.displayAspect > 0 ? in.displayAspect / OutputAspect(o) : 1;
+  const auto scale = [&](int w, int h) {
+    return "scale=" + std::to_string(w) + ":" + std::to_string(h) + interl;
+  };
+  const std::string frame = std::to_string(o.width) + ":" + std::to_string(o.height);
+  switch (FitFor(o, in)) {
+    case Fit::kLetterbox: {
+      const int h = std::min(o.height, Aligned(o.height / ratio, lines));
+      return scale(o.width, h) + ",pad=" + frame +
+             ":0:" + std::to_string((o.height - h) / 2 / lines * lines) + ":black";
+    }
+    case Fit::kPillarbox: {
+      const int w = std::min(o.width, Aligned(o.width * ratio, 2));
+      return scale(w, o.height) + ",pad=" + frame + ":" + std::to_string((o.width - w) / 4 * 2) +
+             ":0:black";
+    }
+    case Fit::kCrop: {
+      const int w = ratio > 1 ? Aligned(o.width * ratio, 2) : o.width;
+      const int h = ratio > 1 ? o.height : Aligned(o.height / ratio, lines);
+      return scale(w, h) + ",crop=" + frame + ":" + std::to_string((w - o.width) / 4 * 2) + ":" +
+             std::to_string((h - o.height) / 2 / lines * lines);
+    }
+    default:
+      return scale(o.width, o.height);
+  }
+}
+
+// "16:9" for the shapes people name, else "1.85:1".
+std::string ShapeName(double aspect) {
+  static constexpr struct {
+    double value;
+    const char* name;
+  } kShapes[] = {{4.0 / 3, "4:3"}, {16.0 / 9, "16:9"}, {2.21, "2.21:1"}, {1, "1:1"}, {1.5, "3:2"}};
+  for (const auto& shape : kShapes) {
+    if (std::abs(aspect / shape.value - 1) < kSameShape) return shape.name;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f:1", aspect);
+  return text;
+}
+
+std::string RateText(AVRational r) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", av_q2d(r));
+  std::string s = text;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s + " fps";
+}
+
 class Input : public FrameSource {
  public:
   bool Open(const std::string& file, const EncoderOptions& o, int frames, int filterThreads,
@@ -364,9 +439,54 @@ class Input : public FrameSource {
                   "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d:frame_rate=%d/%d",
                   d->width, d->height, static_cast<int>(d->pix_fmt), base.num, base.den, sar.num,
                   sar.den, rate.num, rate.den);
-    return BuildGraph(&video_, "buffer", args, "buffersink", VideoChain(options_), threads, error);
+    const InputPicture picture{
+        d->width, d->height,
+        static_cast<double>(d->width) * sar.num / (static_cast<double>(d->height) * sar.den)};
+    Describe(picture, rate);
+    return BuildGraph(&video_, "buffer", args, "buffersink", VideoChain(options_, picture), threads,
+                      error);
   }
 
+  // What the chain does, said once before encoding.
+  void Describe(const InputPicture& picture, AVRational rate) {
+    const EncoderOptions& o = options_;
+    const std::string in = ShapeName(picture.displayAspect);
+    const std::string out = ShapeName(OutputAspect(o));
+    static constexpr const char* kDone[] = {"", "letterboxed", "pillarboxed", "cropped",
+                                            "stretched"};
+    const Fit fit = FitFor(o, picture);
+    if (in != out || fit != Fit::kStretch) {
+      notes_.push_back("input " + in + ", output " + out + ": " + kDone[static_cast<int>(fit)] +
+                       (o.fit == Fit::kKeepShape
+                            ? " to keep its shape (--fit crop or stretch fills the frame)"
+                            : ""));
+    }
+    const AVRational target{o.rateNum, o.rateDen};
+    if (av_cmp_q(rate, target) != 0) {
+      notes_.push_back("input " + RateText(rate) + ", output " + RateText(target) + ": " +
+                       (av_cmp_q(rate, target) > 0 ? "pictures dropped" : "pictures repeated") +
+                       " to keep its timing");
+    }
+    const AVFieldOrder order = in_->streams[video_.stream]->codecpar->field_order;
+    const bool interlaced = order == AV_FIELD_TT || order == AV_FIELD_BB || order == AV_FIELD_TB ||
+                            order == AV_FIELD_BT;
+    const bool topFirst = order == AV_FIELD_TT || order == AV_FIELD_TB;
+    const char* outOrder = o.topFieldFirst ? "top field first" : "bottom field first";
+    if (interlaced && !o.interlaced) {
+      notes_.push_back("input interlaced, output progressive: deinterlaced");
+    } else if (!interlaced && o.interlaced) {
+      notes_.push_back(std::string("input progressive, output interlaced ") + outOrder +
+                       ": both fields of a picture from one instant");
+    } else if (interlaced && topFirst != o.topFieldFirst) {
+      notes_.push_back(std::string("input ") + (topFirst ? "top" : "bottom") +
+                       " field first, output " + outOrder + ": fields moved by a line");
+    }
+  }
+
+ public:
+  std::vector<std::string> Notes() const override { return notes_; }
+
+ private:
   bool OpenAudioGraph(int threads, std::string* error) {
     AVCodecContext* d = audio_.decoder.get();
     char layout[128] = "stereo";
@@ -551,6 +671,7 @@ class Input : public FrameSource {
   Packet audioPacket_;
   Frame audioFrame_;
   int64_t samples_ = 0;
+  std::vector<std::string> notes_;
 };
 
 }  // namespace
@@ -559,20 +680,21 @@ class Input : public FrameSource {
 // order; resampled to the frame rate, scaled to the frame size (fields apart when
 // interlaced), fields marked in the settings' order, in the settings' chroma format.
 // The format comes last so that the scaler converts to it.
-std::string VideoChain(const EncoderOptions& o) {
+std::string VideoChain(const EncoderOptions& o) { return VideoChain(o, InputPicture{}); }
+
+std::string VideoChain(const EncoderOptions& o, const InputPicture& in) {
   const std::string rate = std::to_string(o.rateNum) + "/" + std::to_string(o.rateDen);
-  const std::string size = std::to_string(o.width) + ":" + std::to_string(o.height);
   const std::string tail = ",setsar=" + std::to_string(o.sarNum) + "/" + std::to_string(o.sarDen) +
                            ",format=" + (o.chroma422 ? "yuv422p" : "yuv420p");
   if (!o.interlaced) {
-    return "bwdif=mode=send_frame:deint=interlaced,fps=" + rate + ",scale=" + size +
+    return "bwdif=mode=send_frame:deint=interlaced,fps=" + rate + "," + Placement(o, in, "") +
            ",setfield=prog" + tail;
   }
   // Footage of the other field order is moved by a line so that the field shown first
   // stays first; re-marking it alone would play every pair of fields backwards.
   const std::string order = o.topFieldFirst ? "tff" : "bff";
-  return "fieldorder=" + order + ",fps=" + rate + ",scale=" + size +
-         ":interl=-1,setfield=" + order + tail;
+  return "fieldorder=" + order + ",fps=" + rate + "," + Placement(o, in, ":interl=-1") +
+         ",setfield=" + order + tail;
 }
 
 std::unique_ptr<FrameSource> OpenTestPattern(const EncoderOptions& o, int frames, int first) {

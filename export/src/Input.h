@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "EncoderOptions.h"
 
@@ -19,6 +20,16 @@ namespace mpeg2export {
 // chroma format and field order.
 std::string VideoChain(const EncoderOptions& o);
 
+// The picture of the input as the conversion sees it.
+struct InputPicture {
+  int width = 0;
+  int height = 0;
+  double displayAspect = 0;  // width / height as shown; 0: unknown (then stretched)
+};
+
+// The same chain, with the input's picture fitted to the frame as `o.fit` says.
+std::string VideoChain(const EncoderOptions& o, const InputPicture& in);
+
 class FrameSource {
  public:
   virtual ~FrameSource() = default;
@@ -32,6 +43,9 @@ class FrameSource {
   virtual bool AddAudioStream(AVFormatContext* out, std::string* error);
   // After the last picture: writes the audio that belongs to the pictures given.
   virtual bool FinishAudio(std::string* error);
+  // What the conversion does to the input, one line each, to say before encoding:
+  // "input 16:9, output 4:3: letterboxed".
+  virtual std::vector<std::string> Notes() const { return {}; }
 };
 
 // `frames` pictures of a moving test picture, each painted in a buffer of its own

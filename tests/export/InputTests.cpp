@@ -240,8 +240,8 @@ TEST_F(ExportTest, OppositeFieldOrderIsShiftedIntoPlace) {
   ASSERT_EQ(RunFFmpeg({"-f", "lavfi", "-i",
                        "nullsrc=size=720x480:rate=30000/1001,format=yuv420p,"
                        "geq=lum='if(mod(Y,2),32,224)':cb=128:cr=128,setfield=bff",
-                       "-frames:v", "4", "-c:v", "mpeg2video", "-flags", "+ildct+ilme", "-top", "0",
-                       "-q:v", "2", "file:" + source},
+                       "-frames:v", "4", "-aspect", "4:3", "-c:v", "mpeg2video", "-flags",
+                       "+ildct+ilme", "-top", "0", "-q:v", "2", "file:" + source},
                       PathFor("source.log")),
             0)
       << "see " << PathFor("source.log");
@@ -277,6 +277,76 @@ TEST_F(ExportTest, OppositeFieldOrderIsShiftedIntoPlace) {
     EXPECT_GT(lineMean(line + 1), 170);
   }
 }
+
+// An input of another shape keeps it: black bars where the frame is wider or
+// taller than the picture, and the export says so before it encodes.
+struct FitCase {
+  const char* name;
+  const char* source;  // ffmpeg's test source, its size giving the input's shape
+  int32_t aspect;      // the settings' display shape
+  const char* said;
+  bool barsAbove;  // letterbox: rows; pillarbox: columns
+};
+
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
+const FitCase kFitCases[] = {
+    {"WideInputInA4By3FrameIsLetterboxed", "testsrc2=size=640x360:rate=25", mpeg2::kAspect4x3,
+     "input 16:9, output 4:3: letterboxed", true},
+    {"NarrowInputInA16By9FrameIsPillarboxed", "testsrc2=size=320x240:rate=25", mpeg2::kAspect16x9,
+     "input 4:3, output 16:9: pillarboxed", false},
+};
+
+class FittedInput : public ExportTest, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(FittedInput, KeepsThePictureShapeWithBlackBars) {
+  const FitCase& c = GetParam();
+  const std::string source = PathFor("source.mkv");
+  ASSERT_EQ(
+      RunFFmpeg({"-f", "lavfi", "-i", c.source, "-frames:v", "3", "-c:v", "ffv1", "file:" + source},
+                PathFor("source.log")),
+      0);
+  MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardPAL);
+  record.aspectRatio = c.aspect;
+  ExportRequest request;
+  request.outputPath = PathFor("fitted.m2v");
+  request.inputPath = source;
+  std::ostringstream log;
+  std::string error;
+  ASSERT_EQ(mpeg2export::ExportStream(record, request, log, &error), mpeg2export::kExportDone)
+      << error;
+  EXPECT_NE(log.str().find(c.said), std::string::npos) << log.str();
+  EXPECT_LT(log.str().find(c.said), log.str().find("Wrote")) << log.str();
+
+  StreamFacts facts;
+  ASSERT_EQ(mpeg2export::ReadStream(request.outputPath, &facts, &error), 0) << error;
+  EXPECT_EQ(facts.stream.at("display_aspect_ratio"),
+            c.aspect == mpeg2::kAspect4x3 ? "4:3" : "16:9");
+
+  const std::string luma = PathFor("first.gray");
+  ASSERT_EQ(RunFFmpeg({"-i", "file:" + request.outputPath, "-frames:v", "1", "-f", "rawvideo",
+                       "-pix_fmt", "gray", "file:" + luma},
+                      PathFor("decode.log")),
+            0);
+  std::ifstream in(luma, std::ios::binary);
+  std::vector<unsigned char> pixels((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(pixels.size(), 720u * 576u);
+  // The mean of a row (or a column) of the decoded picture.
+  const auto mean = [&](bool row, int at) {
+    long sum = 0;
+    const int n = row ? 720 : 576;
+    for (int i = 0; i < n; ++i) {
+      sum += pixels[row ? static_cast<size_t>(at) * 720 + i : static_cast<size_t>(i) * 720 + at];
+    }
+    return sum / n;
+  };
+  const int edge = c.barsAbove ? 575 : 719;
+  for (int at : {2, edge - 2}) EXPECT_LT(mean(c.barsAbove, at), 24) << "a bar at " << at;
+  EXPECT_GT(mean(c.barsAbove, edge / 2), 40) << "the picture in the middle";
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, FittedInput, ::testing::ValuesIn(kFitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An input that is no footage is the user's file at fault, told apart from a
 // failed encode, and leaves no output behind.

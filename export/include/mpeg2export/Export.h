@@ -15,6 +15,15 @@
 
 namespace mpeg2export {
 
+// How a picture of another shape goes into the frame.
+enum class Fit {
+  kKeepShape,  // letterbox a wider picture, pillarbox a narrower one
+  kLetterbox,  // the whole width, black bars above and below
+  kPillarbox,  // the whole height, black bars left and right
+  kCrop,       // the whole frame, the picture's overhang cut off
+  kStretch,    // the whole frame, the picture's shape changed
+};
+
 struct ExportRequest {
   // ".m2v" elementary stream or ".mpg" program stream; "-" is an elementary stream.
   // The name also appears in messages.
@@ -35,7 +44,9 @@ struct ExportRequest {
   // chroma format and field order; its audio goes into a .mpg as MPEG-1 Layer II.
   // Empty: the generated test picture.
   std::string inputPath = {};
-  int threads = 0;  // libavcodec's threads; 0: one per core (shared among the jobs)
+  int threads = 0;            // libavcodec's threads; 0: one per core
+  Fit fit = Fit::kKeepShape;  // an input of another shape than the settings' frame (shared among
+                              // the jobs)
   // Segments of whole GOPs encoded at once and joined into one stream; 1: one encoder
   // for the whole stream.
   int jobs = 1;

@@ -297,6 +297,22 @@ void RunExport(Session& s, const CommandArgs& args) {
   if (const auto input = args.options.find("--input"); input != args.options.end()) {
     request.inputPath = input->second;
   }
+  if (const auto fit = args.options.find("--fit"); fit != args.options.end()) {
+    static constexpr struct {
+      const char* name;
+      mpeg2export::Fit fit;
+    } kFits[] = {{"letterbox", mpeg2export::Fit::kLetterbox},
+                 {"pillarbox", mpeg2export::Fit::kPillarbox},
+                 {"crop", mpeg2export::Fit::kCrop},
+                 {"stretch", mpeg2export::Fit::kStretch}};
+    const auto* row = std::find_if(std::begin(kFits), std::end(kFits),
+                                   [&](const auto& f) { return fit->second == f.name; });
+    if (row == std::end(kFits)) {
+      throw InputError("export: --fit " + fit->second +
+                       " is not one of letterbox, pillarbox, crop, stretch");
+    }
+    request.fit = row->fit;
+  }
   if (const auto threads = args.options.find("--threads"); threads != args.options.end()) {
     uint64_t n = 0;
     if (!ParseUnsigned(threads->second, &n) || n < 1 || n > 64) {
@@ -482,6 +498,8 @@ void RunFFmpegArgs(Session& s, const CommandArgs&) {
 constexpr CommandOption kExportOptions[] = {
     {"--frames", "N", "number of frames to encode (default: two seconds, or all the input)"},
     {"--input", "FILE", "encode FILE (any FFmpeg can read) instead of the test picture"},
+    {"--fit", "HOW",
+     "letterbox, pillarbox, crop or stretch an input of another shape (default: keep its shape)"},
     {"--threads", "N", "encoder threads (default: one per core; one per segment in segments)"},
     {"--jobs", "N", "segments of whole GOPs encoded at once and joined (default: one per core)"},
     {"--segment", "I/K", "write only segment I of K (an .m2v), for join"},
