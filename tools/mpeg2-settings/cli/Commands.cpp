@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Describe.h"
+#include "Diff.h"
 #include "Edit.h"
 #include "Effect.h"
 #include "Files.h"
@@ -172,22 +173,10 @@ void RunSave(Session& s, const CommandArgs& args) {
 
 // ---- diff ---------------------------------------------------------------------
 
-struct PresetSide {
-  std::string label;  // the path, or "current"
-  std::vector<PresetEntry> entries;
-};
-
 PresetSide ReadSide(const std::string& path, bool json) {
   PresetFile file = ReadPresetFile(path);
   for (const auto& w : file.warnings) PrintWarning(std::cerr, json, {"preset-key", w});
   return {path, std::move(file.entries)};
-}
-
-const PresetEntry* FindEntry(const std::vector<PresetEntry>& entries, uint32_t id) {
-  for (const auto& e : entries) {
-    if (e.id == id) return &e;
-  }
-  return nullptr;
 }
 
 void RunDiff(Session& s, const CommandArgs& args) {
@@ -195,46 +184,16 @@ void RunDiff(Session& s, const CommandArgs& args) {
   const PresetSide a = ReadSide(args.operands[0], s.json);
   const PresetSide b = args.operands.size() > 1 ? ReadSide(args.operands[1], s.json)
                                                 : PresetSide{"current", PresetEntries(props)};
-  std::vector<uint32_t> ids;
-  for (const auto* side : {&a, &b}) {
-    for (const auto& e : side->entries) {
-      if (std::find(ids.begin(), ids.end(), e.id) == ids.end()) ids.push_back(e.id);
-    }
-  }
-  const auto shown = [&](uint32_t id, const PresetEntry* e) -> std::string {
-    if (e == nullptr) return Tr(text::kAbsent);
-    const PropertySnapshot* p = FindSnapshot(props, id);
-    return p != nullptr && p->cls == e->cls ? FormatValue(*p, e->value)
-                                            : JsonText(ValueJson(e->value));
-  };
-  auto differences = OrderedJson::array();
-  for (uint32_t id : ids) {
-    const PresetEntry* x = FindEntry(a.entries, id);
-    const PresetEntry* y = FindEntry(b.entries, id);
-    if (x != nullptr && y != nullptr && x->cls == y->cls && x->value == y->value) continue;
-    const PropertySnapshot* p = FindSnapshot(props, id);
-    const std::string name = p != nullptr ? p->name : EnglishName(id);
-    OrderedJson item{{"id", id}};
-    if (const auto key = ConstantName(id); !key.empty()) item["key"] = key;
-    item["name"] = name;
-    item["a"] = x != nullptr ? ValueJson(x->value) : OrderedJson();
-    item["b"] = y != nullptr ? ValueJson(y->value) : OrderedJson();
-    item["aShown"] = shown(id, x);
-    item["bShown"] = shown(id, y);
-    differences.push_back(item);
-    if (!s.json) {
-      s.out << (p != nullptr ? ShownName(*p) : PropertyLabel(id, name)) << ": " << shown(id, x)
-            << " | " << shown(id, y) << "\n";
-    }
-  }
+  const PresetDiff diff = DiffPresets(props, a, b);
   if (s.json) {
-    s.out << OrderedJson{{"a", a.label}, {"b", b.label}, {"differences", differences}}.dump(
-                 2, ' ', false, OrderedJson::error_handler_t::replace)
-          << "\n";
-  } else if (differences.empty()) {
-    s.out << Tr(text::kSame) << "\n";
+    s.out << DiffJson(diff).dump(2, ' ', false, OrderedJson::error_handler_t::replace) << "\n";
+  } else {
+    for (const auto& d : diff.differences) {
+      s.out << d.shown << ": " << d.aShown << " | " << d.bShown << "\n";
+    }
+    if (diff.differences.empty()) s.out << Tr(text::kSame) << "\n";
   }
-  s.exitStatus = differences.empty() ? 0 : 1;
+  s.exitStatus = diff.differences.empty() ? 0 : 1;
 }
 
 // ---- export -------------------------------------------------------------------
