@@ -317,6 +317,19 @@ TEST_F(ToolTest, EditsApplyInDependencyOrderAndOtherwiseAsGiven) {
   }
 }
 
+// An edit that moves properties the user did not name says so in one line.
+TEST_F(ToolTest, SetNamesTheSideEffectsOfAnEditInOneLine) {
+  const std::string line =
+      "Frame Rate 23.976 fps: Display Format became Non Drop Frame, Pulldown became 3:2, Field "
+      "Order became None (Progressive)";
+  const ToolRun text = Run({"set", "Frame Rate=23.976"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_NE(text.out.find("\n  " + line + "\n"), std::string::npos) << text.out;
+  const json edits = RunJson({"set", "Frame Rate=23.976", "Closed GOP every=2"})["edits"];
+  EXPECT_EQ(edits[0]["sideEffects"], line);
+  EXPECT_EQ(edits[1]["sideEffects"], nullptr);
+}
+
 TEST_F(ToolTest, SetReportsWhatEachEditMoved) {
   const json set = RunJson({"set", "TV Standard=PAL", "Frame Width=704"});
   ASSERT_EQ(set["edits"].size(), 2u);

@@ -117,6 +117,7 @@ void RunSet(Session& s, const CommandArgs& args) {
       continue;
     }
     s.out << report.edited << "  " << Tr(text::kResult) << " " << ResultText(done.result) << "\n";
+    if (!report.sideEffects.empty()) s.out << "  " << report.sideEffects << "\n";
     for (const auto& c : report.changed) {
       std::string line;
       for (const auto& a : c.aspects) {

@@ -132,6 +132,21 @@ EditReport ReportEdit(PluginHost& host, const SettingsBefore& before, const Edit
     if (!change.aspects.empty()) report.changed.push_back(std::move(change));
   }
   report.recordChanged = RecordChanges(before.record, afterRecord);
+  std::string moved;
+  for (const auto& c : report.changed) {
+    if (c.after.id == done.id || c.after.cls == PropertyClass::kGroup) continue;
+    const PropertySnapshot* old = FindSnapshot(before.properties, c.after.id);
+    if (old == nullptr || old->value == c.after.value) continue;
+    moved += (moved.empty() ? "" : ", ") + NameInSentence(c.after.name) + " became " +
+             ReadableValue(c.after, c.after.value);
+  }
+  if (!moved.empty()) {
+    const PropertySnapshot* own = FindSnapshot(afterProps, done.id);
+    report.sideEffects =
+        (own != nullptr ? NameInSentence(own->name) + " " + ReadableValue(*own, done.value)
+                        : PropertyLabel(done.id, {})) +
+        ": " + moved;
+  }
   return report;
 }
 
@@ -153,7 +168,9 @@ OrderedJson EditJson(const EditReport& report) {
           {"result", ResultText(report.done.result)},
           {"changed", changed},
           {"recordChanged", fields},
-          {"warning", report.warning ? OrderedJson(*report.warning) : OrderedJson(nullptr)}};
+          {"warning", report.warning ? OrderedJson(*report.warning) : OrderedJson(nullptr)},
+          {"sideEffects",
+           report.sideEffects.empty() ? OrderedJson(nullptr) : OrderedJson(report.sideEffects)}};
 }
 
 PreviewReport PreviewEdit(PluginHost& host, const Edit& edit) {

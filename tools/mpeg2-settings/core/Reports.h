@@ -64,13 +64,17 @@ struct EditReport {
   std::optional<std::string> warning;  // what happened to an edit without effect
   std::vector<PropertyChange> changed;
   std::vector<FieldChange> recordChanged;
+  // The values of properties the edit did not name that it moved, in one line:
+  // "Frame Rate 23.976 fps: Pulldown became 2:3"; empty when it moved none.
+  std::string sideEffects;
 };
 
 // What the applied edit `done` moved since `before`. Throws a no-effect error under
 // `strict` when the edit had none.
 EditReport ReportEdit(PluginHost& host, const SettingsBefore& before, const EditResult& done,
                       bool strict);
-// {"id", "value", "result", "changed", "recordChanged", "warning"}; set --json prints
+// {"id", "value", "result", "changed", "recordChanged", "warning", "sideEffects"
+// (the line, or null)}; set --json prints
 // {"edits": [one per edit]}.
 OrderedJson EditJson(const EditReport& report);
 

@@ -300,6 +300,18 @@ std::string FormatChoices(const PropertySnapshot& p) {
   return list;
 }
 
+std::string ReadableValue(const PropertySnapshot& p, const PropertyValue& value) {
+  if (const auto* id = std::get_if<uint64_t>(&value);
+      id != nullptr && p.cls == PropertyClass::kEnum) {
+    for (const auto& c : p.choices) {
+      if (c.id == *id) return WithUnit(p.id, c.label);
+    }
+  }
+  return FormatValue(p, value);
+}
+
+std::string NameInSentence(std::string_view name) { return std::string(WithoutUnit(name)); }
+
 std::string ReadableChoices(const PropertySnapshot& p) {
   std::string list;
   for (size_t i = 0; i < p.choices.size(); ++i) {

@@ -52,6 +52,11 @@ std::string FormatValue(const PropertySnapshot& property);
 // "1 (High), 4 (Main)" or "3, 6, 9" or "16 to 720"; empty when there is nothing.
 std::string FormatChoices(const PropertySnapshot& property);
 std::string FormatRange(const PropertySnapshot& property);
+// A value as people read it, without the choice ID: "2:3", "23.976 fps", "576 pixels".
+std::string ReadableValue(const PropertySnapshot& property, const PropertyValue& value);
+// "Frame Rate [fps]" in a sentence: "Frame Rate".
+std::string NameInSentence(std::string_view name);
+
 // The choices as people read them, for messages: "23.976, 24 or 25 fps", "High, Main,
 // Simple or 4:2:2"; IDs only in JSON.
 std::string ReadableChoices(const PropertySnapshot& property);
