@@ -196,6 +196,22 @@ TEST_F(SurfaceTest, SavedEntriesCarryKeyAndNameAndAWrongKeyIsWarned) {
       EXPECT_EQ(p["value"], 1);
     }
   }
+
+  // A preset written by hand may name its entries by key alone; a key that names
+  // nothing is refused.
+  const std::string byKey = Write(
+      "by-key.json",
+      R"({"format": "mpeg2-settings-preset", "version": 1, "properties": [{"key": "kPropTVStandard", "class": "enum", "value": 1}]})");
+  const json fields = RunJson({"--preset", byKey, "record"})["fields"];
+  EXPECT_EQ(fields["verticalSize"], 576);
+  const std::string unknown = Write(
+      "unknown-key.json",
+      R"({"format": "mpeg2-settings-preset", "version": 1, "properties": [{"key": "kPropColour", "class": "enum", "value": 1}]})");
+  const ToolRun refused = Run({"--preset", unknown, "record"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err, unknown +
+                             ": properties[0]: key \"kPropColour\" names no property (and the "
+                             "entry has no id)\n");
 }
 
 // diff exits as diff(1) does: 0 when nothing differs, 1 when something does.

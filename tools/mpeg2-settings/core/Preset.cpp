@@ -1,6 +1,7 @@
 #include "Preset.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 
 #include "Files.h"
@@ -10,6 +11,7 @@
 #include "Text.h"
 #include "ToolError.h"
 #include "Values.h"
+#include "mpeg2codec/PropertyIds.h"
 
 namespace mpeg2settings {
 
@@ -125,18 +127,36 @@ Json ParseDocument(const std::string& path, std::string_view text) {
   return root;
 }
 
+std::optional<uint32_t> IdOfConstantName(const std::string& name) {
+  for (const auto& n : mpeg2codec::kPropertyNames) {
+    if (n.name == name) return n.id;
+  }
+  return std::nullopt;
+}
+
 PresetEntry ReadEntry(const std::string& path, size_t index, const Json& item,
                       std::vector<std::string>& warnings) {
   const std::string where = path + ": properties[" + std::to_string(index) + "]";
   if (!item.is_object()) throw InputError(where + ": expected an object with id, class and value");
-  const Json& id = Member(where, item, "id");
-  if (!id.is_number_unsigned() || id.get<uint64_t>() > UINT32_MAX) {
-    throw InputError(where + ": id " + Shown(id) + " is not an unsigned 32-bit integer");
-  }
   PresetEntry entry;
-  entry.id = id.get<uint32_t>();
+  // A preset written by hand may name the property by its key alone.
+  const auto key = item.find("key");
+  if (item.find("id") == item.end() && key != item.end()) {
+    const auto named = key->is_string() ? IdOfConstantName(key->get<std::string>()) : std::nullopt;
+    if (!named) {
+      throw InputError(where + ": key " + Shown(*key) +
+                       " names no property (and the entry has no id)");
+    }
+    entry.id = *named;
+  } else {
+    const Json& id = Member(where, item, "id");
+    if (!id.is_number_unsigned() || id.get<uint64_t>() > UINT32_MAX) {
+      throw InputError(where + ": id " + Shown(id) + " is not an unsigned 32-bit integer");
+    }
+    entry.id = id.get<uint32_t>();
+  }
   const std::string who = path + ": " + PropertyLabel(entry.id, {});
-  if (const auto key = item.find("key"); key != item.end()) {
+  if (key != item.end()) {
     const std::string_view own = ConstantName(entry.id);
     if (!key->is_string() || key->get<std::string>() != own) {
       warnings.push_back(
