@@ -620,6 +620,11 @@ test('export of the input named on the panel\'s command line, known by its base 
     assert.equal(bytes.subarray(0, 4).toString('hex'), '000001b3');
     assert.equal((bytes[4] << 4) | (bytes[5] >> 4), 720);
     assert.equal(((bytes[5] & 15) << 8) | bytes[6], 480);
+    // The whole clip, one second at 25 fps made 29.97: its pictures counted at the end.
+    await tab.getByLabel('Pictures', { exact: true }).fill('0');
+    await tab.getByRole('button', { name: 'Encode clip.mp4' }).click();
+    await assertEventually(async () => /^(30 pictures|30 \/ 30 pictures \(100 %\))$/.test(await tab.locator('#export-count').textContent()), 60000);
+    await assertEventually(async () => /^Conforms/.test(await tab.locator('#export-state').textContent()), 60000);
     assert.deepEqual(tab.errors, []);
   } finally {
     await tab.close();

@@ -60,6 +60,32 @@ std::string WithoutAddresses(const std::string& text) {
   return out;
 }
 
+// What the export prints, readable while it runs: each write lands in `text` under
+// `lock`, the lock Status() reads it under. The export says first what it does to
+// the input (its shape, rate and fields), and the page shows that as it encodes.
+class LockedLog : public std::streambuf {
+ public:
+  LockedLog(std::mutex& lock, std::string& text) : mLock(lock), mText(text) {}
+
+ protected:
+  int overflow(int c) override {
+    if (c != traits_type::eof()) {
+      std::lock_guard hold(mLock);
+      mText += static_cast<char>(c);
+    }
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    std::lock_guard hold(mLock);
+    mText.append(s, static_cast<size_t>(n));
+    return n;
+  }
+
+ private:
+  std::mutex& mLock;
+  std::string& mText;
+};
+
 }  // namespace
 
 StreamFile::~StreamFile() { close(mFd); }
@@ -170,9 +196,11 @@ void Export::Run(EncoderSettings settings, int frames) {
     return;
   }
   request.outputDescriptor = out->Descriptor();
-  std::ostringstream log;
+  LockedLog logged(mLock, mLog);
+  std::ostream log(&logged);
   std::string error;
-  const int result = exporter->exportStream(settings.record, request, log, &error, nullptr);
+  mpeg2export::ExportResult written;
+  const int result = exporter->exportStream(settings.record, request, log, &error, &written);
   std::string committed;
   if (result == mpeg2export::kExportDone && !mCancel) {
     try {
@@ -184,7 +212,6 @@ void Export::Run(EncoderSettings settings, int frames) {
   out.reset();
   {
     std::lock_guard lock(mLock);
-    mLog = log.str();
     if (mCancel) {
       mState = "cancelled";
       mError = "cancelled";
@@ -195,6 +222,8 @@ void Export::Run(EncoderSettings settings, int frames) {
       mError = committed.empty() ? error : committed;
       return;
     }
+    // A whole input of unknown length is counted only as it ends.
+    if (mTotal == 0) mDone = written.frames;
     mState = "verifying";
   }
   std::ostringstream verdict;

@@ -414,7 +414,14 @@ function showExport(s) {
     bar.removeAttribute('value');
     $('export-count').textContent = s.done > 0 ? `${s.done} pictures` : '';
   }
-  if (s.state === 'done' && s.total === 0) { bar.max = 1; bar.value = 1; }
+  if (s.state === 'done' && s.total === 0) {
+    bar.max = 1;
+    bar.value = 1;
+    $('export-count').textContent = `${s.done} pictures`;
+  }
+  // The export says first what it does to an input of another shape, rate or scan.
+  const notes = (s.log ?? '').split('\n').filter((l) => l.startsWith('Input: ')).map((l) => l.slice(7));
+  $('export-fit').replaceChildren(...notes.map((t) => el('li', { textContent: t })));
   const verdicts = {
     idle: '',
     encoding: 'encoding…',
