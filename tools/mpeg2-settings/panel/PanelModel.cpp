@@ -63,7 +63,7 @@ void Model::Changed(OrderedJson last) {
   ++mVersion;
 }
 
-OrderedJson Model::State() {
+OrderedJson Model::State(const std::string& tab) {
   std::lock_guard lock(mLock);
   OrderedJson j;
   j["version"] = mVersion;
@@ -74,8 +74,10 @@ OrderedJson Model::State() {
     p["never"] = row != nullptr && row->appliesWhen.never;
   }
   j["record"] = RecordJson(mHost.Settings());
-  j["canUndo"] = !mUndo.empty();
-  j["canRedo"] = !mRedo.empty();
+  const Saved now = Save();
+  j["canUndo"] = mHistory.CanUndo(tab, now);
+  j["canRedo"] = mHistory.CanRedo(tab, now);
+  j["undoSteps"] = kUndoSteps;
   j["last"] = mLast;
   return j;
 }
@@ -102,17 +104,17 @@ OrderedJson Model::Edit(const std::string& key, const std::string& value, const 
   }
 }
 
-OrderedJson Model::Set(const std::string& key, const std::string& value) {
+OrderedJson Model::Set(const std::string& key, const std::string& value, const std::string& tab) {
   std::lock_guard lock(mLock);
   const Saved before = Save();
   const auto beforeProps = Properties();
   OrderedJson edit = Edit(key, value, before);
-  mUndo.push_back(before);
-  mRedo.clear();
+  mHistory.Record(tab, before, Save());
   // The edit's report names the record fields it moved.
   auto fields = OrderedJson::array();
   for (const auto& f : edit["recordChanged"]) fields.push_back(f["field"]);
   Changed({{"kind", "edit"},
+           {"tab", tab},
            {"edit", edit},
            {"moved", MovedProperties(beforeProps, Properties())},
            {"recordChanged", fields}});
@@ -127,10 +129,11 @@ OrderedJson Model::Preview(const std::string& key, const std::string& value) {
   return edit;
 }
 
-OrderedJson Model::Reset() {
+OrderedJson Model::Reset(const std::string& tab) {
   std::lock_guard lock(mLock);
   const std::string defaults = mpeg2settings::PresetText(mHost.FreshProperties());
-  return ImportEntries("defaults", ParsePreset("defaults", defaults), {{"kind", "reset"}});
+  return ImportEntries("defaults", ParsePreset("defaults", defaults), tab,
+                       {{"kind", "reset"}, {"tab", tab}});
 }
 
 EncoderSettings Model::Settings() {
@@ -143,22 +146,24 @@ std::string Model::PresetText(std::string_view name, std::string_view descriptio
   return mpeg2settings::PresetText(mHost.Properties(), name, description);
 }
 
-OrderedJson Model::Import(const std::string& text) {
+OrderedJson Model::Import(const std::string& text, const std::string& tab) {
   std::lock_guard lock(mLock);
   // Refused before anything moves.
-  return ImportEntries("preset", ParsePreset("preset", text), {{"kind", "import"}});
+  return ImportEntries("preset", ParsePreset("preset", text), tab,
+                       {{"kind", "import"}, {"tab", tab}});
 }
 
-OrderedJson Model::ImportTarget(const std::string& name) {
+OrderedJson Model::ImportTarget(const std::string& name, const std::string& tab) {
   const Target target = FindTarget(name);
   const PresetFile file = ReadPresetFile(target.path);
   std::lock_guard lock(mLock);
-  return ImportEntries(target.path, file.entries,
-                       {{"kind", "import"}, {"target", target.name}, {"title", target.title}});
+  return ImportEntries(
+      target.path, file.entries, tab,
+      {{"kind", "import"}, {"tab", tab}, {"target", target.name}, {"title", target.title}});
 }
 
 OrderedJson Model::ImportEntries(const std::string& path, const std::vector<PresetEntry>& entries,
-                                 OrderedJson last) {
+                                 const std::string& tab, OrderedJson last) {
   const Saved before = Save();
   const auto beforeProps = Properties();
   const auto beforeFields = RecordFields();
@@ -168,8 +173,7 @@ OrderedJson Model::ImportEntries(const std::string& path, const std::vector<Pres
     Restore(before);
     throw;
   }
-  mUndo.push_back(before);
-  mRedo.clear();
+  mHistory.Record(tab, before, Save());
   last["moved"] = MovedProperties(beforeProps, Properties());
   last["recordChanged"] = MovedFields(beforeFields, RecordFields());
   // What the tool warns of on load, for the page to show beside each property.
@@ -182,29 +186,49 @@ OrderedJson Model::ImportEntries(const std::string& path, const std::vector<Pres
   return mLast;
 }
 
-bool Model::Undo() {
+namespace {
+
+void Refuse(History::Refusal why, std::string_view what) {
+  if (why == History::Refusal::kChangedElsewhere) {
+    throw InputError(std::string(what) +
+                     ": another tab has changed the settings since; that tab's changes must be "
+                     "undone first");
+  }
+}
+
+}  // namespace
+
+bool Model::Undo(const std::string& tab) {
   std::lock_guard lock(mLock);
-  if (mUndo.empty()) return false;
+  const History::Step step = mHistory.Undo(tab, Save());
+  if (!step.target) {
+    Refuse(step.why, "undo");
+    return false;
+  }
   const auto beforeProps = Properties();
   const auto beforeFields = RecordFields();
-  mRedo.push_back(Save());
-  Restore(mUndo.back());
-  mUndo.pop_back();
+  Restore(*step.target);
+  mHistory.UndoDone(tab);
   Changed({{"kind", "undo"},
+           {"tab", tab},
            {"moved", MovedProperties(beforeProps, Properties())},
            {"recordChanged", MovedFields(beforeFields, RecordFields())}});
   return true;
 }
 
-bool Model::Redo() {
+bool Model::Redo(const std::string& tab) {
   std::lock_guard lock(mLock);
-  if (mRedo.empty()) return false;
+  const History::Step step = mHistory.Redo(tab, Save());
+  if (!step.target) {
+    Refuse(step.why, "redo");
+    return false;
+  }
   const auto beforeProps = Properties();
   const auto beforeFields = RecordFields();
-  mUndo.push_back(Save());
-  Restore(mRedo.back());
-  mRedo.pop_back();
+  Restore(*step.target);
+  mHistory.RedoDone(tab);
   Changed({{"kind", "redo"},
+           {"tab", tab},
            {"moved", MovedProperties(beforeProps, Properties())},
            {"recordChanged", MovedFields(beforeFields, RecordFields())}});
   return true;

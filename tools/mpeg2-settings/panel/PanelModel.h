@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "History.h"
 #include "Output.h"
 #include "PluginHost.h"
 #include "Preset.h"
@@ -20,38 +21,38 @@ class Model {
  public:
   explicit Model(PluginHost& host);
 
-  // {"version", "properties", "record", "canUndo", "canRedo", "last"}.
-  OrderedJson State();
+  // Every change is made for a tab of the page (see History.h), "" for none.
+  // {"version", "properties", "record", "canUndo", "canRedo" (for `tab`), "undoSteps",
+  //  "last" (with "tab", the tab that made it)}.
+  OrderedJson State(const std::string& tab = {});
   // Grows by one with every change of the settings, so other tabs know to reload.
   uint64_t Version();
 
   // A user edit (the set command's JSON for it); `key` and `value` as set takes them.
-  OrderedJson Set(const std::string& key, const std::string& value);
+  OrderedJson Set(const std::string& key, const std::string& value, const std::string& tab = {});
   // What Set would answer for the edit, found by making it and putting everything
   // back under the lock, so that no other request sees it and nothing is recorded
   // for undo. The plug-in's own scratch preview reports refreshed values only, not
   // the ranges, choices and greying an edit moves, so it cannot say all of this.
   OrderedJson Preview(const std::string& key, const std::string& value);
   // Every property back to its default, as one change that undo takes back.
-  OrderedJson Reset();
+  OrderedJson Reset(const std::string& tab = {});
   // The record and pass count the export encodes from.
   EncoderSettings Settings();
   // The current settings as preset text, and a preset's text imported.
   std::string PresetText(std::string_view name = {}, std::string_view description = {});
-  OrderedJson Import(const std::string& text);
+  OrderedJson Import(const std::string& text, const std::string& tab = {});
   // A named target (see Targets.h) imported as --target NAME does; undone like any
   // import. Throws an input error naming the targets when there is no such one.
-  OrderedJson ImportTarget(const std::string& name);
-  // Back to the state before the last edit or import, and forward again. False when
-  // there is nothing to undo or redo.
-  bool Undo();
-  bool Redo();
+  OrderedJson ImportTarget(const std::string& name, const std::string& tab = {});
+  // Back to the state before the tab's last edit or import, and forward again. False
+  // when there is nothing to undo or redo; an input error when another tab has
+  // changed the settings since.
+  bool Undo(const std::string& tab = {});
+  bool Redo(const std::string& tab = {});
 
  private:
-  struct Saved {
-    std::string preset;
-    std::string recordHex;
-  };
+  using Saved = Snapshot;
   Saved Save() const;
   void Restore(const Saved& saved);
   // show --json's properties, and record --json's fields.
@@ -61,13 +62,12 @@ class Model {
   // The set command's answer for one edit; a refused edit leaves nothing behind.
   OrderedJson Edit(const std::string& key, const std::string& value, const Saved& before);
   OrderedJson ImportEntries(const std::string& path, const std::vector<PresetEntry>& entries,
-                            OrderedJson last);
+                            const std::string& tab, OrderedJson last);
 
   PluginHost& mHost;
   std::mutex mLock;
   uint64_t mVersion = 1;
-  std::vector<Saved> mUndo;
-  std::vector<Saved> mRedo;
+  History mHistory;
   OrderedJson mLast;  // what the last change moved: {"kind", "edit", "recordChanged"}
 };
 

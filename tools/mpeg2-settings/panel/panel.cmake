@@ -21,6 +21,7 @@ add_custom_command(
 # OpenSSL, which no other command should map. It calls the program's functions,
 # which the program exports, and builds against the program's headers.
 add_library(mpeg2settings_panel MODULE
+  ${CMAKE_CURRENT_LIST_DIR}/History.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelExport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelPresets.cpp
