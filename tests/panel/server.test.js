@@ -345,3 +345,82 @@ test('a cancelled export leaves no stream, and the stream is downloaded from dis
     rmSync(dir, { recursive: true, force: true });
   }
 });
+
+// A tab as the page is one: its name on every request, and the event stream.
+function tab(name) {
+  const headers = () => ({ 'X-Panel-Token': panel.token, 'X-Panel-Tab': name });
+  const post = async (path, body) => {
+    const r = await request({ method: 'POST', path, headers: headers(),
+      body: body === undefined ? '' : JSON.stringify(body) });
+    return { status: r.status, ...JSON.parse(r.text) };
+  };
+  return {
+    set: (key, value) => post('/api/set', { key, value }),
+    undo: () => post('/api/undo'),
+    redo: () => post('/api/redo'),
+    state: async () => JSON.parse((await request({ headers: headers() })).text),
+    // Resolves with the first event after the stream's opening one.
+    nextChange() {
+      return new Promise((resolve, reject) => {
+        const req = http.get({ host: '127.0.0.1', port: panel.port, path: '/api/events',
+          headers: headers() }, (res) => {
+          assert.equal(res.statusCode, 200);
+          assert.match(res.headers['content-type'], /text\/event-stream/);
+          let text = '';
+          const events = [];
+          res.setEncoding('utf8');
+          res.on('data', (d) => {
+            text += d;
+            for (let end = text.indexOf('\n\n'); end >= 0; end = text.indexOf('\n\n')) {
+              const data = /^data: (.*)$/m.exec(text.slice(0, end));
+              text = text.slice(end + 2);
+              if (!data) continue;
+              events.push({ ...JSON.parse(data[1]), at: performance.now() });
+              if (events.length === 1) resolve({ opened: events[0], next: new Promise((r) => { this.took = r; }) });
+              else { this.took(events[1]); req.destroy(); }
+            }
+          });
+        });
+        req.on('error', (e) => { if (e.code !== 'ECONNRESET') reject(e); });
+      });
+    },
+  };
+}
+
+test('another tab hears of an edit within 100 ms', async (t) => {
+  const [a, b] = [tab('a'), tab('b')];
+  const stream = await b.nextChange();
+  // From the edit's answer: a sanitizer's build takes its time over the edit itself.
+  assert.equal((await a.set('TV Standard', 'PAL')).status, 200);
+  const answered = performance.now();
+  const change = await stream.next;
+  assert.equal(change.tab, 'a');
+  assert.equal(change.version, (await b.state()).version);
+  const ms = change.at - answered;
+  t.diagnostic(`heard ${ms.toFixed(1)} ms after the edit was answered`);
+  assert.ok(ms < 100, `heard ${ms.toFixed(1)} ms after the edit was answered`);
+  await a.undo();
+});
+
+test('each tab undoes its own changes, and not past another tab\'s', async () => {
+  const [a, b] = [tab('undo-a'), tab('undo-b')];
+  const start = await settings();
+  await a.set('TV Standard', 'PAL');
+  await b.set('Bitrate Encoding', 'CBR');
+  assert.equal((await a.state()).canUndo, false, 'b changed the settings since');
+  const refused = await a.undo();
+  assert.equal(refused.status, 400);
+  assert.match(refused.error, /another tab has changed the settings/);
+  assert.equal((await b.undo()).done, true);
+  assert.equal((await a.undo()).done, true);
+  assert.deepEqual(await settings(), start);
+  assert.equal((await b.undo()).done, false, 'b has nothing left to undo');
+  assert.equal((await a.redo()).done, true);
+  assert.equal((await a.undo()).done, true);
+});
+
+test('a tab name that is not plain text is refused', async () => {
+  const r = await request({ method: 'POST', path: '/api/set', body: pal,
+    headers: { ...auth(), 'X-Panel-Tab': 'a/b' } });
+  assert.equal(r.status, 400, r.text);
+});

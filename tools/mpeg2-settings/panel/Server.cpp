@@ -20,6 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -149,15 +152,85 @@ httplib::Server::Handler Guarded(F f) {
   };
 }
 
-void Route(httplib::Server& server, Model& model, Export& exporter, const PresetFolder& presets) {
+// Which tab of the page a request comes from, for its own undo: an opaque name the
+// page chooses, "" when it gives none.
+std::string TabOf(const httplib::Request& req) {
+  constexpr size_t kMaxTabName = 64;
+  const std::string tab = req.get_header_value("X-Panel-Tab");
+  const bool plain = std::all_of(tab.begin(), tab.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+           c == '_';
+  });
+  if (tab.size() > kMaxTabName || !plain) {
+    throw InputError("X-Panel-Tab: expected up to 64 letters, digits, - or _");
+  }
+  return tab;
+}
+
+// Every change of the settings, for the event streams of the page's tabs, so that
+// each shows another's edit at once instead of at its next poll.
+class ChangeFeed {
+ public:
+  void Publish(uint64_t version, const std::string& tab) {
+    {
+      std::lock_guard lock(mLock);
+      if (version <= mVersion) return;
+      mVersion = version;
+      mTab = tab;
+    }
+    mMoved.notify_all();
+  }
+  // Wakes every stream to end it.
+  void Close() {
+    {
+      std::lock_guard lock(mLock);
+      mClosed = true;
+    }
+    mMoved.notify_all();
+  }
+  struct Change {
+    bool closed = false;
+    uint64_t version = 0;
+    std::string tab;
+  };
+  // The change after `seen`, or the same version when `wait` passes first.
+  Change Next(uint64_t seen, std::chrono::seconds wait) {
+    std::unique_lock lock(mLock);
+    mMoved.wait_for(lock, wait, [&] { return mClosed || mVersion > seen; });
+    return {mClosed, std::max(mVersion, seen), mTab};
+  }
+
+ private:
+  std::mutex mLock;
+  std::condition_variable mMoved;
+  uint64_t mVersion = 0;
+  std::string mTab;
+  bool mClosed = false;
+};
+
+// One event of the stream: the settings' version and the tab that moved them.
+std::string ChangeEvent(uint64_t version, const std::string& tab) {
+  return "data: " + OrderedJson({{"version", version}, {"tab", tab}}).dump() + "\n\n";
+}
+
+void Route(httplib::Server& server, Model& model, Export& exporter, const PresetFolder& presets,
+           ChangeFeed& feed, const PanelServer& panel) {
+  // A handler that may change the settings: the event streams hear of it.
+  const auto changing = [&](auto f) {
+    return Guarded([&model, &feed, f](const httplib::Request& req, httplib::Response& res) {
+      const std::string tab = TabOf(req);
+      f(req, res, tab);
+      feed.Publish(model.Version(), tab);
+    });
+  };
   for (const auto& file : WebFiles()) {
     const std::string path = file.path == "/index.html" ? "/" : std::string(file.path);
     server.Get(path, [&file](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(file.content), std::string(ContentType(file.path)).c_str());
     });
   }
-  server.Get("/api/state", Guarded([&](const httplib::Request&, httplib::Response& res) {
-               auto state = model.State();
+  server.Get("/api/state", Guarded([&](const httplib::Request& req, httplib::Response& res) {
+               auto state = model.State(TabOf(req));
                state["exportAvailable"] = Export::Available();
                SendJson(res, 200, state);
              }));
@@ -170,29 +243,53 @@ void Route(httplib::Server& server, Model& model, Export& exporter, const Preset
         }
         SendJson(res, 200, {{"targets", list}});
       }));
-  server.Post("/api/target", Guarded([&](const httplib::Request& req, httplib::Response& res) {
+  server.Post("/api/target", changing([&](const httplib::Request& req, httplib::Response& res,
+                                          const std::string& tab) {
                 const auto m = Members(req.body, {"name"});
-                SendJson(res, 200, model.ImportTarget(m[0]));
+                SendJson(res, 200, model.ImportTarget(m[0], tab));
               }));
   server.Get("/api/version", Guarded([&](const httplib::Request&, httplib::Response& res) {
                SendJson(res, 200, {{"version", model.Version()}});
              }));
-  server.Post("/api/set", Guarded([&](const httplib::Request& req, httplib::Response& res) {
+  // Answers at once with the version, then one event per change; a comment line
+  // now and then finds a connection the browser has dropped.
+  server.Get("/api/events", Guarded([&](const httplib::Request&, httplib::Response& res) {
+               constexpr std::chrono::seconds kQuiet{15};
+               uint64_t seen = 0;
+               res.set_chunked_content_provider(
+                   "text/event-stream", [&, seen](size_t, httplib::DataSink& sink) mutable {
+                     const ChangeFeed::Change next =
+                         seen == 0 ? ChangeFeed::Change{false, model.Version(), {}}
+                                   : feed.Next(seen, kQuiet);
+                     if (next.closed || panel.Stopping()) {
+                       sink.done();
+                       return true;
+                     }
+                     const std::string event =
+                         next.version == seen ? ": quiet\n\n" : ChangeEvent(next.version, next.tab);
+                     seen = next.version;
+                     return sink.write(event.data(), event.size());
+                   });
+             }));
+  server.Post("/api/set", changing([&](const httplib::Request& req, httplib::Response& res,
+                                       const std::string& tab) {
                 const auto m = Members(req.body, {"key", "value"});
-                SendJson(res, 200, model.Set(m[0], m[1]));
+                SendJson(res, 200, model.Set(m[0], m[1], tab));
               }));
   server.Post("/api/preview", Guarded([&](const httplib::Request& req, httplib::Response& res) {
                 const auto m = Members(req.body, {"key", "value"});
                 SendJson(res, 200, model.Preview(m[0], m[1]));
               }));
-  server.Post("/api/reset", Guarded([&](const httplib::Request&, httplib::Response& res) {
-                SendJson(res, 200, model.Reset());
+  server.Post("/api/reset",
+              changing([&](const httplib::Request&, httplib::Response& res,
+                           const std::string& tab) { SendJson(res, 200, model.Reset(tab)); }));
+  server.Post("/api/undo", changing([&](const httplib::Request&, httplib::Response& res,
+                                        const std::string& tab) {
+                SendJson(res, 200, {{"done", model.Undo(tab)}});
               }));
-  server.Post("/api/undo", Guarded([&](const httplib::Request&, httplib::Response& res) {
-                SendJson(res, 200, {{"done", model.Undo()}});
-              }));
-  server.Post("/api/redo", Guarded([&](const httplib::Request&, httplib::Response& res) {
-                SendJson(res, 200, {{"done", model.Redo()}});
+  server.Post("/api/redo", changing([&](const httplib::Request&, httplib::Response& res,
+                                        const std::string& tab) {
+                SendJson(res, 200, {{"done", model.Redo(tab)}});
               }));
   server.Get("/api/preset", Guarded([&](const httplib::Request&, httplib::Response& res) {
                res.set_content(model.PresetText(), "application/json");
@@ -251,15 +348,16 @@ void Route(httplib::Server& server, Model& model, Export& exporter, const Preset
                 presets.Save(m[0], model.PresetText(m[0], m[1]));
                 SendJson(res, 200, {{"presets", presets.List()}});
               }));
-  server.Post("/api/presets/open",
-              Guarded([&](const httplib::Request& req, httplib::Response& res) {
+  server.Post("/api/presets/open", changing([&](const httplib::Request& req, httplib::Response& res,
+                                                const std::string& tab) {
                 if (!presets.Given()) throw InputError("the panel was started without --presets");
                 const auto m = Members(req.body, {"name"});
-                SendJson(res, 200, model.Import(presets.Text(m[0])));
+                SendJson(res, 200, model.Import(presets.Text(m[0]), tab));
               }));
   // The preset's text itself: the browser never names a file on this machine.
-  server.Post("/api/preset", Guarded([&](const httplib::Request& req, httplib::Response& res) {
-                SendJson(res, 200, model.Import(req.body));
+  server.Post("/api/preset", changing([&](const httplib::Request& req, httplib::Response& res,
+                                          const std::string& tab) {
+                SendJson(res, 200, model.Import(req.body, tab));
               }));
 }
 
@@ -396,7 +494,8 @@ void RunPanel(Session& s, const CommandArgs& args) {
     throw InputError("panel: cannot listen on 127.0.0.1:" + std::to_string(port));
   }
   Secure(server, bound, token);
-  Route(server, model, exporter, presets);
+  ChangeFeed feed;
+  Route(server, model, exporter, presets, feed, server);
 
   const std::string url = "http://127.0.0.1:" + std::to_string(bound) + "/#token=" + token;
   s.out << "panel: " << url << std::endl;
@@ -412,6 +511,7 @@ void RunPanel(Session& s, const CommandArgs& args) {
       sigwait(&stopSignals, &signal);
       if (finished) return;
       exporter.Cancel();
+      feed.Close();
       server.Stop();
     }
   });

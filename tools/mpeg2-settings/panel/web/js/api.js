@@ -8,6 +8,15 @@ const kGone = 'The panel does not answer: is mpeg2-settings panel still running?
 
 export class RequestError extends Error {}
 
+// This tab's name for the server, so that its undo takes back its own changes only;
+// kept over a reload of the tab.
+const tab = sessionStorage.getItem('panel-tab') ?? (() => {
+  const name = Array.from(crypto.getRandomValues(new Uint8Array(8)),
+    (b) => b.toString(16).padStart(2, '0')).join('');
+  sessionStorage.setItem('panel-tab', name);
+  return name;
+})();
+
 // The tool names the property its message is about ("property 1 (Frame Width): …");
 // beside the control that name is already there.
 function peopleWords(message) {
@@ -23,7 +32,7 @@ async function send(path, options) {
 }
 
 export async function call(method, path, body) {
-  const headers = { 'X-Panel-Token': token };
+  const headers = { 'X-Panel-Token': token, 'X-Panel-Tab': tab };
   if (body !== undefined) headers['Content-Type'] = 'application/json';
   const res = await send(path, {
     method,
@@ -45,7 +54,33 @@ export async function call(method, path, body) {
 
 // A response's bytes, for a download the page offers.
 export async function fetchBlob(path) {
-  const res = await send(path, { headers: { 'X-Panel-Token': token } });
+  const res = await send(path, { headers: { 'X-Panel-Token': token, 'X-Panel-Tab': tab } });
   if (!res.ok) throw new RequestError(`${path}: ${res.status}`);
   return res.blob();
+}
+
+// Calls onChange({ version, tab }) for every change of the settings, whichever tab
+// made it, as the server's event stream tells of it; a broken stream is opened
+// again a second later.
+export async function watchChanges(onChange) {
+  for (;;) {
+    try {
+      const res = await fetch('/api/events', { headers: { 'X-Panel-Token': token, 'X-Panel-Tab': tab } });
+      if (!res.ok) throw new RequestError(`events: ${res.status}`);
+      const reader = res.body.pipeThrough(new TextDecoderStream()).getReader();
+      let text = '';
+      for (;;) {
+        const { value, done } = await reader.read();
+        if (done) break;
+        text += value;
+        for (let end = text.indexOf('\n\n'); end >= 0; end = text.indexOf('\n\n')) {
+          for (const line of text.slice(0, end).split('\n')) {
+            if (line.startsWith('data: ')) onChange(JSON.parse(line.slice(6)));
+          }
+          text = text.slice(end + 2);
+        }
+      }
+    } catch { /* the server is gone or restarting */ }
+    await new Promise((r) => setTimeout(r, 1000));
+  }
 }

@@ -2,7 +2,7 @@
 // at what a choice would change, undo, presets, and the pictures. Every state comes
 // from the server; the page keeps none of its own beyond what is on screen and the
 // user's named presets.
-import { call, fetchBlob, token, kNoToken } from './api.js';
+import { call, fetchBlob, token, kNoToken, watchChanges } from './api.js';
 import { makeRow, updateRow, showValue, showError, groupSection, setFolded, valueText,
   valueTextOf, shortName, el } from './controls.js';
 import { changeList, fromSetJson, fromStates, moves } from './changes.js';
@@ -562,14 +562,15 @@ function wire() {
   });
 }
 
-// Another tab's edits show here too: the server counts changes, and the page
-// reloads when the count moves.
-async function poll() {
-  try {
-    const { version } = await call('GET', '/api/version');
-    if (!busy && state && version !== state.version) await reload();
-  } catch { /* the server is gone; keep what is on screen */ }
-  setTimeout(poll, 1000);
+// Another tab's edits show here too: the server tells of every change, and the
+// page reloads when the settings' version is not the one on screen. A change that
+// comes while this tab is busy is looked at again once it is not.
+function watch() {
+  const seen = (version) => {
+    if (busy) setTimeout(() => seen(version), 50);
+    else if (state && version !== state.version) reload().catch(() => {});
+  };
+  watchChanges(({ version }) => seen(version));
 }
 
 // The header stays in view; rows scrolled to (by Tab, by a group link) land below it.
@@ -584,5 +585,5 @@ if (!token) {
   wire();
   Promise.all([reload(), loadTargets(), presets.store().then((s) => { presetStore = s; return showPresets(); })])
     .then(() => (state.exportAvailable ? loadExport() : undefined))
-    .then(() => { document.body.dataset.ready = 'true'; poll(); }, (e) => status(e.message, true));
+    .then(() => { document.body.dataset.ready = 'true'; watch(); }, (e) => status(e.message, true));
 }
