@@ -68,6 +68,28 @@ constexpr ContainerRow kContainers[] = {
     {".mpg", "vob"},         // MPEG-2 program stream
 };
 
+// A disc's program stream: its muxer (navigation packs, the disc's pack size), the
+// mux rate its players read at, which covers any video rate the disc allows, and the
+// audio it takes. NTSC DVD players need not play MPEG audio alone; AC-3 plays on all.
+struct DiscRow {
+  const char* targetPrefix;
+  const char* muxer;
+  int64_t muxRate;  // bit/s
+  AudioOptions audio;
+};
+constexpr DiscRow kDiscs[] = {
+    {"dvd-", "dvd", 10080000, {"ac3", 48000, 192000}},
+    {"svcd-", "svcd", 2778000, {"mp2", 44100, 224000}},
+};
+
+const DiscRow* DiscFor(const std::string& delivery, const char* muxer) {
+  if (muxer == nullptr || std::strcmp(muxer, "vob") != 0) return nullptr;
+  for (const DiscRow& row : kDiscs) {
+    if (delivery.rfind(row.targetPrefix, 0) == 0) return &row;
+  }
+  return nullptr;
+}
+
 const char* MuxerFor(const std::string& path) {
   if (path == "-") return kContainers[0].muxer;  // standard output has no name to go by
   for (const ContainerRow& row : kContainers) {
@@ -689,6 +711,7 @@ bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, int64_t* 
     *error = job.path + ": cannot be written: " + AvError(opened);
     return false;
   }
+  if (o.muxRate > 0) av_opt_set_int(out->priv_data, "muxrate", o.muxRate, 0);
   const int header = avformat_write_header(out.get(), nullptr);
   if (header < 0) {
     *error = "cannot start the stream: " + AvError(header);
@@ -796,6 +819,8 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
   why.clear();
   if (CheckOutputName(request.outputPath, &why) != kExportDone) return kExportBadRequest;
   const char* muxer = MuxerFor(request.outputPath);
+  const DiscRow* disc = DiscFor(request.delivery, muxer);
+  if (disc != nullptr) muxer = disc->muxer;
   if (!request.inputPath.empty()) {
     if (const std::string problem = InputFileProblem(request.inputPath); !problem.empty()) {
       why = request.inputPath + ": " + problem;
@@ -816,6 +841,10 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
                          ? request.frames
                          : static_cast<int>(std::lround(2.0 * options.rateNum / options.rateDen));
   options.fit = request.fit;
+  if (disc != nullptr) {
+    options.audio = disc->audio;
+    options.muxRate = disc->muxRate;
+  }
   options.threads = request.threads > 0
                         ? request.threads
                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -834,7 +863,7 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
           url,
           request.outputPath,
           request.inputPath,
-          std::strcmp(muxer, "vob") == 0,
+          std::strcmp(muxer, "mpeg2video") != 0,
           request.progress};
   job.threadsGiven = request.threads > 0;
   job.cancelled = request.cancelled;

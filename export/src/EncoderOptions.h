@@ -9,6 +9,13 @@
 
 namespace mpeg2export {
 
+// The audio a program stream carries, encoded from the input's.
+struct AudioOptions {
+  const char* encoder = "mp2";  // libavcodec's encoder name
+  int sampleRate = 48000;
+  int64_t bitRate = 224000;
+};
+
 struct EncoderOptions {
   int profile = -99;  // FFmpeg's profile number (FF_PROFILE_MPEG2_...)
   int level = -99;    // the 4-bit level of profile_and_level_indication
@@ -45,8 +52,10 @@ struct EncoderOptions {
   int threads = 1;      // libavcodec's slice threads, and the input's filters'
   HeaderEdits headers;  // what libavcodec has no option for: the muxing pass writes it
   ConstantRate pace;
-  Fit fit = Fit::kKeepShape;  // an input picture of another shape    // a constant-rate stream's
-                              // delays and stuffing, written last
+  Fit fit = Fit::kKeepShape;  // an input picture of another shape
+  AudioOptions audio;
+  int64_t muxRate = 0;  // a program stream's, in bit/s; 0: the muxer's own    // a constant-rate
+                        // stream's delays and stuffing, written last
 };
 
 }  // namespace mpeg2export

@@ -191,9 +191,6 @@ bool BuildGraph(Path* path, const char* sourceName, const std::string& sourceArg
   return true;
 }
 
-constexpr int kAudioRate = 48000;
-constexpr int64_t kAudioBitRate = 224000;
-
 double OutputAspect(const EncoderOptions& o) {
   return static_cast<double>(o.width) * o.sarNum / (static_cast<double>(o.height) * o.sarDen);
 }
@@ -333,7 +330,7 @@ class Input : public FrameSource {
       *error = "out of memory";
       return false;
     }
-    audioStream_->time_base = AVRational{1, kAudioRate};
+    audioStream_->time_base = AVRational{1, options_.audio.sampleRate};
     out_ = out;
     return true;
   }
@@ -499,16 +496,21 @@ class Input : public FrameSource {
     std::snprintf(args, sizeof args,
                   "time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s", d->sample_rate,
                   d->sample_rate, av_get_sample_fmt_name(d->sample_fmt), layout);
+    const AVCodec* codec = avcodec_find_encoder_by_name(options_.audio.encoder);
+    const AVSampleFormat format = codec != nullptr && codec->sample_fmts != nullptr
+                                      ? codec->sample_fmts[0]
+                                      : AV_SAMPLE_FMT_S16;
     return BuildGraph(&audio_, "abuffer", args, "abuffersink",
-                      "aresample=" + std::to_string(kAudioRate) +
-                          ",aformat=sample_fmts=s16:channel_layouts=stereo",
+                      "aresample=" + std::to_string(options_.audio.sampleRate) +
+                          ",aformat=sample_fmts=" + av_get_sample_fmt_name(format) +
+                          ":channel_layouts=stereo",
                       threads, error);
   }
 
   bool OpenAudioEncoder(std::string* error) {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP2);
+    const AVCodec* codec = avcodec_find_encoder_by_name(options_.audio.encoder);
     if (codec == nullptr) {
-      *error = "libavcodec has no MPEG-1 Layer II encoder";
+      *error = std::string("libavcodec has no ") + options_.audio.encoder + " encoder";
       return false;
     }
     audioEncoder_.reset(avcodec_alloc_context3(codec));
@@ -517,14 +519,14 @@ class Input : public FrameSource {
       return false;
     }
     AVCodecContext* e = audioEncoder_.get();
-    e->sample_fmt = AV_SAMPLE_FMT_S16;
-    e->sample_rate = kAudioRate;
-    e->bit_rate = kAudioBitRate;
-    e->time_base = AVRational{1, kAudioRate};
+    e->sample_fmt = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    e->sample_rate = options_.audio.sampleRate;
+    e->bit_rate = options_.audio.bitRate;
+    e->time_base = AVRational{1, options_.audio.sampleRate};
     av_channel_layout_copy(&e->ch_layout, &kStereo);
     const int rc = avcodec_open2(e, codec, nullptr);
     if (rc < 0) {
-      *error = "cannot open the MPEG-1 Layer II encoder: " + AvError(rc);
+      *error = std::string("cannot open the ") + codec->name + " encoder: " + AvError(rc);
       return false;
     }
     av_buffersink_set_frame_size(audio_.sink, static_cast<unsigned>(e->frame_size));
@@ -606,7 +608,8 @@ class Input : public FrameSource {
   // Audio up to the end of the last picture that will be encoded.
   int64_t AudioLimit() const {
     if (frames_ <= 0) return INT64_MAX;
-    return av_rescale(frames_, int64_t{kAudioRate} * options_.rateDen, options_.rateNum);
+    return av_rescale(frames_, int64_t{options_.audio.sampleRate} * options_.rateDen,
+                      options_.rateNum);
   }
 
   bool PullAudio(std::string* error) {

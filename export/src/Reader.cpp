@@ -552,7 +552,9 @@ int ReadStream(const std::string& path, StreamFacts* facts, std::string* error) 
       break;
     }
     const AVStream* st = in->streams[packet->stream_index];
-    const bool video = in->nb_streams == 1 || (st->id == videoId && IsMPEGVideo(st->codecpar));
+    // A program stream's streams appear as their first packets do: the video is
+    // told by its stream id, not by its place.
+    const bool video = st->id == videoId && IsMPEGVideo(st->codecpar);
     bool more = true;
     if (video) more = scanner.Feed(packet->data, static_cast<size_t>(packet->size), &why);
     av_packet_unref(packet.get());

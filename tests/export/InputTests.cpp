@@ -217,6 +217,49 @@ TEST_F(RealInput, AudioGoesIntoProgramStreamsAsLayerTwo) {
   }
 }
 
+// A .mpg for a disc target is the disc's program stream: DVD with navigation packs
+// and AC-3 at 48 kHz (which NTSC players must play), SVCD with MPEG-1 Layer II at
+// 44.1 kHz.
+TEST_F(RealInput, DiscTargetsGetTheirDiscsProgramStream) {
+  const struct {
+    const char* delivery;
+    uint32_t tvStandard;
+    int width;
+    const char* audio;
+    int sampleRate;
+    bool navigation;
+  } kDiscs[] = {{"dvd-ntsc-4x3", mpeg2::kTVStandardNTSC, 720, "ac3", 48000, true},
+                {"svcd-pal", mpeg2::kTVStandardPAL, 480, "mp2", 44100, false}};
+  for (const auto& disc : kDiscs) {
+    SCOPED_TRACE(disc.delivery);
+    MPEG2VideoSettings record = PluginRecord(disc.tvStandard);
+    record.horizontalSize = record.displayHorizontalSize = disc.width;
+    ExportRequest request;
+    request.outputPath = PathFor("disc.mpg");
+    request.frames = 25;
+    request.inputPath = clip_;
+    request.delivery = disc.delivery;
+    std::ostringstream log;
+    std::string error;
+    ASSERT_EQ(mpeg2export::ExportStream(record, request, log, &error), mpeg2export::kExportDone)
+        << error;
+    StreamFacts facts;
+    ASSERT_EQ(mpeg2export::ReadStream(request.outputPath, &facts, &error), 0) << error;
+    EXPECT_EQ(facts.stream.at("format_name"), "mpeg");
+    ASSERT_EQ(facts.audio.size(), 1u);
+    EXPECT_EQ(facts.audio[0].codec, disc.audio);
+    EXPECT_EQ(facts.audio[0].sampleRate, disc.sampleRate);
+    std::ifstream in(request.outputPath, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    // Private stream 2 holds a DVD's navigation packs.
+    EXPECT_EQ(bytes.find(std::string("\0\0\1\xBF", 4)) != std::string::npos, disc.navigation);
+    std::ostringstream table;
+    EXPECT_EQ(mpeg2export::VerifyStream(record, request.outputPath, table, &error), 0)
+        << error << "\n"
+        << table.str();
+  }
+}
+
 TEST_F(RealInput, WholeInputIsEncodedWithoutAFrameCount) {
   ExportRequest request;
   request.outputPath = PathFor("all.m2v");

@@ -41,12 +41,15 @@ struct ExportRequest {
   // failure ("cancelled"), the output removed as on any failure. Empty: never.
   std::function<bool()> cancelled = {};
   // A file FFmpeg's libraries can read, converted to the settings' size, frame rate,
-  // chroma format and field order; its audio goes into a .mpg as MPEG-1 Layer II.
+  // chroma format and field order; its audio goes into a .mpg as MPEG-1 Layer II
+  // (a disc target's: the disc's audio).
   // Empty: the generated test picture.
   std::string inputPath = {};
-  int threads = 0;            // libavcodec's threads; 0: one per core
-  Fit fit = Fit::kKeepShape;  // an input of another shape than the settings' frame (shared among
-                              // the jobs)
+  int threads = 0;            // libavcodec's threads; 0: one per core (shared among the jobs)
+  Fit fit = Fit::kKeepShape;  // an input of another shape than the settings' frame
+  // The delivery target the settings come from ("dvd-ntsc-4x3"), if any: a ".mpg" for
+  // a disc target is the disc's own program stream, with the audio it allows.
+  std::string delivery = {};
   // Segments of whole GOPs encoded at once and joined into one stream; 1: one encoder
   // for the whole stream.
   int jobs = 1;

@@ -311,7 +311,8 @@ int Run(int argc, char** argv) {
         PrintNoEffect(std::cerr, inv.json, *warning);
       }
     }
-    Session session{host, std::cout, inv.json, inv.verbose, inv.strict, inv.quiet, inv.inOrder};
+    Session session{host,       std::cout, inv.json,    inv.verbose,
+                    inv.strict, inv.quiet, inv.inOrder, inv.targetName};
     inv.command->run(session, inv.args);
     status = session.exitStatus;
   }

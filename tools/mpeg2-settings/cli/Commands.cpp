@@ -257,6 +257,7 @@ void RunExport(Session& s, const CommandArgs& args) {
   if (const auto input = args.options.find("--input"); input != args.options.end()) {
     request.inputPath = input->second;
   }
+  request.delivery = s.target;
   if (const auto fit = args.options.find("--fit"); fit != args.options.end()) {
     static constexpr struct {
       const char* name;

@@ -20,9 +20,10 @@ struct Session {
   std::ostream& out;
   bool json = false;
   bool verbose = false;
-  bool strict = false;   // an edit without effect is an error
-  bool quiet = false;    // no progress line
-  bool inOrder = false;  // edits in the order given, not by dependency
+  bool strict = false;      // an edit without effect is an error
+  bool quiet = false;       // no progress line
+  bool inOrder = false;     // edits in the order given, not by dependency
+  std::string target = {};  // the delivery target imported with --target, if any
   // The exit status a command that succeeded leaves: diff's 1 when the sides differ,
   // as diff(1) gives.
   int exitStatus = 0;
