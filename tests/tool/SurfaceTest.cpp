@@ -417,6 +417,20 @@ TEST_F(SurfaceTest, CompletionScriptsParseAndBashCompletesTargetsAndCommands) {
   EXPECT_EQ(complete("mpeg2-settings set kPropTVS"), "kPropTVStandard=\n");
   EXPECT_EQ(complete("mpeg2-settings --set kPropFrameW"), "kPropFrameWidth=\n");
   EXPECT_EQ(complete("mpeg2-settings describe kPropProf"), "kPropProfile\n");
+  // After KEY= the values that key takes, whether or not bash split the word at "=".
+  EXPECT_EQ(complete("mpeg2-settings --set kPropTVStandard=P"), "kPropTVStandard=PAL\n");
+  EXPECT_EQ(complete("mpeg2-settings set kPropLevel = H"), "High\nHigh-1440\n");
+  EXPECT_EQ(complete("mpeg2-settings --set kPropAutoGOPPlacement=of"),
+            "kPropAutoGOPPlacement=off\n");
+  // Every value offered is one the tool takes.
+  const ToolRun taken = Run({"--set", "kPropLevel=High-1440", "--set", "kPropFieldOrder=None",
+                             "--set", "kPropBitrateEncoding=VBR,-2-Pass", "record"});
+  EXPECT_EQ(taken.exitCode, 0) << taken.err;
+  // Target names are in the script, so they complete without the program on PATH.
+  const ToolRun offPath = Shell(
+      "source <(mpeg2-settings completion bash); PATH=/nonexistent; COMP_WORDS=(mpeg2-settings "
+      "--target dvd-pal-); COMP_CWORD=2; _mpeg2_settings; printf '%s\\n' \"${COMPREPLY[@]}\"");
+  EXPECT_EQ(offPath.out, "dvd-pal-16x9\ndvd-pal-4x3\n") << offPath.err;
 }
 
 // Every example of the manual page, run as written, in order, in one folder.

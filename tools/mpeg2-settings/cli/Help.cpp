@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "Model.h"
+#include "Targets.h"
 #include "ToolError.h"
 #include "settings/PropertyTable.h"
 
@@ -57,7 +59,13 @@ std::vector<std::string> CommandNames() {
   return names;
 }
 
-constexpr std::string_view kTargetNames = "mpeg2-settings targets 2>/dev/null | cut -d' ' -f1";
+// The shipped targets' names, written into the script, so that they complete
+// without the program on PATH.
+std::string TargetNames() {
+  std::vector<std::string> names;
+  for (const auto& t : Targets()) names.push_back(t.name);
+  return Join(names);
+}
 
 // The keys of the properties an edit can name, by their constant names: "@keys" as
 // they are, "@edits" with the "=" that starts the value.
@@ -71,18 +79,66 @@ std::string PropertyKeys(std::string_view suffix) {
   return Join(keys);
 }
 
+std::string ShellQuote(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// What a property's value completes to after "KEY=": its declared choices (as labels
+// with dashes for spaces, which the value parser reads alike), its listed numbers, or
+// on/off for a switch; empty for a free number.
+std::string ValueWords(const mpeg2codec::PropertyDecl& row) {
+  std::vector<std::string> words;
+  const auto label = [&](const char* key) {
+    std::string text(EnglishText(key));
+    const size_t figure = text.rfind(" (");
+    if (figure != std::string::npos && text.back() == ')') text.erase(figure);
+    std::replace(text.begin(), text.end(), ' ', '-');
+    words.push_back(text);
+  };
+  if (row.id == mpeg2codec::kPropFrameRate) {
+    for (const auto& c : mpeg2codec::kFrameRateChoices) label(c.key);
+  } else if (row.cls == mpeg2codec::PropertyClass::kBool) {
+    words = {"on", "off"};
+  } else if (row.cls == mpeg2codec::PropertyClass::kEnumLong) {
+    for (uint32_t v = row.values.first; v <= row.values.last && row.values.divisor != 0; ++v) {
+      if (v % row.values.divisor == 0) words.push_back(std::to_string(v));
+    }
+  } else {
+    for (const auto& c : row.choices) label(c.key);
+  }
+  return Join(words);
+}
+
+// The bash lines that complete a value after "KEY=", whether bash split the word at
+// the "=" (prev is "=") or not (the word holds "KEY=").
+void PrintBashValues(std::ostream& out) {
+  out << "  local key=\"\" value=\"$cur\" prefix=\"\"\n"
+         "  if [[ $cur == *=* ]]; then key=\"${cur%%=*}\"; value=\"${cur#*=}\"; "
+         "prefix=\"$key=\"\n"
+         "  elif [[ $prev == = && $COMP_CWORD -ge 2 ]]; then key=\"${COMP_WORDS[COMP_CWORD-2]}\"\n"
+         "  fi\n"
+         "  local values=\"\"\n"
+         "  case \"$key\" in\n";
+  for (const auto& row : mpeg2codec::kProperties) {
+    const std::string_view key = mpeg2codec::KeyOf(row.id);
+    if (row.presetOnly || row.cls == mpeg2codec::PropertyClass::kGroup || key.empty()) continue;
+    const std::string words = ValueWords(row);
+    if (!words.empty()) out << "    " << key << ") values=" << ShellQuote(words) << " ;;\n";
+  }
+  out << "  esac\n"
+         "  if [[ -n $values ]]; then\n"
+         "    COMPREPLY=($(compgen -P \"$prefix\" -W \"$values\" -- \"$value\")); return 0\n"
+         "  fi\n";
+}
+
 std::string FixedWords(std::string_view list) {
   if (list == "@commands") return Join(CommandNames());
   if (list == "@keys") return PropertyKeys("");
   if (list == "@edits") return PropertyKeys("=");
   if (!list.empty() && list.front() == '@') return {};
   return std::string(list);
-}
-
-std::string ShellQuote(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
 }
 
 void PrintBash(std::ostream& out, std::span<const OptionDoc> globals) {
@@ -119,8 +175,9 @@ void PrintBash(std::ostream& out, std::span<const OptionDoc> globals) {
          "  local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
          "  local commands="
       << ShellQuote(Join(CommandNames())) << "\n  local globals=" << ShellQuote(Join(globalNames))
-      << "\n"
-         "  case \"$prev\" in\n"
+      << "\n";
+  PrintBashValues(out);
+  out << "  case \"$prev\" in\n"
          "    "
       << alternatives(fileOptions)
       << ")\n"
@@ -128,9 +185,9 @@ void PrintBash(std::ostream& out, std::span<const OptionDoc> globals) {
          "    "
       << alternatives(targetOptions)
       << ")\n"
-         "      COMPREPLY=($(compgen -W \"$("
-      << kTargetNames
-      << ")\" -- \"$cur\")); return ;;\n"
+         "      COMPREPLY=($(compgen -W '"
+      << TargetNames()
+      << "' -- \"$cur\")); return ;;\n"
          "    "
       << alternatives(editOptions)
       << ")\n"
@@ -161,7 +218,7 @@ void PrintBash(std::ostream& out, std::span<const OptionDoc> globals) {
     out << "    " << c.name << ")";
     if (!own.empty()) out << " words=\"$words " << Join(own) << "\";";
     if (files) out << " files=1;";
-    if (targets) out << " words=\"$words $(" << kTargetNames << ")\";";
+    if (targets) out << " words=\"$words " << TargetNames() << "\";";
     out << " ;;\n";
   }
   out << "  esac\n"
@@ -196,7 +253,7 @@ void PrintZsh(std::ostream& out, std::span<const OptionDoc> globals) {
     if (o.valueWords == "@files") {
       out << "_files";
     } else if (o.valueWords == "@targets") {
-      out << "compadd -- ${(f)\"$(" << kTargetNames << ")\"}";
+      out << "compadd -- " << TargetNames();
     } else if (o.valueWords == "@edits") {
       out << "compadd -S '' -- " << PropertyKeys("=");
     } else {
@@ -228,7 +285,7 @@ void PrintZsh(std::ostream& out, std::span<const OptionDoc> globals) {
         << "$globals";
     if (edits) out << "; compadd -S '' -- " << fixed;
     if (c.operandWords == "@files") out << "; _files";
-    if (c.operandWords == "@targets") out << "; compadd -- ${(f)\"$(" << kTargetNames << ")\"}";
+    if (c.operandWords == "@targets") out << "; compadd -- " << TargetNames();
     out << " ;;\n";
   }
   out << "  esac\n"
@@ -254,7 +311,7 @@ void PrintFishOption(std::ostream& out, std::string_view condition, std::string_
     if (words == "@files") {
       out << " -r -F";
     } else if (words == "@targets") {
-      out << " -x -a " << FishQuote("(mpeg2-settings targets 2>/dev/null | string split -f1 ' ')");
+      out << " -x -a " << FishQuote(TargetNames());
     } else if (words == "@edits") {
       out << " -x -a " << FishQuote(PropertyKeys("="));
     } else {
