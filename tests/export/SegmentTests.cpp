@@ -326,7 +326,8 @@ TEST_F(SegmentExport, SegmentFilesJoinIntoTheBytesOfTheParallelExport) {
     const int frames = 4 * record.nFrames + 5;  // a short last GOP
     for (int k : {1, 3}) {
       SCOPED_TRACE(std::string(name) + ", K " + std::to_string(k));
-      Export(record, "jobs.m2v", frames, k);
+      // join cannot encode again a segment whose start breaks the buffer.
+      ASSERT_EQ(Export(record, "jobs.m2v", frames, k).encodedAgain, 0);
       std::string error;
       ASSERT_EQ(Join(Segments(record, frames, k), "joined.m2v", &error), 0) << error;
       EXPECT_EQ(ReadBytes(PathFor("joined.m2v")), ReadBytes(PathFor("jobs.m2v")));
