@@ -123,6 +123,11 @@ std::string Condition(uint32_t id, const std::vector<PropertySnapshot>& all) {
             {Tr(text::kReasonOnlyWhen, {SwitchName(when.property, all), values})});
 }
 
+bool NeverApplies(uint32_t id) {
+  const mpeg2codec::PropertyDecl* row = mpeg2codec::FindDeclaration(id);
+  return row != nullptr && row->appliesWhen.never;
+}
+
 std::optional<std::string> WhyNotNow(const PropertySnapshot& p,
                                      const std::vector<PropertySnapshot>& all) {
   if (p.AppliesNow()) return std::nullopt;
@@ -193,6 +198,7 @@ OrderedJson DescribedJson(const PropertySnapshot& p, const std::vector<PropertyS
   OrderedJson j = PropertyJson(p);
   const std::optional<std::string> why = WhyNotNow(p, all);
   j["applies"] = p.AppliesNow();
+  j["never"] = NeverApplies(p.id);
   j["reason"] = why ? OrderedJson(*why) : OrderedJson(nullptr);
   const PropertySnapshot* first = FindSnapshot(fresh, p.id);
   j["default"] = first != nullptr && p.cls != PropertyClass::kGroup ? ValueJson(first->value)

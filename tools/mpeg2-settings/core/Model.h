@@ -33,6 +33,9 @@ std::string_view TypeName(PropertyClass cls);
 // "applies only when Bitrate Encoding is CBR": when the property applies, in the
 // names the panel shows; empty for a property that always applies.
 std::string Condition(uint32_t id, const std::vector<PropertySnapshot>& all);
+// Whether the plug-in declares that the property never applies (its value follows
+// from others and is shown, never edited).
+bool NeverApplies(uint32_t id);
 // Why the property does not apply now; nothing when it does.
 std::optional<std::string> WhyNotNow(const PropertySnapshot& p,
                                      const std::vector<PropertySnapshot>& all);
@@ -48,7 +51,7 @@ std::vector<uint32_t> DependsOn(uint32_t id);
 // among the rest, and among properties that refresh each other.
 std::vector<size_t> EditOrder(const std::vector<uint32_t>& ids);
 
-// PropertyJson with what a script needs besides: applies, reason, default, unit,
+// PropertyJson with what a script needs besides: applies, never, reason, default, unit,
 // type, depends and refreshes. `fresh` is the session's first setup.
 OrderedJson DescribedJson(const PropertySnapshot& p, const std::vector<PropertySnapshot>& all,
                           const std::vector<PropertySnapshot>& fresh);

@@ -10,7 +10,6 @@
 #include "Targets.h"
 #include "ToolError.h"
 #include "Values.h"
-#include "settings/PropertyTable.h"
 
 namespace mpeg2settings::panel {
 
@@ -68,11 +67,6 @@ OrderedJson Model::State(const std::string& tab) {
   OrderedJson j;
   j["version"] = mVersion;
   j["properties"] = Properties();
-  // A property that never applies is shown as a value, not as a control to try.
-  for (auto& p : j["properties"]) {
-    const mpeg2codec::PropertyDecl* row = mpeg2codec::FindDeclaration(p["id"].get<uint32_t>());
-    p["never"] = row != nullptr && row->appliesWhen.never;
-  }
   j["record"] = RecordJson(mHost.Settings());
   const Saved now = Save();
   j["canUndo"] = mHistory.CanUndo(tab, now);
