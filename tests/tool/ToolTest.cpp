@@ -328,6 +328,12 @@ TEST_F(ToolTest, SetNamesTheSideEffectsOfAnEditInOneLine) {
   const json edits = RunJson({"set", "Frame Rate=23.976", "Closed GOP every=2"})["edits"];
   EXPECT_EQ(edits[0]["sideEffects"], line);
   EXPECT_EQ(edits[1]["sideEffects"], nullptr);
+  // describe tells a DVD author the pulldown that edit gives.
+  const ToolRun described = Run({"describe", "Pulldown"});
+  EXPECT_NE(described.out.find("  advice       a DVD of 23.976 fps film wants Frame Rate 23.976 "
+                               "with Pulldown 3:2"),
+            std::string::npos)
+      << described.out;
 }
 
 TEST_F(ToolTest, SetReportsWhatEachEditMoved) {

@@ -78,6 +78,7 @@ void RunDescribe(Session& s, const CommandArgs& args) {
                                                 : yes + " (" + condition + ")");
     line(text::kDependsOn, Names(DependsOn(id), props));
     line(text::kRefreshes, Names(Refreshes(id), props));
+    line(text::kAdvice, Advice(id));
   }
   const mpeg2codec::PropertyDecl* row = mpeg2codec::FindDeclaration(id);
   line(text::kDescription,

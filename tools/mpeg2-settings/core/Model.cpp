@@ -136,6 +136,25 @@ std::optional<std::string> WhyNotNow(const PropertySnapshot& p,
   return Tr(text::kReasonMarked, {std::to_string(p.flags)});
 }
 
+namespace {
+
+struct AdviceRow {
+  uint32_t id;
+  const char* text;  // a tool text
+};
+constexpr AdviceRow kAdviceRows[] = {
+    {mpeg2codec::kPropPulldown, text::kAdvicePulldown},
+};
+
+}  // namespace
+
+std::string Advice(uint32_t id) {
+  for (const auto& row : kAdviceRows) {
+    if (row.id == id) return Tr(row.text);
+  }
+  return {};
+}
+
 std::vector<uint32_t> Refreshes(uint32_t id) {
   const auto list = mpeg2codec::RefreshesOf(id);
   return {list.begin(), list.end()};

@@ -40,6 +40,10 @@ bool NeverApplies(uint32_t id);
 std::optional<std::string> WhyNotNow(const PropertySnapshot& p,
                                      const std::vector<PropertySnapshot>& all);
 
+// What a common delivery wants of the property ("a DVD of 23.976 fps film wants ..."),
+// in the strings file's words; empty for most properties.
+std::string Advice(uint32_t id);
+
 // The properties an edit of `id` refreshes, and those whose edit refreshes `id`, from
 // the plug-in's reaction table (settings/Refreshes.h).
 std::vector<uint32_t> Refreshes(uint32_t id);

@@ -57,6 +57,11 @@ inline constexpr const char* kDependsOn = MPEG2_TOOL_TEXT("Describe_DependsOn=de
 inline constexpr const char* kRefreshes = MPEG2_TOOL_TEXT("Describe_Refreshes=refreshes");
 inline constexpr const char* kNothing = MPEG2_TOOL_TEXT("Describe_Nothing=nothing");
 inline constexpr const char* kDescription = MPEG2_TOOL_TEXT("Describe_Description=description");
+inline constexpr const char* kAdvice = MPEG2_TOOL_TEXT("Describe_Advice=advice");
+// What a common delivery wants of a property, for describe.
+inline constexpr const char* kAdvicePulldown = MPEG2_TOOL_TEXT(
+    "Advice_Pulldown=a DVD of 23.976 fps film wants Frame Rate 23.976 with Pulldown 3:2 (a 24p "
+    "source going to NTSC), which the plug-in chooses by itself; the disc shows it at 29.97 fps");
 // Why a property does not apply: ^1 is a property's name, ^2 its values.
 inline constexpr const char* kReasonOnlyWhen =
     MPEG2_TOOL_TEXT("Reason_OnlyWhen=only when ^1 is ^2");
@@ -105,6 +110,8 @@ inline constexpr const char* kAll[] = {
     kReasonNever,
     kReasonOr,
     kReasonMarked,
+    kAdvice,
+    kAdvicePulldown,
 };
 }  // namespace text
 
