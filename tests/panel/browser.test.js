@@ -500,6 +500,9 @@ test('two tabs on one panel see the same settings', async () => {
     await choose('TV Standard', 'PAL');
     await assertEventually(async () => (await other.getByLabel('Frame Height', { exact: true }).inputValue()) === '576');
     assert.equal(await other.getByLabel('TV Standard', { exact: true }).inputValue(), '1');
+    // The other tab says what changed there, and marks it as its own edits are.
+    assert.match(await other.locator('#status').textContent(), /^another tab changed: TV Standard NTSC → PAL, .*Frame Height 480 → 576/);
+    assert.match(await other.locator('#row-2').getAttribute('class'), /\bmoved\b/);
   } finally {
     await other.close();
   }
