@@ -451,4 +451,27 @@ TEST_F(SegmentExport, AnInputInSegmentsGivesEveryPictureOnce) {
   EXPECT_GT(PSNR("jobs.m2v", clip), PSNR("single.m2v", clip) - 0.5);
 }
 
+// The audio goes into a program stream as the joined pictures are written: the same
+// audio as the single run's, to the byte.
+TEST_F(SegmentExport, AProgramStreamInSegmentsCarriesTheInputsAudio) {
+  const std::string clip = PathFor("tone.mkv");
+  ASSERT_EQ(RunFFmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i",
+                       "sine=frequency=440:sample_rate=48000", "-t", "2.4", "-c:v", "mpeg4", "-q:v",
+                       "4", "-c:a", "pcm_s16le", "file:" + clip},
+                      PathFor("tone.log")),
+            0);
+  const R record = PluginRecord(mpeg2::kTVStandardPAL);
+  Export(record, "single.mpg", 0, 1, 1, 0, 0, clip);
+  EXPECT_EQ(Export(record, "jobs.mpg", 0, 3, 1, 0, 0, clip).segments, 3);
+  for (const char* name : {"single", "jobs"}) {
+    ASSERT_EQ(RunFFmpeg({"-i", "file:" + PathFor(std::string(name) + ".mpg"), "-map", "0:a", "-c",
+                         "copy", "-f", "mp2", "file:" + PathFor(std::string(name) + ".mp2")},
+                        PathFor(std::string(name) + ".log")),
+              0);
+  }
+  const std::vector<uint8_t> audio = ReadBytes(PathFor("single.mp2"));
+  EXPECT_GT(audio.size(), 40000u);  // 2.4 s at 224 kbit/s: about 67 000 bytes
+  EXPECT_EQ(ReadBytes(PathFor("jobs.mp2")), audio);
+}
+
 }  // namespace
