@@ -193,7 +193,7 @@ TEST_F(ToolModelTest, AValueNotAllowedListsWhatIs) {
       // Main level stops at 30 frames per second.
       {"Frame Rate=pal-hd",
        "property 3 (Frame Rate [fps]): value pal-hd is not one of 23.976, 24, 25, 29.97 or 30 "
-       "fps"},
+       "fps; Main level offers none of 50, 59.94 and 60 fps; they need High 1440 or High level"},
       {"Pixel Aspect Ratio=3:2",
        "property 8 (Pixel Aspect Ratio): value 3:2 is not one of Square Pixels (1.000), Standard "
        "4:3 (0.909), Widescreen 16:9 (1.212) or Widescreen 2.21:1 (1.473)"},

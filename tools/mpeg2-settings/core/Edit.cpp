@@ -35,9 +35,10 @@ EditResult ApplyEdit(PluginHost& host, const Edit& edit) {
   done.id = ResolveKey(edit.key, props, host.EnglishNames());
   const PropertySnapshot& own = *FindSnapshot(props, done.id);
   const MPEG2VideoSettings record = host.Settings().record;
-  done.value = ParseValue(own, edit.value, &done.note, [&](const PropertySnapshot& p, double v) {
-    return WhyAboveRange(p, v, props, record);
-  });
+  done.value = ParseValue(own, edit.value, &done.note,
+                          [&](const PropertySnapshot& p, std::optional<double> v) {
+                            return WhyRefused(p, v, props, record);
+                          });
   const ostrahost::Ref<Quorvel::IVProperty> property(FindOwnProperty(host, done.id));
   done.propertiesBefore = props;
   done.result = StoreValue(property.get(), done.value, true);

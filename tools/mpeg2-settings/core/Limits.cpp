@@ -122,4 +122,24 @@ std::string WhyAboveRange(const PropertySnapshot& p, double value,
   }
 }
 
+std::string WhyRefused(const PropertySnapshot& p, std::optional<double> value,
+                       const std::vector<PropertySnapshot>& all, const MPEG2VideoSettings& r) {
+  if (value) return WhyAboveRange(p, *value, all, r);
+  // The list holds the rates every level offers and no more: the rest need a higher level.
+  if (p.id != mpeg2codec::kPropFrameRate ||
+      p.choices.size() != static_cast<size_t>(mpeg2codec::kFrameRatesAtEveryLevel)) {
+    return {};
+  }
+  std::string higher;
+  const auto rates = std::span(mpeg2codec::kFrameRateChoices);
+  for (size_t i = mpeg2codec::kFrameRatesAtEveryLevel; i < rates.size(); ++i) {
+    higher += (higher.empty()          ? ""
+               : i + 1 == rates.size() ? " and "
+                                       : ", ") +
+              std::string(EnglishText(rates[i].key));
+  }
+  return NameOfCode(mpeg2::kLevelNames, r.level) + " level offers none of " + higher +
+         " fps; they need High 1440 or High level";
+}
+
 }  // namespace mpeg2settings

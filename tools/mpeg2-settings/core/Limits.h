@@ -5,6 +5,7 @@
 // or the width".
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,9 @@ namespace mpeg2settings {
 std::string WhyAboveRange(const PropertySnapshot& property, double value,
                           const std::vector<PropertySnapshot>& all,
                           const MPEG2VideoSettings& record);
+// The same for a value above the range, or, without one, for a choice the list does
+// not offer (the frame rates a level leaves out).
+std::string WhyRefused(const PropertySnapshot& property, std::optional<double> value,
+                       const std::vector<PropertySnapshot>& all, const MPEG2VideoSettings& record);
 
 }  // namespace mpeg2settings

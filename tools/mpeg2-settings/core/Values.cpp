@@ -107,7 +107,7 @@ std::optional<bool> SwitchWordValue(std::string_view text) {
 // Labels are matched as shown, in English and without their figure, loosely
 // ("high-1440" is "High 1440"); then choice IDs.
 PropertyValue ParseChoice(const PropertySnapshot& p, std::string_view text, const std::string& who,
-                          std::string_view shown) {
+                          std::string_view shown, const RefusalReason& why) {
   const std::string loose = LooseSpelling(text);
   for (const auto& c : p.choices) {
     const std::string english = EnglishLabel(p.id, c.id);
@@ -127,8 +127,12 @@ PropertyValue ParseChoice(const PropertySnapshot& p, std::string_view text, cons
   }
   std::vector<std::string> labels;
   for (const auto& c : p.choices) labels.push_back(std::string(WithoutFigure(c.label)));
+  const std::string reason = why ? why(p, std::nullopt) : std::string();
+  // A number is no typo of a label: 50 is not "30" mistyped.
+  double number = 0;
+  if (ParseReal(text, &number)) labels.clear();
   throw BadValue(who + ": value " + std::string(shown) + " is not one of " + ReadableChoices(p) +
-                 Tail(Suggestion(text, labels)));
+                 Tail(Suggestion(text, labels)) + (reason.empty() ? "" : "; " + reason));
 }
 
 PropertyValue ParseListedNumber(const PropertySnapshot& p, std::string_view text,
@@ -143,37 +147,37 @@ PropertyValue ParseListedNumber(const PropertySnapshot& p, std::string_view text
 
 // "...: 544 pixels is the most that ..." when the plug-in's limit is known.
 std::string OutOfRange(const PropertySnapshot& p, double v, const std::string& who,
-                       std::string_view shown, const RangeReason& whyAbove) {
+                       std::string_view shown, const RefusalReason& why) {
   std::string message =
       who + ": value " + std::string(shown) + " is out of range " + FormatRange(p);
-  if (whyAbove) {
-    if (const std::string why = whyAbove(p, v); !why.empty()) message += ": " + why;
+  if (why) {
+    if (const std::string reason = why(p, v); !reason.empty()) message += ": " + reason;
   }
   return message;
 }
 
 PropertyValue ParseLong(const PropertySnapshot& p, std::string_view text, const std::string& who,
-                        std::string_view shown, const RangeReason& whyAbove) {
+                        std::string_view shown, const RefusalReason& why) {
   uint64_t v = 0;
   if (!ParseUnsigned(text, &v)) {
     throw BadValue(who + ": value " + std::string(shown) + " is not a whole number (expected " +
                    FormatRange(p) + ")");
   }
   if (v < std::get<uint64_t>(p.minimum) || v > std::get<uint64_t>(p.maximum)) {
-    throw BadValue(OutOfRange(p, static_cast<double>(v), who, shown, whyAbove));
+    throw BadValue(OutOfRange(p, static_cast<double>(v), who, shown, why));
   }
   return v;
 }
 
 PropertyValue ParseFloat(const PropertySnapshot& p, std::string_view text, const std::string& who,
-                         std::string_view shown, const RangeReason& whyAbove) {
+                         std::string_view shown, const RefusalReason& why) {
   double v = 0.0;
   if (!ParseReal(text, &v)) {
     throw BadValue(who + ": value " + std::string(shown) + " is not a number (expected " +
                    FormatRange(p) + ")");
   }
   if (v < std::get<double>(p.minimum) || v > std::get<double>(p.maximum)) {
-    throw BadValue(OutOfRange(p, v, who, shown, whyAbove));
+    throw BadValue(OutOfRange(p, v, who, shown, why));
   }
   return v;
 }
@@ -243,7 +247,7 @@ uint32_t ResolveKey(std::string_view key, const std::vector<PropertySnapshot>& p
 }
 
 PropertyValue ParseValue(const PropertySnapshot& p, std::string_view text, std::string* note,
-                         const RangeReason& whyAbove) {
+                         const RefusalReason& why) {
   const std::string who = PropertyLabel(p.id, p.name);
   // Messages quote what the user wrote; the parsers read its plain spelling.
   const std::string_view shown = text;
@@ -254,13 +258,13 @@ PropertyValue ParseValue(const PropertySnapshot& p, std::string_view text, std::
   }
   switch (p.cls) {
     case PropertyClass::kEnum:
-      return ParseChoice(p, text, who, shown);
+      return ParseChoice(p, text, who, shown, why);
     case PropertyClass::kEnumLong:
       return ParseListedNumber(p, text, who, shown);
     case PropertyClass::kLong:
-      return ParseLong(p, text, who, shown, whyAbove);
+      return ParseLong(p, text, who, shown, why);
     case PropertyClass::kFloat:
-      return ParseFloat(p, text, who, shown, whyAbove);
+      return ParseFloat(p, text, who, shown, why);
     case PropertyClass::kBool:
       return ParseSwitch(p, text, who, shown);
     case PropertyClass::kGroup:

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,11 +36,13 @@ uint32_t ResolveKey(std::string_view key, const std::vector<PropertySnapshot>& p
 // Throws an input error that names the property and lists what it accepts. `note`
 // receives one line when the reading is a guess worth telling (a bare 6000000 for a
 // rate in Mbit/s is read as bit/s), and is left alone otherwise.
-// `whyAbove`, when given, says why a value above the range is refused (the limit the
-// plug-in applied), appended to the message.
-using RangeReason = std::function<std::string(const PropertySnapshot& property, double value)>;
+// `why`, when given, says why a value is refused (the limit the plug-in applied),
+// appended to the message: it gets the value above the range, or nothing for a choice
+// the list does not offer.
+using RefusalReason =
+    std::function<std::string(const PropertySnapshot& property, std::optional<double> value)>;
 PropertyValue ParseValue(const PropertySnapshot& property, std::string_view text,
-                         std::string* note = nullptr, const RangeReason& whyAbove = {});
+                         std::string* note = nullptr, const RefusalReason& why = {});
 
 // "property 315 (Profile)": how messages name a property.
 std::string PropertyLabel(uint32_t id, std::string_view name);
