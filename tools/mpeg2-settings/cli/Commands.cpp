@@ -479,13 +479,7 @@ constexpr CommandOption kJoinOptions[] = {
 int RunTargets(const Context& c, const CommandArgs&) {
   const auto targets = Targets();
   if (c.json) {
-    auto list = OrderedJson::array();
-    for (const auto& t : targets) {
-      list.push_back(
-          {{"name", t.name}, {"title", t.title}, {"description", t.description}, {"path", t.path}});
-    }
-    c.out << OrderedJson{{"targets", list}}.dump(2, ' ', false,
-                                                 OrderedJson::error_handler_t::replace)
+    c.out << TargetsJson(targets, true).dump(2, ' ', false, OrderedJson::error_handler_t::replace)
           << "\n";
     return 0;
   }

@@ -65,4 +65,14 @@ Target FindTarget(const std::string& name) {
   throw InputError("--target " + name + ": no such target; expected one of " + names);
 }
 
+OrderedJson TargetsJson(const std::vector<Target>& targets, bool withPaths) {
+  auto list = OrderedJson::array();
+  for (const auto& t : targets) {
+    OrderedJson item{{"name", t.name}, {"title", t.title}, {"description", t.description}};
+    if (withPaths) item["path"] = t.path;
+    list.push_back(item);
+  }
+  return {{"targets", list}};
+}
+
 }  // namespace mpeg2settings

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Output.h"
+
 namespace mpeg2settings {
 
 struct Target {
@@ -22,5 +24,9 @@ struct Target {
 std::vector<Target> Targets();
 // Throws an input error listing the names when there is no target `name`.
 Target FindTarget(const std::string& name);
+
+// {"targets": [{"name", "title", "description", "path"}]}; the panel's page gets
+// them without their paths on this machine.
+OrderedJson TargetsJson(const std::vector<Target>& targets, bool withPaths);
 
 }  // namespace mpeg2settings

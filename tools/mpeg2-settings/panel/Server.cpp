@@ -235,14 +235,9 @@ void Route(httplib::Server& server, Model& model, Export& exporter, const Preset
                SendJson(res, 200, state);
              }));
   // The targets are the tool's own (the targets command's list), picked by name.
-  server.Get(
-      "/api/targets", Guarded([&](const httplib::Request&, httplib::Response& res) {
-        auto list = OrderedJson::array();
-        for (const auto& t : Targets()) {
-          list.push_back({{"name", t.name}, {"title", t.title}, {"description", t.description}});
-        }
-        SendJson(res, 200, {{"targets", list}});
-      }));
+  server.Get("/api/targets", Guarded([&](const httplib::Request&, httplib::Response& res) {
+               SendJson(res, 200, TargetsJson(Targets(), false));
+             }));
   server.Post("/api/target", changing([&](const httplib::Request& req, httplib::Response& res,
                                           const std::string& tab) {
                 const auto m = Members(req.body, {"name"});
