@@ -44,7 +44,9 @@ PluginHost::PluginHost(const HostOptions& options) {
     }
   }
 
-  mModule = std::make_unique<mpeg2session::PluginModule>(options.modulePath);
+  mModule = options.linked != nullptr
+                ? std::make_unique<mpeg2session::PluginModule>(options.linked, "linked plug-in")
+                : std::make_unique<mpeg2session::PluginModule>(options.modulePath);
   if (!mModule->Loaded()) throw InputError(mModule->Error());
   mSession = std::make_unique<mpeg2session::CodecSession>(*mModule, std::move(services));
   if (!mSession->Ok()) throw PluginFailure(mSession->ErrorText());

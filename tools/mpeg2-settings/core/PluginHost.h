@@ -30,6 +30,9 @@ namespace mpeg2settings {
 
 struct HostOptions {
   std::string modulePath;
+  // The plug-in linked into the program instead of loaded from modulePath (a fuzz
+  // target's own instrumented copy); null: loaded.
+  CreateMPEGVideoCodecFunc linked = nullptr;
   std::u16string clientName;
   std::string translationsPath;  // empty: none
   std::string translations;      // the table's text
