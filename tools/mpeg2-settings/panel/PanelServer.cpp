@@ -177,6 +177,40 @@ class ConnectionStream final : public httplib::Stream {
   bool mBroken = false;
 };
 
+// A connection's bytes given whole, and the answer collected.
+class MemoryStream final : public httplib::Stream {
+ public:
+  explicit MemoryStream(std::string_view in) : mIn(in) {}
+  std::string& Out() { return mOut; }
+
+  bool is_readable() const override { return mPos < mIn.size(); }
+  bool is_writable() const override { return true; }
+  ssize_t read(char* ptr, size_t size) override {
+    const size_t n = std::min(size, mIn.size() - mPos);
+    std::copy_n(mIn.data() + mPos, n, ptr);
+    mPos += n;
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    mOut.append(ptr, size);
+    return static_cast<ssize_t>(size);
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    ip = "127.0.0.1";
+    port = 40000;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    ip = "127.0.0.1";
+    port = 8080;
+  }
+  socket_t socket() const override { return -1; }
+
+ private:
+  std::string_view mIn;
+  size_t mPos = 0;
+  std::string mOut;
+};
+
 }  // namespace
 
 PanelServer::PanelServer(const ConnectionLimits& limits)
@@ -207,6 +241,17 @@ void PanelServer::Stop() {
   const uint64_t one = 1;
   if (mWake >= 0) (void)!::write(mWake, &one, sizeof one);
   stop();
+}
+
+std::string PanelServer::Answer(std::string_view request) {
+  MemoryStream stream(request);
+  for (;;) {
+    bool closed = false;
+    tCloseAfterAnswer = false;
+    const bool answered = process_request(stream, false, closed, {});
+    if (!answered || closed || tCloseAfterAnswer || !stream.is_readable()) break;
+  }
+  return std::move(stream.Out());
 }
 
 void PanelServer::CloseAfterAnswer() { tCloseAfterAnswer = true; }

@@ -13,6 +13,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <string>
+#include <string_view>
 
 namespace mpeg2settings::panel {
 
@@ -42,6 +44,10 @@ class PanelServer : public httplib::Server {
   // Called by a handler, on the connection's thread: the connection ends once this
   // answer is written (the request's body may be left unread).
   static void CloseAfterAnswer();
+
+  // The server's answer to `request`, the bytes a client sent on one connection,
+  // made on this thread without a socket: what a fuzz target drives.
+  std::string Answer(std::string_view request);
 
  private:
   bool process_and_close_socket(socket_t sock) override;

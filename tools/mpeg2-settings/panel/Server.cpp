@@ -28,7 +28,9 @@
 #include <iostream>
 #include <thread>
 
+#include "ChangeFeed.h"
 #include "Panel.h"
+#include "PanelApi.h"
 #include "PanelExport.h"
 #include "PanelModel.h"
 #include "PanelPresets.h"
@@ -166,47 +168,6 @@ std::string TabOf(const httplib::Request& req) {
   }
   return tab;
 }
-
-// Every change of the settings, for the event streams of the page's tabs, so that
-// each shows another's edit at once instead of at its next poll.
-class ChangeFeed {
- public:
-  void Publish(uint64_t version, const std::string& tab) {
-    {
-      std::lock_guard lock(mLock);
-      if (version <= mVersion) return;
-      mVersion = version;
-      mTab = tab;
-    }
-    mMoved.notify_all();
-  }
-  // Wakes every stream to end it.
-  void Close() {
-    {
-      std::lock_guard lock(mLock);
-      mClosed = true;
-    }
-    mMoved.notify_all();
-  }
-  struct Change {
-    bool closed = false;
-    uint64_t version = 0;
-    std::string tab;
-  };
-  // The change after `seen`, or the same version when `wait` passes first.
-  Change Next(uint64_t seen, std::chrono::seconds wait) {
-    std::unique_lock lock(mLock);
-    mMoved.wait_for(lock, wait, [&] { return mClosed || mVersion > seen; });
-    return {mClosed, std::max(mVersion, seen), mTab};
-  }
-
- private:
-  std::mutex mLock;
-  std::condition_variable mMoved;
-  uint64_t mVersion = 0;
-  std::string mTab;
-  bool mClosed = false;
-};
 
 // One event of the stream: the settings' version and the tab that moved them.
 std::string ChangeEvent(uint64_t version, const std::string& tab) {
@@ -430,6 +391,16 @@ void Secure(httplib::Server& server, int port, const std::string& token) {
   });
 }
 
+}  // namespace
+
+void InstallPanelApi(PanelServer& server, int port, const std::string& token, Model& model,
+                     Export& exporter, const PresetFolder& presets, ChangeFeed& feed) {
+  Secure(server, port, token);
+  Route(server, model, exporter, presets, feed, server);
+}
+
+namespace {
+
 void OpenBrowser(const std::string& url) {
   pid_t pid = 0;
   char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
@@ -488,9 +459,8 @@ void RunPanel(Session& s, const CommandArgs& args) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     throw InputError("panel: cannot listen on 127.0.0.1:" + std::to_string(port));
   }
-  Secure(server, bound, token);
   ChangeFeed feed;
-  Route(server, model, exporter, presets, feed, server);
+  InstallPanelApi(server, bound, token, model, exporter, presets, feed);
 
   const std::string url = "http://127.0.0.1:" + std::to_string(bound) + "/#token=" + token;
   s.out << "panel: " << url << std::endl;
