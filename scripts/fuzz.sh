@@ -19,10 +19,12 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
 # Longest input per target: fuzz_preset needs room for a preset nested 100 000
-# levels deep (its corpus holds one), the others stay short and fast.
+# levels deep (its corpus holds one); fuzz_panel, for a request with a body; the
+# others stay short and fast.
 max_len_for() {
   case "$1" in
     fuzz_preset) echo 131072 ;;
+    fuzz_panel) echo 8192 ;;
     *) echo 2048 ;;
   esac
 }
