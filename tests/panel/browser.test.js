@@ -600,11 +600,11 @@ async function downloadedStream(tab) {
 }
 
 const ffmpeg = spawnSync('ffmpeg', ['-version']).status === 0;
-test('export of the input named on the panel\'s command line, known by its base name',
+test('export of the input named on the panel\'s command line, known by its base name, its conversion said',
   { skip: (!exportBuilt && 'built without the export') || (!ffmpeg && 'no ffmpeg program') }, async () => {
   const folder = await mkdtemp(join(tmpdir(), 'panel-input-'));
   const clip = join(folder, 'clip.mp4');
-  const made = spawnSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=320x240:rate=25',
+  const made = spawnSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=320x180:rate=25',
     '-t', '1', '-pix_fmt', 'yuv420p', clip], { encoding: 'utf8' });
   assert.equal(made.status, 0, made.stderr);
   const withInput = await startPanel(['--input', clip]);
@@ -614,6 +614,10 @@ test('export of the input named on the panel\'s command line, known by its base 
     await tab.getByLabel('Pictures', { exact: true }).fill('8');
     await tab.getByRole('button', { name: 'Encode clip.mp4' }).click();
     await finishedExport(tab, 8);
+    // A 16:9 clip at 25 fps into 4:3 at 29.97: the page says what the export does to it.
+    const fit = await tab.locator('#export-fit li').allTextContents();
+    assert.ok(fit.some((t) => /16:9.*4:3.*letterboxed/.test(t)), fit.join('\n'));
+    assert.ok(fit.some((t) => /25 fps.*29\.97 fps/.test(t)), fit.join('\n'));
     // Nothing the page was told names the folder the clip is in.
     assert.ok(!(await tab.content()).includes(folder), 'the page shows a path of this machine');
     const status = await (await fetch(`${withInput.base}api/export`, { headers: { 'X-Panel-Token': withInput.token } })).text();
