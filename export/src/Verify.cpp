@@ -372,7 +372,12 @@ void PrintReport(const VerifyReport& report, std::ostream& out) {
   PrintLines(report.carries, out);
   heading("Conforms to " + report.declared, report.conforms);
   PrintLines(report.conforms, out);
-  const auto open = unchecked(report.carries) + unchecked(report.conforms);
+  if (!report.delivers.empty()) {
+    heading("Meets " + report.deliveryName + " (" + report.delivery + ")", report.delivers);
+    PrintLines(report.delivers, out);
+  }
+  const auto open =
+      unchecked(report.carries) + unchecked(report.conforms) + unchecked(report.delivers);
   out << "verdict: " << (report.Carries() && report.Conforms() ? "PASS" : "FAIL");
   if (open > 0) out << " (" << open << " not checked)";
   out << "\n";
@@ -383,7 +388,11 @@ int VerifyFacts(const MPEG2VideoSettings& record, const StreamFacts& facts, std:
   std::string ignored;
   std::string& why = error != nullptr ? *error : ignored;
   why.clear();
-  const VerifyReport report = CheckStream(record, facts);
+  VerifyReport report = CheckStream(record, facts);
+  if (checks != nullptr && !checks->delivery.empty()) {
+    report.delivery = checks->delivery;
+    report.delivers = CheckDelivery(facts, report.delivery, &report.deliveryName);
+  }
   PrintReport(report, out);
   if (checks != nullptr) *checks = report;
 
@@ -394,6 +403,9 @@ int VerifyFacts(const MPEG2VideoSettings& record, const StreamFacts& facts, std:
   }
   for (const CheckLine& line : report.conforms) {
     if (line.outcome == Outcome::kFail) broken.push_back(line.name + " " + line.detail);
+  }
+  for (const CheckLine& line : report.delivers) {
+    if (line.outcome == Outcome::kFail) broken.push_back(line.detail);
   }
   const auto join = [](const std::vector<std::string>& names, const char* separator) {
     std::string text;

@@ -265,6 +265,78 @@ TEST_P(LimitsOfTheDeclaredPair, TheBrokenLimitIsNamed) {
 INSTANTIATE_TEST_SUITE_P(Verify, LimitsOfTheDeclaredPair, ::testing::ValuesIn(kLimitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A delivery's own limits, beyond its profile and level, name the one broken.
+struct DeliveryCase {
+  const char* name;
+  const char* target;
+  std::function<void(Described&, StreamFacts&)> edit;
+  const char* check;  // the line that fails; nullptr: every line ok
+  const char* detail;
+};
+
+void PrintTo(const DeliveryCase& c, std::ostream* os) { *os << c.name; }
+
+void InAProgramStream(StreamFacts& f, const char* codec, int sampleRate) {
+  f.stream["format_name"] = "mpeg";
+  f.audio.push_back({codec, sampleRate, 2, 192000});
+}
+
+const DeliveryCase kDeliveryCases[] = {
+    {"DVDPALHolds", "dvd-pal-4x3",
+     [](Described&, StreamFacts& f) { InAProgramStream(f, "ac3", 48000); }, nullptr, ""},
+    {"DVDPALGOPOfEighteen", "dvd-pal-16x9",
+     [](Described& d, StreamFacts&) { d.types = "IBBPBBPBBPBBPBBPBB"; }, "GOP length",
+     "GOP of 18 pictures; DVD-Video PAL allows at most 15"},
+    {"DVDVideoRateAbove98", "dvd-pal-4x3", [](Described& d, StreamFacts&) { d.bitRate = 10000000; },
+     "video bit rate", "10 000 000 bit/s; DVD-Video allows at most 9 800 000"},
+    {"DVDFrameOfAnotherStandard", "dvd-pal-4x3", [](Described& d, StreamFacts&) { d.height = 480; },
+     "picture format", "720x480 at 25; DVD-Video allows 720x576 at 25"},
+    {"NTSCDVDWithMPEGAudioAlone", "dvd-ntsc-4x3",
+     [](Described& d, StreamFacts& f) {
+       d.height = 480;
+       d.rateCode = 4;
+       InAProgramStream(f, "mp2", 48000);
+     },
+     "audio", "MPEG audio alone; an NTSC DVD-Video needs AC-3 or PCM audio"},
+    {"SVCDAudioAt48kHz", "svcd-pal",
+     [](Described& d, StreamFacts& f) {
+       d.width = 480;
+       d.bitRate = 2000000;
+       d.vbvUnits = 56;
+       InAProgramStream(f, "mp2", 48000);
+     },
+     "audio", "mp2 at 48000 Hz; Super Video CD does not allow it"},
+};
+
+class DeliveryLimits : public ::testing::TestWithParam<DeliveryCase> {};
+
+TEST_P(DeliveryLimits, TheBrokenOneIsNamed) {
+  const DeliveryCase& c = GetParam();
+  Described d;
+  d.bitRate = 9800000;  // within DVD-Video's video rate
+  StreamFacts extra;
+  c.edit(d, extra);
+  StreamFacts f = FactsOf(d);
+  f.stream = extra.stream;
+  f.audio = extra.audio;
+  std::string name;
+  const std::vector<CheckLine> lines = mpeg2export::CheckDelivery(f, c.target, &name);
+  std::string all;
+  for (const CheckLine& l : lines) all += l.verdict + " " + l.name + ": " + l.detail + "\n";
+  ASSERT_FALSE(lines.empty());
+  for (const CheckLine& l : lines) {
+    const bool named = c.check != nullptr && l.name == c.check;
+    if (l.outcome == Outcome::kNotChecked) continue;
+    EXPECT_EQ(l.outcome == Outcome::kFail, named) << all;
+    if (named) {
+      EXPECT_NE(l.detail.find(c.detail), std::string::npos) << all;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Verify, DeliveryLimits, ::testing::ValuesIn(kDeliveryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Verify, StreamWithoutSequenceExtensionIsNoMPEG2Stream) {
   StreamFacts f = FactsOf(Described{});
   f.headers.erase("Sequence Extension/profile_and_level_indication");

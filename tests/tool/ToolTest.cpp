@@ -1189,6 +1189,33 @@ TEST_F(ToolTest, ExportWritesAStreamThatCarriesTheRecord) {
 
 // verify takes any stream against the current settings; --json gives one object
 // with the verdict per field and per limit, and the exit status agrees with it.
+// With --target, verify also holds the stream to the delivery's own limits.
+TEST_F(ToolTest, VerifyWithATargetNamesTheDeliveryLimitBroken) {
+#if !defined(MPEG2_SETTINGS_WITH_EXPORT)
+  GTEST_SKIP() << "built without the export library";
+#else
+  const ToolRun exported =
+      Run({"--target", "dvd-pal-4x3", "export", "dvd.m2v", "--frames", "20", "--verify"});
+  EXPECT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_NE(exported.out.find("Meets DVD-Video (dvd-pal-4x3): yes"), std::string::npos)
+      << exported.out;
+  ASSERT_EQ(Run({"--target", "dvd-pal-4x3", "--set", "N Frames=18", "export", "long.m2v",
+                 "--frames", "40"})
+                .exitCode,
+            0);
+  const ToolRun longGOP =
+      Run({"--target", "dvd-pal-4x3", "--set", "N Frames=18", "--json", "verify", "long.m2v"});
+  EXPECT_EQ(longGOP.exitCode, 1) << longGOP.err;
+  EXPECT_NE(longGOP.err.find("GOP of 18 pictures; DVD-Video PAL allows at most 15"),
+            std::string::npos)
+      << longGOP.err;
+  const ToolRun other = Run({"--target", "svcd-pal", "verify", "dvd.m2v"});
+  EXPECT_EQ(other.exitCode, 1);
+  EXPECT_NE(other.err.find("720x576 at 25; Super Video CD allows"), std::string::npos) << other.err;
+  EXPECT_EQ(json::parse(longGOP.out)["verify"]["delivery"].size(), 5u) << longGOP.out;
+#endif
+}
+
 TEST_F(ToolTest, VerifyAndJsonExportReportPerFieldAndLimit) {
 #if !defined(MPEG2_SETTINGS_WITH_EXPORT)
   GTEST_SKIP() << "built without the export library";

@@ -179,9 +179,14 @@ struct VerifyReport {
   std::string declared;             // "Main profile at High level", as the stream says
   std::vector<CheckLine> carries;   // one line per record field
   std::vector<CheckLine> conforms;  // one line per limit
+  // Set by the caller before VerifyStream or VerifyFacts: the delivery target the
+  // stream is for ("dvd-pal-4x3"), whose own limits it is then held to as well.
+  std::string delivery;
+  std::string deliveryName;         // "DVD-Video"
+  std::vector<CheckLine> delivers;  // one line per limit of the delivery
   // Defined here, so that a caller reads a report without linking the export.
   bool Carries() const { return NoneFail(carries); }
-  bool Conforms() const { return NoneFail(conforms); }
+  bool Conforms() const { return NoneFail(conforms) && NoneFail(delivers); }
 
  private:
   static bool NoneFail(const std::vector<CheckLine>& lines) {
@@ -196,6 +201,12 @@ VerifyReport CheckStream(const MPEG2VideoSettings& record, const StreamFacts& fa
 // The limits alone: what the stream declares against what its profile and level
 // allow, and the decoder buffer model. Needs no record. *declared names the pair.
 std::vector<CheckLine> CheckConformance(const StreamFacts& facts, std::string* declared);
+
+// The limits of the delivery `target` names (a target file's name: "dvd-pal-4x3"),
+// beyond its profile and level: picture formats and GOP length, video rate, buffer,
+// audio. *name is the delivery's ("DVD-Video"); no lines for a target without rows.
+std::vector<CheckLine> CheckDelivery(const StreamFacts& facts, const std::string& target,
+                                     std::string* name);
 
 // The human report: one line per check, failures first, at most 80 columns.
 void PrintReport(const VerifyReport& report, std::ostream& out);

@@ -229,16 +229,19 @@ OrderedJson ChecksJson(const std::vector<mpeg2export::CheckLine>& lines) {
 // hold. What was not checked is counted apart and never passes a check.
 OrderedJson ReportJson(const mpeg2export::VerifyReport& r) {
   size_t notChecked = 0;
-  for (const auto* lines : {&r.carries, &r.conforms}) {
+  for (const auto* lines : {&r.carries, &r.conforms, &r.delivers}) {
     for (const auto& l : *lines) notChecked += l.outcome == mpeg2export::Outcome::kNotChecked;
   }
-  return OrderedJson{{"verdict", r.Carries() && r.Conforms() ? "pass" : "fail"},
-                     {"carries", r.Carries()},
-                     {"conforms", r.Conforms()},
-                     {"declared", r.declared},
-                     {"notChecked", notChecked},
-                     {"fields", ChecksJson(r.carries)},
-                     {"limits", ChecksJson(r.conforms)}};
+  OrderedJson j{{"verdict", r.Carries() && r.Conforms() ? "pass" : "fail"},
+                {"carries", r.Carries()},
+                {"conforms", r.Conforms()},
+                {"declared", r.declared},
+                {"notChecked", notChecked},
+                {"fields", ChecksJson(r.carries)},
+                {"limits", ChecksJson(r.conforms)}};
+  // The limits of a delivery target, when the settings come from one.
+  if (!r.delivers.empty()) j["delivery"] = ChecksJson(r.delivers);
+  return j;
 }
 
 void RunExport(Session& s, const CommandArgs& args) {
@@ -345,6 +348,7 @@ void RunExport(Session& s, const CommandArgs& args) {
   file.Commit();
   int verified = 0;
   mpeg2export::VerifyReport report;
+  report.delivery = s.target;
   if (args.Has("--verify")) {
     verified = exporter.verifyStream(settings.record, request.outputPath, log, &error, &report);
   }
@@ -411,6 +415,7 @@ void RunVerify(Session& s, const CommandArgs& args) {
   std::string error;
   std::ostringstream quiet;
   mpeg2export::VerifyReport report;
+  report.delivery = s.target;
   const int verified = ExportModule("verify").verifyStream(settings.record, path,
                                                            s.json ? quiet : s.out, &error, &report);
   // A stream that cannot be read has no report; the error says why.
