@@ -18,6 +18,7 @@ struct AfterEncoder {
   const char* field;
   bool (*needed)(const EncoderOptions&);
   const char* why;
+  const char* step = nullptr;  // a shell command on OUT.m2v that carries it after ffmpeg
 };
 
 constexpr AfterEncoder kAfterEncoder[] = {
@@ -47,7 +48,7 @@ constexpr AfterEncoder kAfterEncoder[] = {
      },
      "the export states each picture's vbv_delay where libavcodec writes 0xFFFF"},
     {"writeSeqEndCode", [](const EncoderOptions& o) { return o.sequenceEndCode; },
-     "the ffmpeg program writes no sequence_end_code"},
+     "the ffmpeg program writes no sequence_end_code", "printf '\\000\\000\\001\\267' >> OUT.m2v"},
     {"displayHorizontalSize/displayVerticalSize",
      [](const EncoderOptions& o) {
        return o.sequenceDisplay && (o.displayWidth != o.width || o.displayHeight != o.height);
@@ -60,14 +61,20 @@ std::string Text(int64_t v) { return std::to_string(v); }
 }  // namespace
 
 int FFmpegArguments(const MPEG2VideoSettings& record, std::vector<std::string>* args,
-                    std::vector<std::string>* notCarried) {
+                    std::vector<std::string>* notCarried, std::vector<std::string>* after) {
   args->clear();
   notCarried->clear();
+  after->clear();
   // What the export cannot carry either, its carriage list names; these are the
   // settings the export carries and the options alone do not.
   const EncoderOptions o = EncoderOptionsFor(record);
   for (const AfterEncoder& row : kAfterEncoder) {
-    if (row.needed(o)) notCarried->push_back(std::string(row.field) + ": " + row.why);
+    if (!row.needed(o)) continue;
+    if (row.step != nullptr) {
+      after->push_back(row.step);
+    } else {
+      notCarried->push_back(std::string(row.field) + ": " + row.why);
+    }
   }
   std::string flags = o.closedGOP ? "+cgop" : "";
   if (o.interlaced) flags += "+ildct+ilme";

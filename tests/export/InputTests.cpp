@@ -425,16 +425,19 @@ namespace {
 TEST_F(RealInput, FFmpegArgumentsEncodeWithTheSettings) {
   for (const uint32_t standard : {mpeg2::kTVStandardNTSC, mpeg2::kTVStandardPAL}) {
     SCOPED_TRACE(standard == mpeg2::kTVStandardPAL ? "PAL" : "NTSC");
-    MPEG2VideoSettings record = PluginRecord(standard);
-    record.writeSeqEndCode = 0;  // the ffmpeg program writes none
-    std::vector<std::string> args, notCarried;
-    ASSERT_EQ(mpeg2export::FFmpegArguments(record, &args, &notCarried), 0)
+    const MPEG2VideoSettings record = PluginRecord(standard);
+    std::vector<std::string> args, notCarried, after;
+    ASSERT_EQ(mpeg2export::FFmpegArguments(record, &args, &notCarried, &after), 0)
         << (notCarried.empty() ? "" : notCarried.front());
+    // The defaults end the stream with a sequence_end_code, which a step after
+    // ffmpeg appends.
+    ASSERT_EQ(after, (std::vector<std::string>{"printf '\\000\\000\\001\\267' >> OUT.m2v"}));
     const std::string out = PathFor("ffmpeg.m2v");
     std::vector<std::string> argv = {"-i", "file:" + clip_, "-frames:v", "40"};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.push_back("file:" + out);
     ASSERT_EQ(RunFFmpeg(argv, PathFor("ffmpeg.log")), 0) << "see " << PathFor("ffmpeg.log");
+    std::ofstream(out, std::ios::binary | std::ios::app) << std::string("\0\0\1\xB7", 4);
     std::ostringstream table;
     std::string error;
     EXPECT_EQ(mpeg2export::VerifyStream(record, out, table, &error), 0) << error << "\n"
@@ -450,12 +453,12 @@ TEST(FFmpegArguments, SettingsTheOptionsCannotCarryAreNamed) {
   record.pulldown = mpeg2::kPulldown32;
   record.progressiveFrame = 1;
   record.closedGOPInterval = 2;
-  std::vector<std::string> args, notCarried;
-  EXPECT_EQ(mpeg2export::FFmpegArguments(record, &args, &notCarried), 1);
+  record.writeSeqEndCode = 0;
+  std::vector<std::string> args, notCarried, after;
+  EXPECT_EQ(mpeg2export::FFmpegArguments(record, &args, &notCarried, &after), 1);
   std::string all;
   for (const std::string& n : notCarried) all += n + "\n";
-  for (const char* field :
-       {"pulldown:", "progressiveSequence:", "closedGOPInterval:", "writeSeqEndCode:"}) {
+  for (const char* field : {"pulldown:", "progressiveSequence:", "closedGOPInterval:"}) {
     EXPECT_NE(all.find(field), std::string::npos) << field << " in\n" << all;
   }
   EXPECT_FALSE(args.empty());

@@ -233,9 +233,10 @@ struct FieldCarriage {
 // The ffmpeg program's options that encode with these settings, for users with
 // pipelines of their own: `ffmpeg -i INPUT <args> OUT.m2v`. Returns 0, or 1 when
 // some settings cannot be carried by the options alone; *notCarried names each,
-// "field: why".
+// "field: why". *after gets the shell commands, on OUT.m2v, that carry what a run of
+// ffmpeg leaves out and a step after it can add (the sequence_end_code).
 int FFmpegArguments(const MPEG2VideoSettings& record, std::vector<std::string>* args,
-                    std::vector<std::string>* notCarried);
+                    std::vector<std::string>* notCarried, std::vector<std::string>* after);
 
 // Every row of the mapping, in table order, judged for `record`.
 std::vector<FieldCarriage> DescribeCarriage(const MPEG2VideoSettings& record);

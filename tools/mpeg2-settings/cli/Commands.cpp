@@ -440,12 +440,18 @@ std::string ShellWord(const std::string& word) {
 // The ffmpeg program's options for these settings, on one line for a shell.
 void RunFFmpegArgs(Session& s, const CommandArgs&) {
   const EncoderSettings settings = s.host.Settings();
-  std::vector<std::string> words, notCarried;
+  std::vector<std::string> words, notCarried, after;
   const int result =
-      ExportModule("ffmpeg-args").ffmpegArguments(settings.record, &words, &notCarried);
+      ExportModule("ffmpeg-args").ffmpegArguments(settings.record, &words, &notCarried, &after);
   if (s.json) {
-    s.out << JsonText(OrderedJson{{"arguments", words}, {"notCarried", notCarried}}) << "\n";
+    s.out << JsonText(
+                 OrderedJson{{"arguments", words}, {"notCarried", notCarried}, {"after", after}})
+          << "\n";
   } else {
+    // Standard output stays the options alone, for $(mpeg2-settings ffmpeg-args).
+    for (const std::string& step : after) {
+      std::cerr << "ffmpeg-args: after ffmpeg, to carry every setting: " << step << "\n";
+    }
     std::string line;
     for (const std::string& w : words) {
       if (!line.empty()) line += ' ';
