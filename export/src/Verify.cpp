@@ -292,9 +292,31 @@ std::string Padded(const std::string& text, size_t width) {
   return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
 
+// A line longer than the columns goes on under its detail, broken between words,
+// so that nothing of it is cut.
+void PrintWrapped(const std::string& line, size_t indent, std::ostream& out) {
+  std::string rest = line;
+  bool first = true;
+  while (true) {
+    const std::string lead = first ? "" : std::string(indent, ' ');
+    if (lead.size() + rest.size() <= kColumns) {
+      out << lead << rest << "\n";
+      return;
+    }
+    const size_t room = kColumns - lead.size();
+    size_t cut = rest.rfind(' ', room);
+    if (cut == std::string::npos || cut <= (first ? indent : 0)) cut = room;
+    out << lead << rest.substr(0, cut) << "\n";
+    rest = rest.substr(cut);
+    while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+    if (rest.empty()) return;
+    first = false;
+  }
+}
+
 // Failures first, then what was not checked, then passes and what does not apply.
-// The columns are as wide as this part needs; a line that would not fit gives up
-// its padding before it loses the end of its detail.
+// The columns are as wide as this part needs; a line that would not fit goes on
+// below, under its detail.
 void PrintLines(std::vector<CheckLine> lines, std::ostream& out) {
   std::stable_sort(lines.begin(), lines.end(), [](const CheckLine& a, const CheckLine& b) {
     return static_cast<int>(a.outcome) < static_cast<int>(b.outcome);
@@ -306,10 +328,8 @@ void PrintLines(std::vector<CheckLine> lines, std::ostream& out) {
     if (l.name.size() <= kLongestPaddedName) nameWidth = std::max(nameWidth, l.name.size() + 1);
   }
   for (const CheckLine& l : lines) {
-    std::string line =
-        "  " + Padded(l.verdict, verdictWidth) + Padded(l.name, nameWidth) + l.detail;
-    if (line.size() > kColumns) line = "  " + l.verdict + " " + l.name + " " + l.detail;
-    out << Clip(line) << "\n";
+    const std::string head = "  " + Padded(l.verdict, verdictWidth) + Padded(l.name, nameWidth);
+    PrintWrapped(head + l.detail, std::min<size_t>(head.size(), kColumns / 2), out);
   }
 }
 

@@ -55,6 +55,7 @@ void ExpectReadableTable(const std::string& table) {
       passedFailures = false;  // a heading starts the next part
       continue;
     }
+    if (line.rfind("   ", 0) == 0) continue;  // the rest of the line above
     const bool failure =
         line.find("MISMATCH") == 2 || line.find("NOT CARRIED") == 2 || line.find("FAIL") == 2;
     EXPECT_FALSE(failure && passedFailures) << "failure below a non-failure:\n" << table;
