@@ -65,14 +65,31 @@ benchmark_smoke() {
   echo "every scenario ran once"
 }
 
+# Rewrites the generated documents and golden files; a difference from what is
+# committed means someone changed the program without regenerating them.
+regenerate_check() {
+  echo "==== default: generated files as committed ===="
+  cmake --build --preset default --target mpeg2-settings-docs
+  if [ -d build/tests/tool ] && grep -q mpeg2-settings-surface build/build.ninja; then
+    cmake --build --preset default --target mpeg2-settings-surface
+  fi
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git diff --exit-code --stat -- docs/mpeg2-settings.1 docs/completions tests/tool/surface
+  fi
+}
+
 stages=("$@")
 [ "${#stages[@]}" -gt 0 ] || stages=(default bench asan tsan release callgrind windows fuzz)
 for stage in "${stages[@]}"; do
   case $stage in
-    # The README's picture of the panel is retaken, so the command it shows runs.
+    # The README's main job and the commands that rewrite generated files run too:
+    # the panel's picture is retaken, and the manual page, completions and golden
+    # outputs, rewritten from the program, must come out as committed.
     default)
       format_check && build_and_test default
+      build/bin/mpeg2-settings show >/dev/null
       if [ -d build/tests/panel ]; then cmake --build --preset default --target panel-screenshot; fi
+      regenerate_check
       ;;
     # A few frames per case through the default build: the script runs end to end;
     # its figures come from a release build (BENCHMARKS.md).
