@@ -485,7 +485,9 @@ void RunPanel(Session& s, const CommandArgs& args) {
   finished = true;
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  // The two signals stay blocked until the program exits: a second Ctrl+C that
+  // comes after the stopper's last wait would otherwise kill the panel on its way
+  // out of a clean stop, and the exit status would say it failed.
 }
 
 }  // namespace mpeg2settings::panel
