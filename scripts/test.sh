@@ -24,14 +24,18 @@ build_and_test() {
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do targets+=(--target "$1"); shift; done
   [ $# -gt 0 ] && shift
   echo "==== $preset: build ===="
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs" "${targets[@]}"
+  cmake --preset "$preset" >/dev/null || return 1
+  cmake --build --preset "$preset" -j "$jobs" "${targets[@]}" || return 1
   echo "==== $preset: tests ===="
-  local log
+  local log status
   log=$(mktemp)
+  # The status is returned by hand: a stage calls this inside an && list, where
+  # the shell's -e does not stop at a failing command.
   ctest --preset "$preset" -j "$jobs" "$@" | tee "$log"
+  status=${PIPESTATUS[0]}
   count_tests "$log"
   rm -f "$log"
+  return "$status"
 }
 
 # Adds up CTest's "N% tests passed, F tests failed out of T" lines of every stage.
@@ -123,5 +127,9 @@ for stage in "${stages[@]}"; do
     *) echo "test.sh: unknown stage '$stage' (default bench asan tsan release callgrind windows fuzz)" >&2; exit 2 ;;
   esac
 done
-echo "==== all stages passed: ${stages[*]} ===="
 echo "tests: $passed passed, $failed failed"
+if [ "$failed" -ne 0 ]; then
+  echo "==== $failed tests failed ====" >&2
+  exit 1
+fi
+echo "==== all stages passed: ${stages[*]} ===="
