@@ -154,12 +154,15 @@ test('Ctrl+Z in a field takes back the typing there; with nothing to undo the pa
 test('a refused value is explained beside its control, marked invalid, and put back', async () => {
   const cases = [
     { name: 'Frame Width', id: 1, typed: '9999', shown: '720', why: /9999 .*16 to 720/ },
+    { name: 'Frame Width', id: 1, typed: '-5', shown: '720', why: /-5 .*16 pixels is the least it takes/ },
     { name: 'Quality', id: 5, typed: '7', shown: '3.8', why: /7 .*1 to 5/ },
   ];
   for (const c of cases) {
     await typeNumber(c.name, c.typed);
     const error = page.locator(`#error-${c.id}`);
-    await assertEventually(async () => (await error.textContent()) !== '');
+    // The previous case's refusal may still be shown until this one arrives.
+    await assertEventually(async () => c.why.test(await error.textContent()), 5000,
+      async () => await error.textContent());
     assert.match(await error.textContent(), c.why);
     assert.doesNotMatch(await error.textContent(), /^property \d/);
     assert.equal(await control(c.name).getAttribute('aria-invalid'), 'true');

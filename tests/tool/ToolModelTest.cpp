@@ -215,6 +215,35 @@ TEST_F(ToolModelTest, AValueNotAllowedListsWhatIs) {
   }
 }
 
+TEST_F(ToolModelTest, AWholeNumberPropertySaysWhatIsWrongWithTheNumber) {
+  const std::string width = "property 1 (Frame Width [pixels]): value ";
+  const std::string range = " (expected 16 to 720 pixels)";
+  const std::string least = " is out of range 16 to 720 pixels: 16 pixels is the least it takes";
+  const struct {
+    const char* typed;
+    std::string message;
+  } cases[] = {
+      {"-5", width + "-5" + least},
+      {"-5px", width + "-5px" + least},
+      {"8", width + "8" + least},
+      {"99999999999999999999999",
+       width + "99999999999999999999999 is out of range 16 to 720 pixels: 720 pixels is the most "
+               "that Main profile at Main level allows; choose a higher level"},
+      {"0.5", width + "0.5 is not a whole number" + range},
+      {"-0.5", width + "-0.5 is not a whole number" + range},
+      {"wide", width + "wide is not a number" + range},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Run({"--set", std::string("Frame Width=") + c.typed});
+    EXPECT_EQ(run.exitCode, 2) << c.typed;
+    EXPECT_EQ(run.err, c.message + "\n") << c.typed;
+  }
+  // A whole number written as a fraction is still that number.
+  const ToolRun written = Run({"--json", "--set", "Frame Width=352.0", "record"});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  EXPECT_EQ(json::parse(written.out)["fields"]["horizontalSize"], 352);
+}
+
 // ---- describe and the reason -----------------------------------------------------
 
 TEST_F(ToolModelTest, DescribeSaysWhenAPropertyAppliesAndWhyNot) {

@@ -1,6 +1,7 @@
 #include "Values.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "Model.h"
@@ -145,12 +146,21 @@ PropertyValue ParseListedNumber(const PropertySnapshot& p, std::string_view text
   throw BadValue(who + ": value " + std::string(shown) + " is not one of " + ReadableChoices(p));
 }
 
-// "...: 544 pixels is the most that ..." when the plug-in's limit is known.
+double AsDouble(const PropertyValue& v) {
+  if (const auto* u = std::get_if<uint64_t>(&v)) return static_cast<double>(*u);
+  if (const auto* d = std::get_if<double>(&v)) return *d;
+  return 0.0;
+}
+
+// "...: 544 pixels is the most that ..." when the plug-in's limit is known; below the
+// range the floor is the whole story.
 std::string OutOfRange(const PropertySnapshot& p, double v, const std::string& who,
                        std::string_view shown, const RefusalReason& why) {
   std::string message =
       who + ": value " + std::string(shown) + " is out of range " + FormatRange(p);
-  if (why) {
+  if (v < AsDouble(p.minimum)) {
+    message += ": " + FormatValue(p, p.minimum) + " is the least it takes";
+  } else if (why) {
     if (const std::string reason = why(p, v); !reason.empty()) message += ": " + reason;
   }
   return message;
@@ -159,14 +169,26 @@ std::string OutOfRange(const PropertySnapshot& p, double v, const std::string& w
 PropertyValue ParseLong(const PropertySnapshot& p, std::string_view text, const std::string& who,
                         std::string_view shown, const RefusalReason& why) {
   uint64_t v = 0;
-  if (!ParseUnsigned(text, &v)) {
+  if (ParseUnsigned(text, &v)) {
+    if (v < std::get<uint64_t>(p.minimum) || v > std::get<uint64_t>(p.maximum)) {
+      throw BadValue(OutOfRange(p, static_cast<double>(v), who, shown, why));
+    }
+    return v;
+  }
+  // -5, 20.0 and 1e30 are whole numbers too; only their range can refuse them.
+  double real = 0.0;
+  if (!ParseReal(text, &real)) {
+    throw BadValue(who + ": value " + std::string(shown) + " is not a number (expected " +
+                   FormatRange(p) + ")");
+  }
+  if (real != std::floor(real)) {
     throw BadValue(who + ": value " + std::string(shown) + " is not a whole number (expected " +
                    FormatRange(p) + ")");
   }
-  if (v < std::get<uint64_t>(p.minimum) || v > std::get<uint64_t>(p.maximum)) {
-    throw BadValue(OutOfRange(p, static_cast<double>(v), who, shown, why));
+  if (real < AsDouble(p.minimum) || real > AsDouble(p.maximum)) {
+    throw BadValue(OutOfRange(p, real, who, shown, why));
   }
-  return v;
+  return static_cast<uint64_t>(real);
 }
 
 PropertyValue ParseFloat(const PropertySnapshot& p, std::string_view text, const std::string& who,
