@@ -317,6 +317,38 @@ TEST_P(JoinedStream, ReadsAsOneStreamAndVerifies) {
 INSTANTIATE_TEST_SUITE_P(Segments, JoinedStream, ::testing::ValuesIn(kJoinCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each segment's header pass writes the pulldown time codes from the picture's place
+// in the whole export, so the join must not move them on again.
+TEST_F(SegmentExport, FilmAt32PulldownKeepsCountingShownFramesAcrossFourSegments) {
+  R record = PluginRecord(mpeg2::kTVStandardNTSC);
+  record.frameRateCode = mpeg2::kFrameRate23976;
+  record.pulldown = mpeg2::kPulldown32;
+  record.progressiveSequence = 0;
+  record.progressiveFrame = 1;
+  record.framePredDCT423 = record.framePredDCT424 = record.framePredDCT425 = 1;
+  record.dropFrame = 0;
+  const int frames = 4 * record.nFrames;
+  EXPECT_EQ(Export(record, "film.m2v", frames, 4).segments, 4);
+  const StreamFacts f = Read("film.m2v");
+  const auto& timeCodes = f.Values("Group of Pictures Header", "time_code");
+  ASSERT_EQ(timeCodes.size(), f.picturesPerGOP.size());
+  ASSERT_EQ(timeCodes.size(), 4u);
+  // 3:2 shows film frames as 3, 2, 3, 2... fields: F frames fill ceil(5F / 2) fields,
+  // counted at the 30 frames per second they are shown at.
+  int64_t film = 0;
+  for (size_t g = 0; g < timeCodes.size(); ++g) {
+    EXPECT_EQ(mpeg2export::FramesFromTimeCode(static_cast<uint32_t>(timeCodes[g]), 30),
+              (5 * film + 1) / 2 / 2)
+        << "GOP " << g;
+    film += f.picturesPerGOP[g];
+  }
+  std::ostringstream table;
+  std::string error;
+  mpeg2export::VerifyReport report;
+  EXPECT_EQ(mpeg2export::VerifyFacts(record, f, table, &error, &report), 0) << error << "\n"
+                                                                            << table.str();
+}
+
 // With K 1 this is --jobs 1, one encoder, against the segment path's own join.
 TEST_F(SegmentExport, SegmentFilesJoinIntoTheBytesOfTheParallelExport) {
   const R pal = PluginRecord(mpeg2::kTVStandardPAL);
