@@ -317,18 +317,31 @@ void PrintWrapped(const std::string& line, size_t indent, std::ostream& out) {
 // Failures first, then what was not checked, then passes and what does not apply.
 // The columns are as wide as this part needs; a line that would not fit goes on
 // below, under its detail.
-void PrintLines(std::vector<CheckLine> lines, std::ostream& out) {
+void PrintLines(std::vector<CheckLine> lines, const ReportNames& names, std::ostream& out) {
   std::stable_sort(lines.begin(), lines.end(), [](const CheckLine& a, const CheckLine& b) {
     return static_cast<int>(a.outcome) < static_cast<int>(b.outcome);
   });
+  const auto shown = [&](const CheckLine& l) -> const std::string& {
+    const auto it = names.labels.find(l.name);
+    return it == names.labels.end() || it->second.empty() ? l.name : it->second;
+  };
+  // The second column: the check's own name behind a label, when asked for.
+  const auto second = [&](const CheckLine& l) {
+    return names.withNames && &shown(l) != &l.name ? l.name : std::string();
+  };
   size_t verdictWidth = 0;
   size_t nameWidth = 0;
+  size_t secondWidth = 0;
   for (const CheckLine& l : lines) {
     verdictWidth = std::max(verdictWidth, l.verdict.size() + 1);
-    if (l.name.size() <= kLongestPaddedName) nameWidth = std::max(nameWidth, l.name.size() + 1);
+    if (shown(l).size() <= kLongestPaddedName) nameWidth = std::max(nameWidth, shown(l).size() + 1);
+    if (second(l).size() <= kLongestPaddedName && !second(l).empty()) {
+      secondWidth = std::max(secondWidth, second(l).size() + 1);
+    }
   }
   for (const CheckLine& l : lines) {
-    const std::string head = "  " + Padded(l.verdict, verdictWidth) + Padded(l.name, nameWidth);
+    std::string head = "  " + Padded(l.verdict, verdictWidth) + Padded(shown(l), nameWidth);
+    if (secondWidth > 0) head += Padded(second(l), secondWidth);
     PrintWrapped(head + l.detail, std::min<size_t>(head.size(), kColumns / 2), out);
   }
 }
@@ -372,7 +385,7 @@ VerifyReport CheckStream(const MPEG2VideoSettings& record, const StreamFacts& fa
   return report;
 }
 
-void PrintReport(const VerifyReport& report, std::ostream& out) {
+void PrintReport(const VerifyReport& report, std::ostream& out, const ReportNames& names) {
   const auto failed = [](const std::vector<CheckLine>& lines) {
     return std::count_if(lines.begin(), lines.end(),
                          [](const CheckLine& l) { return l.outcome == Outcome::kFail; });
@@ -389,12 +402,12 @@ void PrintReport(const VerifyReport& report, std::ostream& out) {
     out << Clip(what + ": " + tail) << "\n";
   };
   heading("Carries the settings", report.carries);
-  PrintLines(report.carries, out);
+  PrintLines(report.carries, names, out);
   heading("Conforms to " + report.declared, report.conforms);
-  PrintLines(report.conforms, out);
+  PrintLines(report.conforms, names, out);
   if (!report.delivers.empty()) {
     heading("Meets " + report.deliveryName + " (" + report.delivery + ")", report.delivers);
-    PrintLines(report.delivers, out);
+    PrintLines(report.delivers, names, out);
   }
   const auto open =
       unchecked(report.carries) + unchecked(report.conforms) + unchecked(report.delivers);

@@ -1244,6 +1244,24 @@ TEST_F(ToolTest, VerifyAndJsonExportReportPerFieldAndLimit) {
     heightFails = heightFails || (f["name"] == "verticalSize" && f["outcome"] == "fail");
   }
   EXPECT_TRUE(heightFails) << other.out;
+  // The table names a field as set does, failures first, within 80 columns; the
+  // record field is a second column only under --verbose.
+  for (const bool verbose : {false, true}) {
+    const ToolRun table =
+        verbose ? Run({"--verbose", "verify", "pal.m2v"}) : Run({"verify", "pal.m2v"});
+    EXPECT_EQ(table.exitCode, 1);
+    std::istringstream lines(table.out);
+    std::string line, heightLine;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    EXPECT_EQ(line.rfind("  MISMATCH", 0), 0u) << table.out;
+    for (lines.seekg(0); std::getline(lines, line);) {
+      EXPECT_LE(line.size(), 80u) << line;
+      if (line.find("Frame Height") != std::string::npos) heightLine = line;
+    }
+    EXPECT_EQ(heightLine.rfind("  MISMATCH", 0), 0u) << table.out;
+    EXPECT_EQ(heightLine.find("verticalSize") != std::string::npos, verbose) << heightLine;
+  }
   // With --json the error is JSON too.
   const json error = json::parse(other.err);
   EXPECT_EQ(error["message"].get<std::string>().rfind("verify pal.m2v: ", 0), 0u) << other.err;

@@ -208,8 +208,15 @@ std::vector<CheckLine> CheckConformance(const StreamFacts& facts, std::string* d
 std::vector<CheckLine> CheckDelivery(const StreamFacts& facts, const std::string& target,
                                      std::string* name);
 
+// What the table shows in place of a check's name, when the caller knows a better
+// one: the property's name for a record field ("verticalSize" -> "Frame Height").
+struct ReportNames {
+  std::map<std::string, std::string> labels;
+  bool withNames = false;  // a labelled line names its check in a second column too
+};
+
 // The human report: one line per check, failures first, at most 80 columns.
-void PrintReport(const VerifyReport& report, std::ostream& out);
+void PrintReport(const VerifyReport& report, std::ostream& out, const ReportNames& names = {});
 
 // The checking half of VerifyStream, on facts already read: prints the report and
 // returns 0 only when the stream both carries the record and conforms.

@@ -244,6 +244,15 @@ OrderedJson ReportJson(const mpeg2export::VerifyReport& r) {
   return j;
 }
 
+// The table names each carried field as `set` does; --verbose adds the field.
+void PrintVerifyTable(const mpeg2export::ModuleFunctions& exporter,
+                      const mpeg2export::VerifyReport& report, bool verbose, std::ostream& out) {
+  mpeg2export::ReportNames names;
+  for (const auto& line : report.carries) names.labels[line.name] = PropertyNameOfField(line.name);
+  names.withNames = verbose;
+  exporter.printReport(report, out, names);
+}
+
 void RunExport(Session& s, const CommandArgs& args) {
   const EncoderSettings settings = s.host.Settings();
   mpeg2export::ExportRequest request;
@@ -350,7 +359,9 @@ void RunExport(Session& s, const CommandArgs& args) {
   mpeg2export::VerifyReport report;
   report.delivery = s.target;
   if (args.Has("--verify")) {
-    verified = exporter.verifyStream(settings.record, request.outputPath, log, &error, &report);
+    std::ostringstream table;
+    verified = exporter.verifyStream(settings.record, request.outputPath, table, &error, &report);
+    if (!report.carries.empty()) PrintVerifyTable(exporter, report, s.verbose, log);
   }
   if (s.json) {
     auto notCarried = OrderedJson::array();
@@ -416,11 +427,13 @@ void RunVerify(Session& s, const CommandArgs& args) {
   std::ostringstream quiet;
   mpeg2export::VerifyReport report;
   report.delivery = s.target;
-  const int verified = ExportModule("verify").verifyStream(settings.record, path,
-                                                           s.json ? quiet : s.out, &error, &report);
+  const mpeg2export::ModuleFunctions& exporter = ExportModule("verify");
+  const int verified = exporter.verifyStream(settings.record, path, quiet, &error, &report);
   // A stream that cannot be read has no report; the error says why.
   if (s.json && !report.carries.empty()) {
     s.out << JsonText(OrderedJson{{"stream", path}, {"verify", ReportJson(report)}}) << "\n";
+  } else if (!report.carries.empty()) {
+    PrintVerifyTable(exporter, report, s.verbose, s.out);
   }
   if (verified == mpeg2export::kStreamUnreadable) throw BadFile("verify " + error);
   if (verified != 0) throw PluginFailure("verify " + error);

@@ -75,6 +75,15 @@ OrderedJson IdList(const std::vector<uint32_t>& ids) {
 
 }  // namespace
 
+std::string PropertyNameOfField(std::string_view field) {
+  for (const mpeg2codec::PropertyDecl& row : mpeg2codec::kProperties) {
+    if (!row.presetOnly && row.nameKey != nullptr && row.field.name == field) {
+      return PlainName(std::string(EnglishText(row.nameKey)));
+    }
+  }
+  return {};
+}
+
 std::string_view EnglishText(const char* key) {
   if (key == nullptr) return {};
   const std::string_view text(key);

@@ -22,6 +22,10 @@ constexpr int kShowSchemaVersion = 2;
 // The English text of a lookup string ("$$$/...=English").
 std::string_view EnglishText(const char* key);
 
+// The name `set` takes for the property whose value is the record field `field`
+// ("verticalSize" -> "Frame Height"); empty for a field no property shows.
+std::string PropertyNameOfField(std::string_view field);
+
 // "Mbit/s", "fps", "pixels", "× 2 KB", "%", "frames"; empty without a unit.
 std::string_view UnitText(uint32_t id);
 // "6" -> "6 Mbit/s"; the number alone without a unit.
