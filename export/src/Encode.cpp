@@ -437,6 +437,7 @@ struct Job {
     return source;
   }
   mutable bool unreadableInput = false;  // the input could not be opened as footage
+  mutable bool cannotWrite = false;      // the output refused the stream (full, gone...)
 };
 
 // The first pass over the job's pictures when there are two, then the encoder of the
@@ -672,6 +673,16 @@ bool EncodeInParallel(const Job& job, PacketSink& sink, FrameSource& audio, int*
   return true;
 }
 
+// libavformat keeps a failed write on the output, whichever call met it; the job
+// learns of it so that a full disk is told from an encoder failure.
+struct WriteWatch {
+  const Job& job;
+  AVFormatContext* out;
+  ~WriteWatch() {
+    if (out->pb != nullptr && out->pb->error < 0) job.cannotWrite = true;
+  }
+};
+
 bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, int64_t* bytes,
                   ExportResult* joined, std::string* error) {
   const EncoderOptions& o = job.o;
@@ -699,6 +710,7 @@ bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, int64_t* 
     return false;
   }
   Output out(raw);
+  const WriteWatch watch{job, out.get()};
   AVStream* stream = avformat_new_stream(out.get(), nullptr);
   if (stream == nullptr || avcodec_parameters_from_context(stream->codecpar, ctx.get()) < 0) {
     *error = "out of memory";
@@ -709,6 +721,7 @@ bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, int64_t* 
   const int opened = avio_open(&out->pb, job.url.c_str(), AVIO_FLAG_WRITE);
   if (opened < 0) {
     *error = job.path + ": cannot be written: " + AvError(opened);
+    job.cannotWrite = true;
     return false;
   }
   if (o.muxRate > 0) av_opt_set_int(out->priv_data, "muxrate", o.muxRate, 0);
@@ -880,7 +893,7 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
     }
     if (oneSegment && request.segment > static_cast<int>(plan.size())) {
       // Fewer GOPs than segments: the segments past them hold nothing.
-      return WriteEmptySegment(request, &why) ? kExportDone : kExportFailed;
+      return WriteEmptySegment(request, &why) ? kExportDone : kExportCannotWrite;
     }
     if (oneSegment) {
       if (!job.threadsGiven) options.threads = 1;
@@ -902,7 +915,8 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
   ExportResult joined;
   if (!WriteStream(job, &encoded, &bytes, &joined, &why)) {
     if (!given) std::remove(request.outputPath.c_str());
-    return job.unreadableInput ? kExportBadInput : kExportFailed;
+    if (job.unreadableInput) return kExportBadInput;
+    return job.cannotWrite ? kExportCannotWrite : kExportFailed;
   }
   if (result != nullptr) {
     result->frames = encoded;

@@ -98,14 +98,14 @@ int JoinSegments(const std::vector<std::string>& segmentPaths, const std::string
                        : ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     why = outputPath + ": cannot be written: " + std::strerror(errno);
-    return kExportFailed;
+    return kExportCannotWrite;
   }
   const bool written = WriteAll(fd, joined, &why);
   if (!given && (::close(fd) != 0 || !written)) {
     std::remove(outputPath.c_str());
-    return kExportFailed;
+    return kExportCannotWrite;
   }
-  if (!written) return kExportFailed;
+  if (!written) return kExportCannotWrite;
   if (result != nullptr) {
     result->frames = static_cast<int>(stream.pictures.size());
     result->bytes = static_cast<int64_t>(joined.size());

@@ -472,11 +472,13 @@ TEST_F(ExportTest, EncoderRefusalRemovesTheTemporaryFile) {
   EXPECT_TRUE(FilesInFolder().empty());
 }
 
+// An output that cannot be written is not the encoder's failure.
 TEST_F(ExportTest, MissingFolderIsAnError) {
   ExportRequest request{PathFor("no/such/folder.m2v"), 4, 1};
   std::ostringstream log;
   std::string error;
-  EXPECT_EQ(mpeg2export::ExportStream(PluginRecord(0), request, log, &error), 1);
+  EXPECT_EQ(mpeg2export::ExportStream(PluginRecord(0), request, log, &error),
+            mpeg2export::kExportCannotWrite);
   EXPECT_NE(error.find("no/such/folder.m2v"), std::string::npos) << error;
 }
 

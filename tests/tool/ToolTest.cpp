@@ -668,7 +668,9 @@ TEST_F(ToolTest, ADeviceNodeIsWrittenInPlaceNeverReplaced) {
   for (const char* name : {"null", "null.m2v"}) {
     ASSERT_EQ(mknod((dir / name).c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << strerror(errno);
   }
-  ASSERT_EQ(mknod((dir / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+  for (const char* name : {"full", "full.m2v"}) {
+    ASSERT_EQ(mknod((dir / name).c_str(), S_IFCHR | 0666, makedev(1, 7)), 0) << strerror(errno);
+  }
   std::filesystem::create_symlink("null", dir / "to-null");
 
   std::vector<std::vector<std::string>> writes = {
@@ -680,12 +682,22 @@ TEST_F(ToolTest, ADeviceNodeIsWrittenInPlaceNeverReplaced) {
     const ToolRun run = Run(args);
     EXPECT_EQ(run.exitCode, 0) << args.back() << ": " << run.err;
   }
-  // A full disk in place: the error, and the device left as it was.
-  const ToolRun full = Run({"save", "full"});
-  EXPECT_EQ(full.exitCode, 2);
-  EXPECT_EQ(full.err, "full: cannot write: No space left on device\n");
+  // A full disk in place: the user's file, exit 2 and the cause, not an encoder
+  // failure; the device left as it was.
+  std::vector<BadInput> full = {
+      {{"save", "full"}, 2, "full: cannot write: No space left on device"}};
+#if defined(MPEG2_SETTINGS_WITH_EXPORT)
+  full.push_back({{"export", "full.m2v", "--frames", "2"},
+                  2,
+                  "export full.m2v: cannot write the stream: No space left on device"});
+#endif
+  for (const auto& c : full) {
+    const ToolRun run = Run(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.front();
+    EXPECT_EQ(run.err, c.message + "\n");
+  }
 
-  for (const char* name : {"null", "null.m2v", "full"}) {
+  for (const char* name : {"null", "null.m2v", "full", "full.m2v"}) {
     EXPECT_TRUE(S_ISCHR(StatOf(dir / name).st_mode)) << name;
   }
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "to-null"));

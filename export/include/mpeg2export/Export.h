@@ -60,9 +60,10 @@ struct ExportRequest {
 };
 
 inline constexpr int kExportDone = 0;
-inline constexpr int kExportFailed = 1;      // the encoder or the writing failed
-inline constexpr int kExportBadRequest = 2;  // the name chooses no container
-inline constexpr int kExportBadInput = 3;    // the input file cannot be read as footage
+inline constexpr int kExportFailed = 1;       // the encoder failed
+inline constexpr int kExportBadRequest = 2;   // the name chooses no container
+inline constexpr int kExportBadInput = 3;     // the input file cannot be read as footage
+inline constexpr int kExportCannotWrite = 4;  // the output refused the stream (a full disk)
 
 // kExportDone when `outputPath` names a container ExportStream can write, else
 // kExportBadRequest with a one-line message in *error.
@@ -91,7 +92,8 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
 // checking that they make one stream: the same sequence header, time codes that run
 // on, the sequence end code once at the end, and a decoder buffer that holds across
 // each join. An empty file (a segment past the last GOP) adds nothing. Returns
-// kExportDone, or kExportFailed with a one-line message in *error, writing nothing.
+// kExportDone, or kExportFailed (kExportCannotWrite when the output refuses the
+// bytes) with a one-line message in *error, writing nothing.
 int JoinSegments(const std::vector<std::string>& segmentPaths, const std::string& outputPath,
                  int outputDescriptor, std::string* error, ExportResult* result = nullptr);
 

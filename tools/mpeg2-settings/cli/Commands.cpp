@@ -351,6 +351,9 @@ void RunExport(Session& s, const CommandArgs& args) {
   line.Clear();
   if (result == mpeg2export::kExportBadRequest) throw InputError("export " + error);
   if (result == mpeg2export::kExportBadInput) throw BadFile("export --input " + error);
+  if (result == mpeg2export::kExportCannotWrite) {
+    throw BadFile("export " + request.outputPath + ": " + error);
+  }
   if (result != mpeg2export::kExportDone) {
     throw PluginFailure("export " + request.outputPath + ": " + error);
   }
@@ -400,10 +403,10 @@ void RunJoin(Session& s, const CommandArgs& args) {
   OutputFile file(outputPath, args.Has("--force"));
   std::string error;
   mpeg2export::ExportResult joined;
-  if (ExportModule("join").joinSegments(segments, outputPath, file.Descriptor(), &error, &joined) !=
-      mpeg2export::kExportDone) {
-    throw PluginFailure("join " + outputPath + ": " + error);
-  }
+  const int result =
+      ExportModule("join").joinSegments(segments, outputPath, file.Descriptor(), &error, &joined);
+  if (result == mpeg2export::kExportCannotWrite) throw BadFile("join " + outputPath + ": " + error);
+  if (result != mpeg2export::kExportDone) throw PluginFailure("join " + outputPath + ": " + error);
   file.Commit();
   std::ostream& out = file.IsStandardOutput() ? std::cerr : s.out;
   if (s.json) {
