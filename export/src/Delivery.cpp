@@ -6,85 +6,14 @@
 #include <string_view>
 
 #include "Conformance.h"
+#include "mpeg2export/DeliveryLimits.h"
 #include "mpeg2export/Export.h"
 
 namespace mpeg2export {
 namespace {
 
-// One picture format a delivery allows, with the longest GOP it allows at it.
-struct Format {
-  int width;
-  int height;
-  int rateCode;  // frame_rate_code as coded (a pulldown stream's is the video rate)
-  int maxGOP;    // pictures
-};
-
-struct DeliveryRow {
-  const char* targetPrefix;
-  const char* name;
-  std::vector<Format> formats;
-  int64_t maxVideoBitsPerSecond;
-  int64_t maxVBVBits;
-  std::vector<std::string_view> audioCodecs;  // libavcodec's names; empty: no audio check
-  std::vector<int> sampleRates;
-  // NTSC DVD players need not play MPEG audio: a stream with it needs AC-3 or PCM too.
-  bool mpegAudioAloneAt30 = true;
-};
-
-const std::vector<DeliveryRow>& Rows() {
-  static const std::vector<DeliveryRow> kRows = {
-      {"dvd-",
-       "DVD-Video",
-       {{720, 576, 3, 15},
-        {704, 576, 3, 15},
-        {352, 576, 3, 15},
-        {352, 288, 3, 15},
-        {720, 480, 4, 18},
-        {704, 480, 4, 18},
-        {352, 480, 4, 18},
-        {352, 240, 4, 18}},
-       9800000,
-       1835008,
-       {"ac3", "mp2", "pcm_dvd", "dts"},
-       {48000, 96000},
-       false},
-      {"svcd-",
-       "Super Video CD",
-       {{480, 576, 3, 15}, {480, 480, 4, 18}},
-       2600000,
-       917504,
-       {"mp2"},
-       {44100}},
-      {"hdv-720p",
-       "HDV 720p",
-       {{1280, 720, 1, 6},
-        {1280, 720, 3, 6},
-        {1280, 720, 4, 6},
-        {1280, 720, 6, 6},
-        {1280, 720, 7, 6}},
-       19700000,
-       7340032,
-       {},
-       {}},
-      {"hdv-1080i",
-       "HDV 1080i",
-       {{1440, 1080, 3, 12}, {1440, 1080, 4, 15}},
-       25000000,
-       7340032,
-       {},
-       {}},
-  };
-  return kRows;
-}
-
-std::string RateName(int code) {
-  static constexpr const char* kNames[] = {"?",  "23.976", "24",    "25", "29.97",
-                                           "30", "50",     "59.94", "60"};
-  return code >= 1 && code <= 8 ? kNames[code] : "code " + std::to_string(code);
-}
-
 std::string FormatText(int width, int height, int rateCode) {
-  return std::to_string(width) + "x" + std::to_string(height) + " at " + RateName(rateCode);
+  return std::to_string(width) + "x" + std::to_string(height) + " at " + DeliveryRateName(rateCode);
 }
 
 int64_t First(const StreamFacts& f, const char* section, const char* field) {
@@ -101,11 +30,8 @@ CheckLine Line(const char* name, bool ok, std::string detail) {
 std::vector<CheckLine> CheckDelivery(const StreamFacts& f, const std::string& target,
                                      std::string* name) {
   std::vector<CheckLine> lines;
-  const auto& rows = Rows();
-  const auto row = std::find_if(rows.begin(), rows.end(), [&](const DeliveryRow& r) {
-    return target.rfind(r.targetPrefix, 0) == 0;
-  });
-  if (row == rows.end()) {
+  const DeliveryRow* row = FindDelivery(target);
+  if (row == nullptr) {
     if (name != nullptr) *name = target;
     return lines;
   }
@@ -113,12 +39,13 @@ std::vector<CheckLine> CheckDelivery(const StreamFacts& f, const std::string& ta
   const int width = static_cast<int>(First(f, "Sequence Header", "horizontal_size_value"));
   const int height = static_cast<int>(First(f, "Sequence Header", "vertical_size_value"));
   const int rate = static_cast<int>(First(f, "Sequence Header", "frame_rate_code"));
-  const auto format = std::find_if(row->formats.begin(), row->formats.end(), [&](const Format& x) {
-    return x.width == width && x.height == height && x.rateCode == rate;
-  });
+  const auto format =
+      std::find_if(row->formats.begin(), row->formats.end(), [&](const DeliveryFormat& x) {
+        return x.width == width && x.height == height && x.rateCode == rate;
+      });
   if (format == row->formats.end()) {
     std::string allowed;
-    for (const Format& x : row->formats) {
+    for (const DeliveryFormat& x : row->formats) {
       allowed += (allowed.empty() ? "" : ", ") + FormatText(x.width, x.height, x.rateCode);
     }
     lines.push_back(

@@ -1,0 +1,94 @@
+// The limits of each delivery (a disc, a tape format) beyond its profile and level,
+// one row per target family. verify --target holds a stream to them; the tool lists
+// them without loading the export, so this header needs nothing of FFmpeg.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mpeg2export {
+
+// One picture format a delivery allows, with the longest GOP it allows at it.
+struct DeliveryFormat {
+  int width;
+  int height;
+  int rateCode;  // frame_rate_code as coded (a pulldown stream's is the video rate)
+  int maxGOP;    // pictures
+};
+
+struct DeliveryRow {
+  const char* targetPrefix;
+  const char* name;
+  std::vector<DeliveryFormat> formats;
+  int64_t maxVideoBitsPerSecond;
+  int64_t maxVBVBits;
+  std::vector<std::string_view> audioCodecs;  // libavcodec's names; empty: no audio check
+  std::vector<int> sampleRates;
+  // NTSC DVD players need not play MPEG audio: a stream with it needs AC-3 or PCM too.
+  bool mpegAudioAloneAt30 = true;
+};
+
+inline const std::vector<DeliveryRow>& DeliveryRows() {
+  static const std::vector<DeliveryRow> kRows = {
+      {"dvd-",
+       "DVD-Video",
+       {{720, 576, 3, 15},
+        {704, 576, 3, 15},
+        {352, 576, 3, 15},
+        {352, 288, 3, 15},
+        {720, 480, 4, 18},
+        {704, 480, 4, 18},
+        {352, 480, 4, 18},
+        {352, 240, 4, 18}},
+       9800000,
+       1835008,
+       {"ac3", "mp2", "pcm_dvd", "dts"},
+       {48000, 96000},
+       false},
+      {"svcd-",
+       "Super Video CD",
+       {{480, 576, 3, 15}, {480, 480, 4, 18}},
+       2600000,
+       917504,
+       {"mp2"},
+       {44100}},
+      {"hdv-720p",
+       "HDV 720p",
+       {{1280, 720, 1, 6},
+        {1280, 720, 3, 6},
+        {1280, 720, 4, 6},
+        {1280, 720, 6, 6},
+        {1280, 720, 7, 6}},
+       19700000,
+       7340032,
+       {},
+       {}},
+      {"hdv-1080i",
+       "HDV 1080i",
+       {{1440, 1080, 3, 12}, {1440, 1080, 4, 15}},
+       25000000,
+       7340032,
+       {},
+       {}},
+  };
+  return kRows;
+}
+
+// The row of a target file's name ("dvd-pal-4x3"); null for a target without one.
+inline const DeliveryRow* FindDelivery(const std::string& target) {
+  for (const DeliveryRow& row : DeliveryRows()) {
+    if (target.rfind(row.targetPrefix, 0) == 0) return &row;
+  }
+  return nullptr;
+}
+
+// "25", "29.97": a frame_rate_code as its rate.
+inline std::string DeliveryRateName(int code) {
+  static constexpr const char* kNames[] = {"?",  "23.976", "24",    "25", "29.97",
+                                           "30", "50",     "59.94", "60"};
+  return code >= 1 && code <= 8 ? kNames[code] : "code " + std::to_string(code);
+}
+
+}  // namespace mpeg2export
