@@ -75,6 +75,7 @@ TEST_F(StartupTest, SettingsCommandsMapNeitherFFmpegNorHTTPNorTLS) {
       {"--preset", "preset.json", "show"},
       {"diff", "preset.json"},
       {"targets"},
+      {"--verbose", "targets"},
       {"help"},
       {"--version"},
   };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -114,6 +115,39 @@ constexpr Delivery kDeliveries[] = {
     {"contribution-422-1080i", 1920, 1080, 25, 300e6, 47185920, 15, mpeg2::kProfile422,
      mpeg2::kLevelHigh},
 };
+
+// targets --verbose lists, under each target with a delivery, the limits verify
+// --target holds its streams to; a target without one lists none.
+TEST_F(SurfaceTest, VerboseTargetsShowTheDeliveryLimitsVerifyChecks) {
+#if !defined(MPEG2_SETTINGS_WITH_EXPORT)
+  GTEST_SKIP() << "built without the export library";
+#else
+  const ToolRun listed = Run({"--verbose", "targets"});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  std::map<std::string, std::vector<std::string>> under;
+  std::string target;
+  for (const auto& line : Lines(listed.out)) {
+    EXPECT_LE(line.size(), 80u) << line;
+    if (line.rfind(' ', 0) == 0) {
+      under[target].push_back(line);
+    } else {
+      target = line.substr(0, line.find(' '));
+      under[target];
+    }
+  }
+  const auto has = [&](const std::string& t, const std::string& text) {
+    return std::any_of(under[t].begin(), under[t].end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(has("dvd-pal-4x3", "DVD-Video allows:")) << listed.out;
+  EXPECT_TRUE(has("dvd-pal-4x3", "720x576, 704x576, 352x576, 352x288 at 25 fps, GOP at most 15"))
+      << listed.out;
+  EXPECT_TRUE(has("svcd-ntsc", "video at most 2600000 bit/s, buffer at most 917504 bits"))
+      << listed.out;
+  EXPECT_TRUE(has("svcd-ntsc", "audio mp2 at 44100 Hz")) << listed.out;
+  EXPECT_TRUE(under["dvb-sd"].empty()) << listed.out;
+#endif
+}
 
 TEST_F(SurfaceTest, EveryTargetIsInsideItsDeliveryAndItsLevel) {
   const ToolRun listed = Run({"targets"});

@@ -275,7 +275,7 @@ int Run(int argc, char** argv) {
       throw InputError(std::string(inv.command->name) +
                        ": --preset, --target and --set do not apply to it");
     }
-    const Context context{options, std::cout, inv.json, inv.quiet};
+    const Context context{options, std::cout, inv.json, inv.quiet, inv.verbose};
     return inv.command->runAlone(context, inv.args);
   }
   if (!inv.presetPath.empty() && !inv.targetName.empty()) {

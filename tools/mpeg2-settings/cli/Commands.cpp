@@ -34,6 +34,7 @@
 
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
 #include "ExportModule.h"
+#include "mpeg2export/DeliveryLimits.h"
 #endif
 
 namespace mpeg2settings {
@@ -503,6 +504,43 @@ constexpr CommandOption kJoinOptions[] = {
 
 // ---- commands without a session -------------------------------------------------
 
+#if defined(MPEG2_SETTINGS_WITH_EXPORT)
+// The limits verify --target holds a stream to, from the same rows: the picture
+// formats grouped by rate and longest GOP, then rates, buffer and audio.
+void PrintDeliveryLimits(std::ostream& out, const std::string& target) {
+  const mpeg2export::DeliveryRow* row = mpeg2export::FindDelivery(target);
+  if (row == nullptr) return;
+  out << "    " << row->name << " allows:\n";
+  std::vector<std::pair<int, int>> groups;  // rate code, longest GOP
+  for (const auto& f : row->formats) {
+    if (std::find(groups.begin(), groups.end(), std::pair{f.rateCode, f.maxGOP}) == groups.end()) {
+      groups.emplace_back(f.rateCode, f.maxGOP);
+    }
+  }
+  for (const auto& [rate, gop] : groups) {
+    std::string sizes;
+    for (const auto& f : row->formats) {
+      if (f.rateCode != rate || f.maxGOP != gop) continue;
+      sizes +=
+          (sizes.empty() ? "" : ", ") + std::to_string(f.width) + "x" + std::to_string(f.height);
+    }
+    out << "      " << sizes << " at " << mpeg2export::DeliveryRateName(rate)
+        << " fps, GOP at most " << gop << " pictures\n";
+  }
+  out << "      video at most " << row->maxVideoBitsPerSecond << " bit/s, buffer at most "
+      << row->maxVBVBits << " bits\n";
+  if (row->audioCodecs.empty()) return;
+  std::string codecs, rates;
+  for (const auto codec : row->audioCodecs)
+    codecs += (codecs.empty() ? "" : ", ") + std::string(codec);
+  for (const int rate : row->sampleRates) {
+    rates += (rates.empty() ? "" : " or ") + std::to_string(rate);
+  }
+  out << "      audio " << codecs << " at " << rates << " Hz"
+      << (row->mpegAudioAloneAt30 ? "" : "; at 29.97 not mp2 alone") << "\n";
+}
+#endif
+
 int RunTargets(const Context& c, const CommandArgs&) {
   const auto targets = Targets();
   if (c.json) {
@@ -510,7 +548,12 @@ int RunTargets(const Context& c, const CommandArgs&) {
           << "\n";
     return 0;
   }
-  for (const auto& t : targets) c.out << t.name << "  " << t.title << "\n";
+  for (const auto& t : targets) {
+    c.out << t.name << "  " << t.title << "\n";
+#if defined(MPEG2_SETTINGS_WITH_EXPORT)
+    if (c.verbose) PrintDeliveryLimits(c.out, t.name);
+#endif
+  }
   return 0;
 }
 
@@ -666,7 +709,9 @@ constexpr CommandRow kEditingCommands[] = {
      .summary = "the named delivery targets, one a line with its name first",
      .details = "Each target is a preset shipped with the program for a common delivery; "
                 "--target NAME imports one like --preset. Its description names the published "
-                "limits its values come from.",
+                "limits its values come from. With --verbose each target of a disc or tape "
+                "format is followed by that delivery's limits, those verify --target checks: "
+                "picture formats with their longest GOP, video rate, buffer and audio.",
      .runAlone = RunTargets},
 };
 

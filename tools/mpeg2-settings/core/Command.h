@@ -36,6 +36,7 @@ struct Context {
   std::ostream& out;
   bool json = false;
   bool quiet = false;  // no progress line
+  bool verbose = false;
 };
 
 struct CommandOption {
