@@ -11,6 +11,7 @@
 # The clips are 60 s of ffmpeg's testsrc2 at 1080i and 576i; --quick makes them 2 s
 # (five GOPs), so that CI runs the script end to end; its figures mean nothing.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 quick=0
 tool=""
@@ -58,14 +59,7 @@ for row in "${cases[@]}"; do
   ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi \
     -i "testsrc2=size=${size}:rate=25" -t "$seconds" -vf setfield=tff -flags +ildct+ilme \
     -c:v mpeg4 -q:v 2 "$clip"
-  words=()
-  rest="$settings"
-  while [[ "$rest" == --set\ * ]]; do
-    rest="${rest#--set }"
-    value="${rest%% --set *}"
-    words+=(--set "$value")
-    [[ "$rest" == *" --set "* ]] && rest="--set ${rest#* --set }" || rest=""
-  done
+  settings_words "$settings"
   words+=(--set "Write Sequence End Code=0")
   eval "args=($("$tool" "${words[@]}" ffmpeg-args))"
 

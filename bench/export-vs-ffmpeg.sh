@@ -16,6 +16,7 @@
 # of clip once per case, so that CI runs the script end to end, and reports the
 # figures without judging them: a noisy machine must not fail a build.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 quick=0
 threads_list=(default 1)
@@ -81,15 +82,7 @@ run_all() {
       ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi \
         -i "testsrc2=size=${size}:rate=${rate}" -t "$seconds" -c:v mpeg4 -q:v 2 "$clip"
     fi
-    # The settings as words: "--set" "TV Standard=PAL" ...
-    words=()
-    rest="$settings"
-    while [[ "$rest" == --set\ * ]]; do
-      rest="${rest#--set }"
-      value="${rest%% --set *}"
-      words+=(--set "$value")
-      [[ "$rest" == *" --set "* ]] && rest="--set ${rest#* --set }" || rest=""
-    done
+    settings_words "$settings"
     # Plain ffmpeg writes no sequence end code; neither side does here.
     words+=(--set "Write Sequence End Code=0")
     # ffmpeg-args quotes each option for a shell.
