@@ -41,19 +41,6 @@ std::vector<uint32_t> ValuesOf(IVProperty* property) {
   return p ? p->GetValues() : std::vector<uint32_t>{};
 }
 
-// Every property of the vault, cloned into a preset.
-Ref<CVPropertyVault> PresetOf(CVPropertyVault* vault) {
-  Ref<CVPropertyVault> preset(new CVPropertyVault(nullptr));
-  uint32_t count = 0;
-  vault->GetCount(&count);
-  for (uint32_t i = 0; i < count; ++i) {
-    Ref<IVProperty> p;
-    vault->GetAt(i, p.Out());
-    preset->Add(ostrahost::CloneOf(p.get()).get());
-  }
-  return preset;
-}
-
 TEST_F(ListRefresh, ATranslationLoadedBetweenEditsShowsInTheListsTheNextEditRefreshes) {
   struct Case {
     const char* name;

@@ -199,4 +199,16 @@ VResult PropagationTest::Notify(IVProperty* oldProperty, IVProperty* newProperty
   return mpeg2codec::OnPropertyChanged(oldProperty, newProperty, nullptr, Context(), kind);
 }
 
+Ref<CVPropertyVault> PresetOf(CVPropertyVault* vault) {
+  Ref<CVPropertyVault> preset(new CVPropertyVault(nullptr));
+  uint32_t count = 0;
+  vault->GetCount(&count);
+  for (uint32_t i = 0; i < count; ++i) {
+    Ref<IVProperty> p;
+    vault->GetAt(i, p.Out());
+    preset->Add(ostrahost::CloneOf(p.get()).get());
+  }
+  return preset;
+}
+
 }  // namespace propagationtest

@@ -96,4 +96,7 @@ class PropagationTest : public testsupport::LeakCheckedTest {
   std::unique_ptr<Preview> PreviewEdit(uint32_t id, Edit edit);
 };
 
+// Every property of the vault, cloned into a preset.
+Ref<Quorvel::CVPropertyVault> PresetOf(Quorvel::CVPropertyVault* vault);
+
 }  // namespace propagationtest

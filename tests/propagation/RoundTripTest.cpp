@@ -47,19 +47,6 @@ std::string Shown(IVProperty* property) {
   return out.str();
 }
 
-// Every property of the vault, cloned into a preset.
-Ref<CVPropertyVault> PresetOf(CVPropertyVault* vault) {
-  Ref<CVPropertyVault> preset(new CVPropertyVault(nullptr));
-  uint32_t count = 0;
-  vault->GetCount(&count);
-  for (uint32_t i = 0; i < count; ++i) {
-    Ref<IVProperty> p;
-    vault->GetAt(i, p.Out());
-    preset->Add(ostrahost::CloneOf(p.get()).get());
-  }
-  return preset;
-}
-
 class RoundTrip : public PropagationTest {
  protected:
   // Imports the edited session's properties into a codec of its own and compares.
