@@ -4,7 +4,8 @@
 # threads, side by side in one run, at 2, 4, 8 and all cores; and the quality of each
 # joined stream against the single run's (--jobs 1): PSNR to the clip, by ffmpeg's
 # psnr filter, and the difference. Every joined stream is verified. Reports, asserts
-# nothing.
+# nothing. Ours runs with --fit stretch: ffmpeg-args' chain scales the clip's square
+# pixels to the frame, where the export's default would pad them to keep their shape.
 #
 #   bench/export-segments.sh [--quick] [path/to/mpeg2-settings]
 #
@@ -68,7 +69,7 @@ for row in "${cases[@]}"; do
   ff_wall=$(elapsed "$t0" "$(now)")
   t0=$(now)
   "$tool" "${words[@]}" --quiet export "$work/single.m2v" --force --jobs 1 --input "$clip" \
-    >/dev/null
+    --fit stretch >/dev/null
   single_wall=$(elapsed "$t0" "$(now)")
   single_psnr=$(psnr "$work/single.m2v" "$clip")
   frames=$(ffprobe -v error -count_packets -select_streams v:0 \
@@ -79,7 +80,7 @@ for row in "${cases[@]}"; do
   for jobs in "${jobs_list[@]}"; do
     t0=$(now)
     "$tool" "${words[@]}" --quiet export "$work/jobs.m2v" --force --jobs "$jobs" \
-      --input "$clip" >/dev/null
+      --input "$clip" --fit stretch >/dev/null
     wall=$(elapsed "$t0" "$(now)")
     value=$(psnr "$work/jobs.m2v" "$clip")
     delta=$(awk -v a="$value" -v b="$single_psnr" 'BEGIN { printf "%+.3f", a - b }')

@@ -4,7 +4,9 @@
 # settings (the options `ffmpeg-args` prints),
 # side by side in one run, at the encoder's default threads and at one thread, on a
 # quiet machine and again beside a parallel CPU load. Both decode, convert and encode
-# the same clip.
+# the same clip: ffmpeg-args' chain scales the picture to the frame whatever its shape,
+# so ours runs with --fit stretch (the clip's square pixels would otherwise be padded
+# to keep their shape, work ffmpeg does not do).
 #
 #   bench/export-vs-ffmpeg.sh [--quick] [--threads N] [--load N] [--runs N] [path/to/mpeg2-settings]
 #
@@ -94,7 +96,7 @@ run_all() {
       # Turn about, so that both see the same moments of the machine.
       for ((i = 0; i < runs; ++i)); do
         measure "$tool" "${words[@]}" export "$work/ours.m2v" --force --jobs 1 --input "$clip" \
-          "${ours_opts[@]}"
+          --fit stretch "${ours_opts[@]}"
         best_ours=$(smaller "$best_ours" "$wall") cpu_ours=$(smaller "$cpu_ours" "$cpu")
         measure ffmpeg -hide_banner -nostdin -loglevel error -y -i "$clip" "${args[@]}" \
           "${ff_opts[@]}" "$work/ffmpeg.m2v"
