@@ -34,6 +34,7 @@
 
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
 #include "ExportModule.h"
+#include "ExportReports.h"
 #include "mpeg2export/DeliveryLimits.h"
 #endif
 
@@ -201,50 +202,6 @@ void RunDiff(Session& s, const CommandArgs& args) {
 // ---- export -------------------------------------------------------------------
 
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
-const char* OutcomeName(mpeg2export::Outcome outcome) {
-  switch (outcome) {
-    case mpeg2export::Outcome::kFail:
-      return "fail";
-    case mpeg2export::Outcome::kNotChecked:
-      return "not checked";
-    case mpeg2export::Outcome::kPass:
-      return "pass";
-    case mpeg2export::Outcome::kNotUsed:
-      return "not used";
-  }
-  return "unknown";
-}
-
-OrderedJson ChecksJson(const std::vector<mpeg2export::CheckLine>& lines) {
-  auto list = OrderedJson::array();
-  for (const auto& l : lines) {
-    list.push_back(OrderedJson{{"name", l.name},
-                               {"outcome", OutcomeName(l.outcome)},
-                               {"verdict", l.verdict},
-                               {"detail", l.detail}});
-  }
-  return list;
-}
-
-// The verdict per field (carries) and per limit (conforms); "pass" only when both
-// hold. What was not checked is counted apart and never passes a check.
-OrderedJson ReportJson(const mpeg2export::VerifyReport& r) {
-  size_t notChecked = 0;
-  for (const auto* lines : {&r.carries, &r.conforms, &r.delivers}) {
-    for (const auto& l : *lines) notChecked += l.outcome == mpeg2export::Outcome::kNotChecked;
-  }
-  OrderedJson j{{"verdict", r.Carries() && r.Conforms() ? "pass" : "fail"},
-                {"carries", r.Carries()},
-                {"conforms", r.Conforms()},
-                {"declared", r.declared},
-                {"notChecked", notChecked},
-                {"fields", ChecksJson(r.carries)},
-                {"limits", ChecksJson(r.conforms)}};
-  // The limits of a delivery target, when the settings come from one.
-  if (!r.delivers.empty()) j["delivery"] = ChecksJson(r.delivers);
-  return j;
-}
-
 // The table names each carried field as `set` does; --verbose adds the field.
 void PrintVerifyTable(const mpeg2export::ModuleFunctions& exporter,
                       const mpeg2export::VerifyReport& report, bool verbose, std::ostream& out) {
@@ -368,25 +325,10 @@ void RunExport(Session& s, const CommandArgs& args) {
     if (!report.carries.empty()) PrintVerifyTable(exporter, report, s.verbose, log);
   }
   if (s.json) {
-    auto notCarried = OrderedJson::array();
-    for (const auto& row : exporter.describeCarriage(settings.record)) {
-      if (row.carriage == mpeg2export::Carriage::kCannotCarry) {
-        notCarried.push_back(OrderedJson{{"field", row.field}, {"reason", row.reason}});
-      }
-    }
-    OrderedJson j;
-    j["output"] = request.outputPath;
-    j["input"] = request.inputPath.empty() ? OrderedJson() : OrderedJson(request.inputPath);
-    j["frames"] = written.frames;
-    j["bytes"] = written.bytes;
-    j["duration"] = written.seconds;
-    j["wallSeconds"] = written.wallSeconds;
-    j["threads"] = written.threads;
-    j["segments"] = written.segments;
-    j["encodedAgain"] = written.encodedAgain;
-    j["notCarried"] = notCarried;
-    if (args.Has("--verify")) j["verify"] = ReportJson(report);
-    (file.IsStandardOutput() ? std::cerr : s.out) << JsonText(j) << "\n";
+    (file.IsStandardOutput() ? std::cerr : s.out)
+        << JsonText(ExportJson(request, written, exporter.describeCarriage(settings.record),
+                               args.Has("--verify") ? &report : nullptr))
+        << "\n";
   }
   if (verified != 0) {
     throw PluginFailure("export " + request.outputPath + ": verification failed: " + error);
@@ -435,7 +377,7 @@ void RunVerify(Session& s, const CommandArgs& args) {
   const int verified = exporter.verifyStream(settings.record, path, quiet, &error, &report);
   // A stream that cannot be read has no report; the error says why.
   if (s.json && !report.carries.empty()) {
-    s.out << JsonText(OrderedJson{{"stream", path}, {"verify", ReportJson(report)}}) << "\n";
+    s.out << JsonText(VerifiedStreamJson(path, report)) << "\n";
   } else if (!report.carries.empty()) {
     PrintVerifyTable(exporter, report, s.verbose, s.out);
   }

@@ -4,6 +4,7 @@
 
 #include "Model.h"
 #include "Output.h"
+#include "Reports.h"
 #include "Strings.h"
 #include "Values.h"
 
@@ -28,14 +29,12 @@ std::string Names(const std::vector<uint32_t>& ids, const std::vector<PropertySn
 void RunDescribe(Session& s, const CommandArgs& args) {
   const auto props = s.host.Properties();
   const uint32_t id = ResolveKey(args.operands.front(), props, s.host.EnglishNames());
-  const PropertySnapshot& p = *FindSnapshot(props, id);
-  const auto& fresh = s.host.FreshProperties();
   if (s.json) {
-    s.out << JsonText(OrderedJson{{"schema", kShowSchemaVersion},
-                                  {"property", DescribedJson(p, props, fresh)}})
-          << "\n";
+    s.out << JsonText(DescribeJson(s.host, id)) << "\n";
     return;
   }
+  const PropertySnapshot& p = *FindSnapshot(props, id);
+  const auto& fresh = s.host.FreshProperties();
   const auto line = [&s](const char* lookup, const std::string& text) {
     if (text.empty()) return;
     const std::string label = Tr(lookup);

@@ -95,6 +95,14 @@ OrderedJson ShowJson(PluginHost& host) {
   return OrderedJson{{"schema", kShowSchemaVersion}, {"properties", list}};
 }
 
+OrderedJson DescribeJson(PluginHost& host, uint32_t id) {
+  const auto props = host.Properties();
+  const PropertySnapshot* p = FindSnapshot(props, id);
+  return OrderedJson{{"schema", kShowSchemaVersion},
+                     {"property", p != nullptr ? DescribedJson(*p, props, host.FreshProperties())
+                                               : OrderedJson()}};
+}
+
 OrderedJson RecordJson(const EncoderSettings& settings) {
   OrderedJson fields;
   for (const auto& row : RecordFields())

@@ -24,6 +24,10 @@ namespace mpeg2settings {
 // show --json: {"schema", "properties"}, each property with all describe knows.
 OrderedJson ShowJson(PluginHost& host);
 
+// describe --json: {"schema", "property"}, the property `id` with all show gives it.
+// `id` is one of the session's properties (ResolveKey gives only those).
+OrderedJson DescribeJson(PluginHost& host, uint32_t id);
+
 // record --json: {"size", "passCount", "flag", "bytes", "fields"}.
 OrderedJson RecordJson(const EncoderSettings& settings);
 
