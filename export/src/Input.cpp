@@ -265,6 +265,23 @@ std::string RateText(AVRational r) {
   return s + " fps";
 }
 
+// libavformat's own writers mark top-field-first footage "tb" (top coded first), so
+// the coded order is taken for the shown one.
+InputFields FieldsOf(AVFieldOrder order) {
+  switch (order) {
+    case AV_FIELD_PROGRESSIVE:
+      return InputFields::kProgressive;
+    case AV_FIELD_TT:
+    case AV_FIELD_TB:
+      return InputFields::kTopFirst;
+    case AV_FIELD_BB:
+    case AV_FIELD_BT:
+      return InputFields::kBottomFirst;
+    default:
+      return InputFields::kUnknown;
+  }
+}
+
 class Input : public FrameSource {
  public:
   bool Open(const std::string& file, const EncoderOptions& o, int frames, int filterThreads,
@@ -438,7 +455,8 @@ class Input : public FrameSource {
                   sar.den, rate.num, rate.den);
     const InputPicture picture{
         d->width, d->height,
-        static_cast<double>(d->width) * sar.num / (static_cast<double>(d->height) * sar.den)};
+        static_cast<double>(d->width) * sar.num / (static_cast<double>(d->height) * sar.den),
+        FieldsOf(in_->streams[video_.stream]->codecpar->field_order)};
     Describe(picture, rate);
     return BuildGraph(&video_, "buffer", args, "buffersink", VideoChain(options_, picture), threads,
                       error);
@@ -464,10 +482,9 @@ class Input : public FrameSource {
                        (av_cmp_q(rate, target) > 0 ? "pictures dropped" : "pictures repeated") +
                        " to keep its timing");
     }
-    const AVFieldOrder order = in_->streams[video_.stream]->codecpar->field_order;
-    const bool interlaced = order == AV_FIELD_TT || order == AV_FIELD_BB || order == AV_FIELD_TB ||
-                            order == AV_FIELD_BT;
-    const bool topFirst = order == AV_FIELD_TT || order == AV_FIELD_TB;
+    const bool interlaced =
+        picture.fields == InputFields::kTopFirst || picture.fields == InputFields::kBottomFirst;
+    const bool topFirst = picture.fields == InputFields::kTopFirst;
     const char* outOrder = o.topFieldFirst ? "top field first" : "bottom field first";
     if (interlaced && !o.interlaced) {
       notes_.push_back("input interlaced, output progressive: deinterlaced");
@@ -693,11 +710,18 @@ std::string VideoChain(const EncoderOptions& o, const InputPicture& in) {
     return "bwdif=mode=send_frame:deint=interlaced,fps=" + rate + "," + Placement(o, in, "") +
            ",setfield=prog" + tail;
   }
-  // Footage of the other field order is moved by a line so that the field shown first
-  // stays first; re-marking it alone would play every pair of fields backwards.
   const std::string order = o.topFieldFirst ? "tff" : "bff";
-  return "fieldorder=" + order + ",fps=" + rate + "," + Placement(o, in, ":interl=-1") +
-         ",setfield=" + order + tail;
+  const InputFields other = o.topFieldFirst ? InputFields::kBottomFirst : InputFields::kTopFirst;
+  // Footage of the other field order is moved by a line so that the field shown first
+  // stays first; re-marking it alone would play every pair of fields backwards. The
+  // shift needs a line of chroma per line of luma: 4:2:0 chroma lines alternate
+  // between the fields, so it goes through 4:2:2 field by field, where libavfilter's
+  // own conversion would blend the two fields' chroma. Footage already in the order
+  // skips both steps.
+  const std::string shift = in.fields == other || in.fields == InputFields::kUnknown
+                                ? "scale=interl=-1,format=yuv422p,fieldorder=" + order + ","
+                                : "";
+  return shift + "fps=" + rate + "," + Placement(o, in, ":interl=-1") + ",setfield=" + order + tail;
 }
 
 std::unique_ptr<FrameSource> OpenTestPattern(const EncoderOptions& o, int frames, int first) {

@@ -20,11 +20,16 @@ namespace mpeg2export {
 // chroma format and field order.
 std::string VideoChain(const EncoderOptions& o);
 
+// The field order an input's stream declares.
+enum class InputFields { kUnknown, kProgressive, kTopFirst, kBottomFirst };
+
 // The picture of the input as the conversion sees it.
 struct InputPicture {
   int width = 0;
   int height = 0;
   double displayAspect = 0;  // width / height as shown; 0: unknown (then stretched)
+  // Unknown: each picture's own flags decide whether its fields move.
+  InputFields fields = InputFields::kUnknown;
 };
 
 // The same chain, with the input's picture fitted to the frame as `o.fit` says.

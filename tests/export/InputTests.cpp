@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -275,51 +276,125 @@ TEST_F(RealInput, WholeInputIsEncodedWithoutAFrameCount) {
   EXPECT_EQ(result.frames, 50);
 }
 
-// Footage whose other field comes first is moved by a line, not just re-marked: the
-// source's bottom field (dark lines) is shown first, so the top field of a
-// top-field-first stream must carry it.
-TEST_F(ExportTest, OppositeFieldOrderIsShiftedIntoPlace) {
-  const std::string source = PathFor("bff.m2v");
-  ASSERT_EQ(RunFFmpeg({"-f", "lavfi", "-i",
-                       "nullsrc=size=720x480:rate=30000/1001,format=yuv420p,"
-                       "geq=lum='if(mod(Y,2),32,224)':cb=128:cr=128,setfield=bff",
-                       "-frames:v", "4", "-aspect", "4:3", "-c:v", "mpeg2video", "-flags",
-                       "+ildct+ilme", "-top", "0", "-q:v", "2", "file:" + source},
-                      PathFor("source.log")),
-            0)
+// Interlaced footage made field by field: a vertical edge that moves 16 samples to
+// the right with every field, in luma and in blue chroma alike, so that each line
+// of a decoded picture shows which instant its field holds. The fields of the
+// record's first field parity must hold the earlier instant, in every plane:
+// 4:2:0 chroma lines alternate between the fields, so a shift or a chroma change
+// that treats the picture as one frame mixes the two instants.
+struct FieldCase {
+  const char* name;
+  const char* sourceFormat;
+  bool sourceTopFirst;
+  bool chroma422;    // the record's
+  bool topFirst;     // the record's
+  const char* said;  // the "Input:" line; none when empty
+};
+
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
+const FieldCase kFieldCases[] = {
+    {"BottomFirstIntoTopFirst", "yuv420p", false, false, true,
+     "input bottom field first, output top field first: fields moved by a line"},
+    {"BottomFirstIntoTopFirstFourTwoTwo", "yuv420p", false, true, true,
+     "input bottom field first, output top field first: fields moved by a line"},
+    {"TopFirstFourTwoTwoIntoBottomFirst", "yuv422p", true, false, false,
+     "input top field first, output bottom field first: fields moved by a line"},
+    {"SameOrderStaysInPlace", "yuv420p", false, false, false, ""},
+};
+
+class FieldOrderOfInput : public ExportTest, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(FieldOrderOfInput, EachFieldKeepsItsInstantInLumaAndChroma) {
+  const FieldCase& c = GetParam();
+  constexpr int kWidth = 720, kHeight = 480, kFrames = 4, kStart = 96, kStep = 16;
+  // The instant of a field: its frame's two, the first shown field the earlier.
+  const std::string instant = c.sourceTopFirst ? "(2*N+mod(Y,2))" : "(2*N+1-mod(Y,2))";
+  const std::string edge = std::to_string(kStart) + "+" + std::to_string(kStep) + "*" + instant;
+  const std::string source = PathFor("source.m2v");
+  ASSERT_EQ(
+      RunFFmpeg(
+          {"-f", "lavfi", "-i",
+           "nullsrc=size=720x480:rate=30000/1001,format=" + std::string(c.sourceFormat) +
+               ",geq=lum='if(lt(X," + edge + "),224,32)':cb='if(lt(2*X," + edge +
+               "),200,60)':cr=128,setfield=" + (c.sourceTopFirst ? "tff" : "bff"),
+           "-frames:v", std::to_string(kFrames), "-aspect", "4:3", "-c:v", "mpeg2video", "-flags",
+           "+ildct+ilme", "-top", c.sourceTopFirst ? "1" : "0", "-q:v", "2", "file:" + source},
+          PathFor("source.log")),
+      0)
       << "see " << PathFor("source.log");
 
-  const MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardNTSC);
-  ASSERT_EQ(record.topFieldFirst, 1);
+  MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardNTSC);
+  record.topFieldFirst = c.topFirst ? 1 : 0;
+  if (c.chroma422) {
+    record.profile = mpeg2::kProfile422;
+    record.chromaFormat = mpeg2::kChroma422;
+  }
   ExportRequest request;
-  request.outputPath = PathFor("tff.m2v");
-  request.frames = 4;
+  request.outputPath = PathFor("out.m2v");
+  request.frames = 2;
   request.inputPath = source;
   std::ostringstream log;
   std::string error;
   ASSERT_EQ(mpeg2export::ExportStream(record, request, log, &error), mpeg2export::kExportDone)
       << error;
+  if (*c.said == '\0') {
+    EXPECT_EQ(log.str().find("Input:"), std::string::npos) << log.str();
+  } else {
+    EXPECT_NE(log.str().find(std::string("Input: ") + c.said + "\n"), std::string::npos)
+        << log.str();
+  }
 
-  const std::string luma = PathFor("first.gray");
-  ASSERT_EQ(RunFFmpeg({"-i", "file:" + request.outputPath, "-frames:v", "1", "-f", "rawvideo",
-                       "-pix_fmt", "gray", "file:" + luma},
+  const std::string raw = PathFor("decoded.yuv");
+  ASSERT_EQ(RunFFmpeg({"-i", "file:" + request.outputPath, "-frames:v", "2", "-f", "rawvideo",
+                       "-pix_fmt", c.chroma422 ? "yuv422p" : "yuv420p", "file:" + raw},
                       PathFor("decode.log")),
             0)
       << "see " << PathFor("decode.log");
-  std::ifstream in(luma, std::ios::binary);
-  std::vector<unsigned char> pixels((std::istreambuf_iterator<char>(in)), {});
-  ASSERT_EQ(pixels.size(), 720u * 480u);
-  const auto lineMean = [&](int line) {
-    long sum = 0;
-    for (int x = 0; x < 720; ++x) sum += pixels[static_cast<size_t>(line) * 720 + x];
-    return sum / 720;
+  std::ifstream in(raw, std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+  const int chromaLines = c.chroma422 ? kHeight : kHeight / 2;
+  const size_t frameBytes = size_t{kWidth} * kHeight + size_t{kWidth} * chromaLines;
+  ASSERT_EQ(bytes.size(), 2 * frameBytes);
+  // Where the edge is on a line: the samples brighter than halfway.
+  const auto edgeAt = [&](size_t at, int width, int mid) {
+    int n = 0;
+    for (int x = 0; x < width; ++x) n += bytes[at + static_cast<size_t>(x)] > mid ? 1 : 0;
+    return n;
   };
-  for (int line : {0, 2, 100, 240}) {
-    SCOPED_TRACE(line);
-    EXPECT_LT(lineMean(line), 80) << "the top field should hold the source's dark lines";
-    EXPECT_GT(lineMean(line + 1), 170);
+  const int firstParity = c.topFirst ? 0 : 1;
+  const struct {
+    const char* name;
+    size_t offset;  // in a frame
+    int width;
+    int lines;
+    int scale;  // luma samples per sample across
+    int mid;
+  } kPlanes[] = {{"luma", 0, kWidth, kHeight, 1, 128},
+                 {"blue chroma", size_t{kWidth} * kHeight, kWidth / 2, chromaLines, 2, 130}};
+  for (int frame = 0; frame < 2; ++frame) {
+    for (const auto& plane : kPlanes) {
+      int wrong = 0;
+      std::string first;
+      // The shift repeats a line at one edge of the picture: those stay out.
+      for (int line = 4; line < plane.lines - 4; ++line) {
+        const int expected =
+            (kStart + kStep * (2 * frame + (line % 2 == firstParity ? 0 : 1))) / plane.scale;
+        const int got = edgeAt(frame * frameBytes + plane.offset +
+                                   static_cast<size_t>(line) * static_cast<size_t>(plane.width),
+                               plane.width, plane.mid);
+        if (std::abs(got - expected) > 2 && wrong++ == 0) {
+          first = "line " + std::to_string(line) + ": edge at " + std::to_string(got) +
+                  ", expected " + std::to_string(expected);
+        }
+      }
+      EXPECT_EQ(wrong, 0) << plane.name << " of picture " << frame << ", first " << first;
+    }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Input, FieldOrderOfInput, ::testing::ValuesIn(kFieldCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An input of another shape keeps it: black bars where the frame is wider or
 // taller than the picture, and the export says so before it encodes.
