@@ -396,6 +396,97 @@ TEST_P(FieldOrderOfInput, EachFieldKeepsItsInstantInLumaAndChroma) {
 INSTANTIATE_TEST_SUITE_P(Input, FieldOrderOfInput, ::testing::ValuesIn(kFieldCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What the conversion does to the input's timing and scan is said once, before the
+// first picture is encoded: each line as the table gives it, in order, and nothing
+// more.
+struct SaidCase {
+  const char* name;
+  const char* rate;        // of the input, made by ffmpeg's test source at 720 x 480, 4:3
+  bool interlaced;         // coded top field first
+  uint32_t tvStandard;     // of the record
+  bool progressiveRecord;  // field order None
+  std::vector<std::string> said;
+};
+
+void PrintTo(const SaidCase& c, std::ostream* os) { *os << c.name; }
+
+const SaidCase kSaidCases[] = {
+    {"InterlacedIntoProgressive",
+     "30000/1001",
+     true,
+     mpeg2::kTVStandardNTSC,
+     true,
+     {"input interlaced, output progressive: deinterlaced"}},
+    {"ProgressiveIntoInterlaced",
+     "30000/1001",
+     false,
+     mpeg2::kTVStandardNTSC,
+     false,
+     {"input progressive, output interlaced top field first: both fields of a picture from one "
+      "instant"}},
+    {"FasterInputDropsPictures",
+     "30",
+     false,
+     mpeg2::kTVStandardPAL,
+     true,
+     {"input 30 fps, output 25 fps: pictures dropped to keep its timing"}},
+    {"SlowerInputRepeatsPictures",
+     "25",
+     false,
+     mpeg2::kTVStandardNTSC,
+     true,
+     {"input 25 fps, output 29.97 fps: pictures repeated to keep its timing"}},
+    {"RateAndScanBothChange",
+     "25",
+     true,
+     mpeg2::kTVStandardNTSC,
+     true,
+     {"input 25 fps, output 29.97 fps: pictures repeated to keep its timing",
+      "input interlaced, output progressive: deinterlaced"}},
+    {"NothingToSay", "30000/1001", true, mpeg2::kTVStandardNTSC, false, {}},
+};
+
+class ConversionOfInput : public ExportTest, public ::testing::WithParamInterface<SaidCase> {};
+
+TEST_P(ConversionOfInput, IsSaidBeforeEncoding) {
+  const SaidCase& c = GetParam();
+  const std::string source = PathFor("source.m2v");
+  const std::string picture = std::string("testsrc2=size=720x480:rate=") + c.rate;
+  std::vector<std::string> make = {"-f", "lavfi",   "-i",  picture, "-frames:v",
+                                   "4",  "-aspect", "4:3", "-c:v",  "mpeg2video"};
+  if (c.interlaced) make.insert(make.end(), {"-flags", "+ildct+ilme", "-top", "1"});
+  make.push_back("file:" + source);
+  ASSERT_EQ(RunFFmpeg(make, PathFor("source.log")), 0) << "see " << PathFor("source.log");
+
+  MPEG2VideoSettings record = PluginRecord(c.tvStandard);
+  if (c.progressiveRecord) Progressive(record);
+  ExportRequest request;
+  request.outputPath = PathFor("out.m2v");
+  request.frames = 3;
+  request.inputPath = source;
+  std::ostringstream log;
+  std::string atFirstPicture;
+  request.progress = [&](int, int) {
+    if (atFirstPicture.empty()) atFirstPicture = log.str();
+  };
+  std::string error;
+  ASSERT_EQ(mpeg2export::ExportStream(record, request, log, &error), mpeg2export::kExportDone)
+      << error;
+  std::vector<std::string> said;
+  std::istringstream lines(log.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("Input: ")) said.push_back(line.substr(7));
+  }
+  EXPECT_EQ(said, c.said) << log.str();
+  for (const std::string& line : c.said) {
+    EXPECT_NE(atFirstPicture.find("Input: " + line + "\n"), std::string::npos)
+        << "not said before the first picture: " << line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, ConversionOfInput, ::testing::ValuesIn(kSaidCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // An input of another shape keeps it: black bars where the frame is wider or
 // taller than the picture, and the export says so before it encodes.
 struct FitCase {
