@@ -95,6 +95,15 @@ TEST_F(ToolModelTest, ValuesAsPeopleWriteThem) {
       {"Target Bitrate", "1000 kB/s", 8},
       {"Target Bitrate", "512 Kibit/s", 0.524288},
       {"Target Bitrate", "6000000", 6},
+      // A decimal exponent is part of the number, before a unit or without one.
+      {"Target Bitrate", "6E6 bit/s", 6},
+      {"Target Bitrate", "6e3k", 6},
+      {"Target Bitrate", "1.5e+0M", 1.5},
+      {"Target Bitrate", "9.8e6", 9.8},
+      {"Frame Width", "7.04e2", 704},
+      {"Frame Width", "7.04e2px", 704},
+      {"Frame Rate", "2.5e1 fps", 10160640000},
+      {"VBV Buffer Size", "1.835008e6 bits", 112},
       // A buffer's KB is binary like its own unit of 2 KB; what show prints reads back.
       {"VBV Buffer Size", "224 KB", 112},
       {"VBV Buffer Size", "224KiB", 112},
@@ -232,6 +241,11 @@ TEST_F(ToolModelTest, AWholeNumberPropertySaysWhatIsWrongWithTheNumber) {
       {"0.5", width + "0.5 is not a whole number" + range},
       {"-0.5", width + "-0.5 is not a whole number" + range},
       {"wide", width + "wide is not a number" + range},
+      // An exponent is read with its number: 1e3px is a thousand pixels, never one.
+      {"1e3px", width + "1e3px is out of range 16 to 720 pixels: 720 pixels is the most that Main "
+                        "profile at Main level allows; choose a higher level"},
+      {"7.5e-1", width + "7.5e-1 is not a whole number" + range},
+      {"1e", width + "1e: unknown unit 'e'; it takes pixels or px"},
   };
   for (const auto& c : cases) {
     const ToolRun run = Run({"--set", std::string("Frame Width=") + c.typed});

@@ -1,5 +1,6 @@
 #include "Spellings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -211,12 +212,29 @@ const QuantityRow& QuantityRowOf(Quantity quantity) {
   return kQuantities[0];
 }
 
-// Where the number ends and its unit starts: "1.5MB/s" is 1.5 and "MB/s".
+bool IsDigitAt(std::string_view text, size_t i) {
+  return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+}
+
+// Where the number ends and its unit starts: "1.5MB/s" is 1.5 and "MB/s". A decimal
+// exponent belongs to the number ("9.8e6 bit/s", "1E-3 Mbit/s"), as the tool itself
+// writes very large and very small numbers so; no unit starts with an e, so "1e2" is
+// never 1 of a unit "e2".
 size_t NumberLength(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.' ||
                              (i == 0 && (text[i] == '-' || text[i] == '+')))) {
     ++i;
+  }
+  const bool digits =
+      std::any_of(text.begin(), text.begin() + static_cast<ptrdiff_t>(i),
+                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  if (digits && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    const size_t sign = i + 1 < text.size() && (text[i + 1] == '-' || text[i + 1] == '+') ? 1 : 0;
+    if (IsDigitAt(text, i + 1 + sign)) {
+      i += 1 + sign;
+      while (IsDigitAt(text, i)) ++i;
+    }
   }
   // A ratio: "30000/1001".
   if (i > 0 && i + 1 < text.size() && text[i] == '/' &&

@@ -7,7 +7,8 @@
 // A number with a unit is converted exactly (a byte is 8 bits; k and M are decimal,
 // Ki and Mi binary, and a buffer's KB and MB are binary like its own "2 KB" unit);
 // a unit the tool does not know, or one of another kind (a size for a rate), is
-// refused naming the units the property takes.
+// refused naming the units the property takes. A number may carry a decimal
+// exponent ("9.8e6 bit/s"), which is read with it, never as the start of a unit.
 #pragma once
 
 #include <optional>
