@@ -147,7 +147,7 @@ CodecContext OpenEncoder(const EncoderOptions& o, int passFlag, const std::strin
   }
   AVCodecContext* c = ctx.get();
   c->width = o.width;
-  c->height = o.height;
+  c->height = o.height + o.padLines;
   c->pix_fmt = o.chroma422 ? AV_PIX_FMT_YUV422P : AV_PIX_FMT_YUV420P;
   c->time_base = AVRational{o.rateDen, o.rateNum};
   c->framerate = AVRational{o.rateNum, o.rateDen};

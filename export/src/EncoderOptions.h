@@ -21,6 +21,10 @@ struct EncoderOptions {
   int level = -99;    // the 4-bit level of profile_and_level_indication
   int width = 0;
   int height = 0;
+  // Black lines coded below the picture, so that progressive frames coded as a
+  // progressive sequence have the macroblock rows of the interlaced sequence the
+  // header pass marks them as; the sequence header states `height`.
+  int padLines = 0;
   int rateNum = 0;  // frame rate as a fraction
   int rateDen = 1;
   int sarNum = 1;  // sample aspect ratio that makes libavcodec pick the aspect code

@@ -26,6 +26,9 @@ constexpr AfterEncoder kAfterEncoder[] = {
      "the export writes repeat_first_field after the encoder"},
     {"progressiveSequence", [](const EncoderOptions& o) { return o.headers.interlacedSequence; },
      "the export marks progressive frames as an interlaced sequence after the encoder"},
+    {"verticalSize", [](const EncoderOptions& o) { return o.headers.verticalSize != 0; },
+     "the export codes the frame with black lines below it and states its own height after the "
+     "encoder"},
     {"closedGOPInterval", [](const EncoderOptions& o) { return o.headers.closedGOPInterval > 1; },
      "the export clears closed_gop between every Nth GOP after the encoder"},
     {"forceVBVDelay",

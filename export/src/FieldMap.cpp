@@ -130,12 +130,16 @@ bool Progressive(const R& r) { return r.progressiveSequence != 0; }
 // libavcodec codes progressive frames only as a progressive sequence, so the
 // record's progressive frames (its field order) decide how the stream is coded.
 bool CodedProgressive(const R& r) { return Progressive(r) || r.progressiveFrame != 0; }
-// An interlaced sequence counts its frame's macroblock rows in pairs (736 coded lines
-// for 720); progressive frames coded as a progressive sequence have them one by one,
-// and can be marked interlaced only where the two counts agree.
-bool RowsAgree(const R& r) { return (r.verticalSize + 31) / 32 * 2 == (r.verticalSize + 15) / 16; }
 // Progressive frames the header pass marks as an interlaced sequence.
-bool MarkedInterlaced(const R& r) { return CodedProgressive(r) && !Progressive(r) && RowsAgree(r); }
+bool MarkedInterlaced(const R& r) { return CodedProgressive(r) && !Progressive(r); }
+// An interlaced sequence counts its frame's macroblock rows in pairs (46 for 720
+// lines); progressive frames coded as a progressive sequence have them one by one
+// (45), so the frame is coded with the lines that make up the difference below it.
+int PadLines(const R& r) {
+  const int32_t h = r.verticalSize;
+  if (!MarkedInterlaced(r) || h <= 0 || (h + 31) / 32 * 2 == (h + 15) / 16) return 0;
+  return (h + 31) / 32 * 32 - h;
+}
 
 // Pulldown shows film frames at the video rate: the sequence header states the
 // rate the fields are shown at, and the flags of each picture spread four film
@@ -342,7 +346,7 @@ constexpr FieldRow kFieldMap[] = {
        // The rate the sequence header states, in units of 400 bit/s.
        o.pace = {static_cast<double>((Rounded(r.bitRate) + 399) / 400 * 400),
                  static_cast<double>(r.vbvBufferSize) * 16384, static_cast<double>(den) / num,
-                 Progressive(r) || !RowsAgree(r)};
+                 Progressive(r)};
      },
      [](const R& r, const F&) -> Expectation {
        return {WithName(r.constantBitRate, IsCBR(r) ? "CBR" : "VBR"), ExpectedVBVDelay(r)};
@@ -434,20 +438,19 @@ constexpr FieldRow kFieldMap[] = {
      },
      LaterGOPs},
     {"progressiveSequence", "+ildct+ilme, or progressive_sequence 0 over progressive frames",
-     [](const R& r) {
-       if (!CodedProgressive(r) || Progressive(r) || RowsAgree(r)) return Carried();
-       return CannotCarry("an interlaced sequence of " + Num(r.verticalSize) + " lines has " +
-                          Num((r.verticalSize + 31) / 32 * 2) +
-                          " macroblock rows; libavcodec codes progressive frames as a "
-                          "progressive sequence of " +
-                          Num((r.verticalSize + 15) / 16));
-     },
+     [](const R&) { return Carried(); },
      [](const R& r, EncoderOptions& o) {
        o.interlaced = !CodedProgressive(r);
        // libavcodec codes progressive frames only as a progressive sequence; the
        // header pass marks it interlaced and writes each picture's field flags.
        o.headers.interlacedSequence = MarkedInterlaced(r);
        o.headers.topFieldFirst = r.topFieldFirst != 0;
+       o.padLines = PadLines(r);
+       if (o.padLines > 0) {
+         o.headers.verticalSize = r.verticalSize;
+         // libavcodec picks the aspect code from the coded frame's shape.
+         o.headers.aspectCode = r.aspectRatio;
+       }
      },
      [](const R& r, const F&) -> Expectation {
        return {Num(r.progressiveSequence), Progressive(r) ? "1" : "0"};
@@ -467,7 +470,6 @@ constexpr FieldRow kFieldMap[] = {
     {"topFieldFirst", "top_field_first of each picture",
      [](const R& r) {
        if (Progressive(r)) return NotUsed("progressive sequence");
-       if (CodedProgressive(r) && !RowsAgree(r)) return NotUsed("coded as a progressive sequence");
        if (PulldownCarried(r)) return NotUsed("the pulldown cadence sets it per picture");
        return Carried();
      },

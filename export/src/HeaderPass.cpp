@@ -79,6 +79,10 @@ void HeaderPass::Apply(uint8_t* data, int size, int64_t displayIndex) {
         if (edits_.displayRateCode != 0) {
           h[3] = static_cast<uint8_t>((h[3] & 0xF0) | (edits_.displayRateCode & 0x0F));
         }
+        if (edits_.verticalSize != 0) {
+          h[1] = static_cast<uint8_t>((h[1] & 0xF0) | ((edits_.verticalSize >> 8) & 0x0F));
+          h[2] = static_cast<uint8_t>(edits_.verticalSize);
+        }
         if (edits_.aspectCode != 0) {
           h[3] = static_cast<uint8_t>((h[3] & 0x0F) | (edits_.aspectCode & 0x0F) << 4);
         }

@@ -27,12 +27,15 @@ struct HeaderEdits {
   // aspect_ratio_information written into sequence headers; 0 leaves it. libavcodec
   // writes the display shape's code for square pixels that happen to give that shape.
   int aspectCode = 0;
+  // vertical_size_value written into sequence headers; 0 leaves it. The picture's own
+  // height over a coded frame with lines below it.
+  int verticalSize = 0;
   // The stream's count of GOPs before the first one this pass sees: a segment's.
   int64_t firstGOP = 0;
 
   bool Any() const {
     return forceVBVDelay || interlacedSequence || displayRateCode != 0 || closedGOPInterval > 1 ||
-           openLaterGOPs || aspectCode != 0;
+           openLaterGOPs || aspectCode != 0 || verticalSize != 0;
   }
 };
 

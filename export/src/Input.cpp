@@ -78,7 +78,7 @@ class TestPattern : public FrameSource {
     // coded yet, and a shared one would have to be copied before painting.
     frame->format = PixelFormat(options_);
     frame->width = options_.width;
-    frame->height = options_.height;
+    frame->height = options_.height + options_.padLines;
     const int rc = av_frame_get_buffer(frame, 0);
     if (rc < 0) {
       *error = "cannot allocate a picture: " + AvError(rc);
@@ -704,7 +704,10 @@ std::string VideoChain(const EncoderOptions& o) { return VideoChain(o, InputPict
 
 std::string VideoChain(const EncoderOptions& o, const InputPicture& in) {
   const std::string rate = std::to_string(o.rateNum) + "/" + std::to_string(o.rateDen);
-  const std::string tail = ",setsar=" + std::to_string(o.sarNum) + "/" + std::to_string(o.sarDen) +
+  const std::string pad =
+      o.padLines > 0 ? ",pad=iw:ih+" + std::to_string(o.padLines) + ":0:0:black" : "";
+  const std::string tail = pad + ",setsar=" + std::to_string(o.sarNum) + "/" +
+                           std::to_string(o.sarDen) +
                            ",format=" + (o.chroma422 ? "yuv422p" : "yuv420p");
   if (!o.interlaced) {
     return "bwdif=mode=send_frame:deint=interlaced,fps=" + rate + "," + Placement(o, in, "") +

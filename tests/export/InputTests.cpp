@@ -141,6 +141,14 @@ const InputCase kInputCases[] = {
        r.progressiveSequence = 1;
      },
      "p50.m2v", 12, "progressive", "yuv420p"},
+    // What the plug-in writes for field order None at 50 fps: coded with lines below
+    // the picture so that the interlaced sequence's macroblock rows are all there.
+    {"ProgressiveFramesInAnInterlacedSequenceAt720", mpeg2::kTVStandardPAL,
+     [](R& r) {
+       HD(r, 1280, 720, mpeg2::kFrameRate50, mpeg2::kLevelHigh, 448);
+       Progressive(r);
+     },
+     "p50i.m2v", 12, "progressive", "yuv420p"},
     {"ProgressiveAt5994", mpeg2::kTVStandardNTSC,
      [](R& r) {
        HD(r, 1280, 720, mpeg2::kFrameRate5994, mpeg2::kLevelHigh, 448);

@@ -567,9 +567,6 @@ const DroppedCase kDroppedCases[] = {
        r.framePredDCT423 = r.framePredDCT424 = r.framePredDCT425 = 1;
      },
      12, "pulldown"},
-    // Marked interlaced, 720 progressive lines would need 46 macroblock rows, not 45.
-    {"ProgressiveFramesOf720LinesStayAProgressiveSequence", mpeg2::kTVStandardPAL,
-     ProgressiveFramesAt50, 6, "progressiveSequence"},
 };
 
 class DroppedSetting : public ExportTest, public ::testing::WithParamInterface<DroppedCase> {};
@@ -599,13 +596,84 @@ TEST_P(DroppedSetting, FailsVerifyAsNotCarried) {
 INSTANTIATE_TEST_SUITE_P(Verify, DroppedSetting, ::testing::ValuesIn(kDroppedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ExportTest, ProgressiveFieldOrderGivesAProgressiveStream) {
-  MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardPAL);
-  ProgressiveFramesAt50(record);
-  const StreamFacts facts = ExportAndRead(record, "progressive.m2v", 8);
-  EXPECT_EQ(facts.stream.at("field_order"), "progressive");
+// Progressive frames in an interlaced sequence at a height whose macroblock rows
+// an interlaced sequence counts in pairs (46 for 720 lines, where a progressive one
+// has 45): carried, and every picture decodes at the record's height, also from
+// segments joined into one stream.
+struct RowsCase {
+  const char* name;
+  uint32_t tvStandard;
+  std::function<void(MPEG2VideoSettings&)> edit;
+  int frames;
+  int jobs;
+};
+
+void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
+
+const RowsCase kRowsCases[] = {
+    {"At720LinesAnd50fps", mpeg2::kTVStandardPAL, ProgressiveFramesAt50, 12, 1},
+    {"At720LinesWithPulldown", mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) {
+       ProgressiveFramesAt50(r);
+       r.frameRateCode = mpeg2::kFrameRate23976;
+       r.dropFrame = 0;
+       r.pulldown = mpeg2::kPulldown32;
+     },
+     16, 1},
+    {"At720LinesInSegments", mpeg2::kTVStandardPAL, ProgressiveFramesAt50, 24, 2},
+    {"At240LinesAtLowLevel", mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) {
+       r.level = mpeg2::kLevelLow;
+       r.horizontalSize = r.displayHorizontalSize = 352;
+       r.verticalSize = r.displayVerticalSize = 240;
+       r.avgBitRate = 1500000.0;
+       r.maxBitRate = 3000000.0;
+       r.vbvBufferSize = 20;
+       r.progressiveSequence = 0;
+       r.progressiveFrame = 1;
+       r.framePredDCT423 = r.framePredDCT424 = r.framePredDCT425 = 1;
+     },
+     12, 1},
+};
+
+class ProgressiveFramesMarkedInterlaced : public ExportTest,
+                                          public ::testing::WithParamInterface<RowsCase> {};
+
+TEST_P(ProgressiveFramesMarkedInterlaced, CarryTheirHeightAndDecode) {
+  const RowsCase& c = GetParam();
+  MPEG2VideoSettings record = PluginRecord(c.tvStandard);
+  c.edit(record);
+  ExportRequest request;
+  request.outputPath = PathFor("marked.m2v");
+  request.frames = c.frames;
+  request.jobs = c.jobs;
+  std::ostringstream log;
+  std::string error;
+  ASSERT_EQ(mpeg2export::ExportStream(record, request, log, &error), mpeg2export::kExportDone)
+      << error;
+  std::ostringstream table;
+  EXPECT_EQ(mpeg2export::VerifyStream(record, request.outputPath, table, &error), 0)
+      << error << "\n"
+      << table.str();
+
+  StreamFacts facts;
+  ASSERT_EQ(mpeg2export::ReadStream(request.outputPath, &facts, &error), 0) << error;
+  EXPECT_EQ(facts.stream.at("height"), std::to_string(record.verticalSize));
+  EXPECT_EQ(facts.pictureBytes.size(), static_cast<size_t>(c.frames));
+  for (int64_t v : facts.Values("Sequence Header", "vertical_size_value")) {
+    EXPECT_EQ(v, record.verticalSize);
+  }
+  for (int64_t v : facts.Values("Sequence Extension", "progressive_sequence")) EXPECT_EQ(v, 0);
   for (int64_t v : facts.Values("Picture Coding Extension", "progressive_frame")) EXPECT_EQ(v, 1);
+  // The ffmpeg program stops at the first damaged picture with -xerror.
+  EXPECT_EQ(RunFFmpeg({"-xerror", "-i", "file:" + request.outputPath, "-f", "null", "-"},
+                      PathFor("decode.log")),
+            0)
+      << "see " << PathFor("decode.log");
 }
+
+INSTANTIATE_TEST_SUITE_P(Verify, ProgressiveFramesMarkedInterlaced, ::testing::ValuesIn(kRowsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // libavcodec's own buffer model says "rc buffer underflow" only in its log; the
 // export turns that into a failure and leaves no file.
