@@ -643,6 +643,41 @@ test('export of the input named on the panel\'s command line, known by its base 
   }
 });
 
+test('the export\'s Fit: a 16:9 clip into 4:3 cropped or stretched as chosen, letterboxed by default',
+  { skip: (!exportBuilt && 'built without the export') || (!ffmpeg && 'no ffmpeg program') }, async () => {
+  const folder = await mkdtemp(join(tmpdir(), 'panel-fit-'));
+  const clip = join(folder, 'wide.mp4');
+  const made = spawnSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=320x180:rate=30000/1001',
+    '-t', '0.2', '-pix_fmt', 'yuv420p', clip], { encoding: 'utf8' });
+  assert.equal(made.status, 0, made.stderr);
+  const withInput = await startPanel(['--input', clip]);
+  const tab = await open(withInput);
+  try {
+    const fit = tab.getByLabel('Fit', { exact: true });
+    assert.equal(await fit.locator('option:checked').textContent(), 'keep shape (letterbox or pillarbox)');
+    assert.deepEqual(await fit.locator('option:not([value=""])').allTextContents(), ['letterbox', 'pillarbox', 'crop', 'stretch']);
+    for (const [choice, said] of [
+      ['crop', /^input 16:9, output 4:3: cropped$/],
+      ['stretch', /^input 16:9, output 4:3: stretched$/],
+      ['', /^input 16:9, output 4:3: letterboxed to keep its shape \(Fit: crop or stretch fills the frame\)$/],
+    ]) {
+      await fit.selectOption(choice);
+      await tab.getByLabel('Pictures', { exact: true }).fill('3');
+      // The last export's words go, so that only this one's can be waited for.
+      await tab.evaluate(() => { document.getElementById('export-state').textContent = ''; });
+      await tab.getByRole('button', { name: 'Encode wide.mp4' }).click();
+      await finishedExport(tab, 3);
+      const notes = await tab.locator('#export-fit li').allTextContents();
+      assert.ok(notes.some((t) => said.test(t)), `${choice || 'keep'}: ${notes.join(' | ')}`);
+    }
+    assert.deepEqual(tab.errors, []);
+  } finally {
+    await tab.close();
+    await withInput.stop();
+    await rm(folder, { recursive: true, force: true });
+  }
+});
+
 test('a property\'s description shows on focus and is its control\'s description', async () => {
   const description = (await state()).properties.find((p) => p.id === 32).description;
   assert.ok(description.length > 0);

@@ -70,6 +70,9 @@ const refused = [
     withToken: true, body: '{}' },
   { what: 'an export of too many frames', status: 400, method: 'POST', path: '/api/export',
     withToken: true, body: JSON.stringify({ frames: 100001 }) },
+  { what: 'an export fitted in no way the command line knows', status: 400, method: 'POST',
+    path: '/api/export', withToken: true, body: JSON.stringify({ frames: 2, fit: 'zoom' }),
+    error: /^fit: zoom is not one of letterbox, pillarbox, crop, stretch/ },
   { what: 'a body over 1 MB', status: 413, method: 'POST', path: '/api/preset', withToken: true,
     headers: { 'Content-Length': String((1 << 20) + 1) }, body: ' '.repeat((1 << 20) + 1) },
   { what: 'a body of no stated length', status: 411, method: 'POST', path: '/api/preset',
@@ -121,6 +124,7 @@ test('refused requests get a JSON error and change nothing', async (t) => {
       assert.equal(r.status, c.status, r.text);
       assert.match(r.headers['content-type'], /application\/json/);
       assert.equal(typeof JSON.parse(r.text).error, 'string');
+      if (c.error) assert.match(JSON.parse(r.text).error, c.error);
       assert.deepEqual(await settings(), start, `${c.what} changed the settings`);
     });
   }

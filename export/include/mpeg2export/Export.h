@@ -9,6 +9,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mpeg2codec/MPEG2VideoSettings.h"
@@ -23,6 +24,34 @@ enum class Fit {
   kCrop,       // the whole frame, the picture's overhang cut off
   kStretch,    // the whole frame, the picture's shape changed
 };
+
+// The fits a user names (export --fit, the panel's export); keeping the shape is
+// what naming none gives.
+struct FitName {
+  std::string_view name;
+  Fit fit;
+  std::string_view description;
+};
+inline constexpr FitName kFitNames[] = {
+    {"letterbox", Fit::kLetterbox, "the whole width, black bars above and below"},
+    {"pillarbox", Fit::kPillarbox, "the whole height, black bars left and right"},
+    {"crop", Fit::kCrop, "the whole frame, the picture's overhang cut off"},
+    {"stretch", Fit::kStretch, "the whole frame, the picture's shape changed"}};
+
+// The fit of that name; null when none has it.
+inline const FitName* FindFit(std::string_view name) {
+  for (const FitName& f : kFitNames) {
+    if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
+// "letterbox, pillarbox, crop, stretch", for a message refusing another name.
+inline std::string FitNameList() {
+  std::string list;
+  for (const FitName& f : kFitNames) list += (list.empty() ? "" : ", ") + std::string(f.name);
+  return list;
+}
 
 struct ExportRequest {
   // ".m2v" elementary stream or ".mpg" program stream; "-" is an elementary stream.

@@ -229,20 +229,12 @@ void RunExport(Session& s, const CommandArgs& args) {
   }
   request.delivery = s.target;
   if (const auto fit = args.options.find("--fit"); fit != args.options.end()) {
-    static constexpr struct {
-      const char* name;
-      mpeg2export::Fit fit;
-    } kFits[] = {{"letterbox", mpeg2export::Fit::kLetterbox},
-                 {"pillarbox", mpeg2export::Fit::kPillarbox},
-                 {"crop", mpeg2export::Fit::kCrop},
-                 {"stretch", mpeg2export::Fit::kStretch}};
-    const auto* row = std::find_if(std::begin(kFits), std::end(kFits),
-                                   [&](const auto& f) { return fit->second == f.name; });
-    if (row == std::end(kFits)) {
-      throw InputError("export: --fit " + fit->second +
-                       " is not one of letterbox, pillarbox, crop, stretch");
+    const mpeg2export::FitName* named = mpeg2export::FindFit(fit->second);
+    if (named == nullptr) {
+      throw InputError("export: --fit " + fit->second + " is not one of " +
+                       mpeg2export::FitNameList());
     }
-    request.fit = row->fit;
+    request.fit = named->fit;
   }
   if (const auto threads = args.options.find("--threads"); threads != args.options.end()) {
     uint64_t n = 0;

@@ -133,7 +133,7 @@ bool Export::Available() {
 #endif
 }
 
-bool Export::Start(const EncoderSettings& settings, int frames) {
+bool Export::Start(const EncoderSettings& settings, int frames, mpeg2export::Fit fit) {
   std::lock_guard lock(mLock);
   if (mState == "encoding" || mState == "verifying" || mClosed) return false;
   if (mWorker.joinable()) mWorker.join();
@@ -155,11 +155,11 @@ bool Export::Start(const EncoderSettings& settings, int frames) {
   mVerified = false;
   mVerdict = nullptr;
   mCancel = false;
-  mWorker = std::thread(&Export::Run, this, settings, frames);
+  mWorker = std::thread(&Export::Run, this, settings, frames, fit);
   return true;
 }
 
-void Export::Run(EncoderSettings settings, int frames) {
+void Export::Run(EncoderSettings settings, int frames, mpeg2export::Fit fit) {
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
   const std::string path = mFolder + kStreamName;
   mpeg2export::ExportRequest request;
@@ -167,6 +167,7 @@ void Export::Run(EncoderSettings settings, int frames) {
   request.frames = frames;
   request.passCount = settings.passCount;
   request.inputPath = mInput;
+  request.fit = fit;
   request.progress = [this](int done, int total) {
     std::lock_guard lock(mLock);
     mDone = done;
@@ -261,6 +262,7 @@ void Export::Run(EncoderSettings settings, int frames) {
 #else
   (void)settings;
   (void)frames;
+  (void)fit;
   std::lock_guard lock(mLock);
   mState = "failed";
   mError = "this build has no export";

@@ -16,6 +16,7 @@
 
 #include "Output.h"
 #include "PluginHost.h"
+#include "mpeg2export/Export.h"
 
 namespace mpeg2settings::panel {
 
@@ -47,8 +48,10 @@ class Export {
   // Whether this build can export at all.
   static bool Available();
 
-  // Starts an export of `settings`; false when one is running.
-  bool Start(const EncoderSettings& settings, int frames);
+  // Starts an export of `settings`, an input of another shape fitted as `fit` says;
+  // false when one is running.
+  bool Start(const EncoderSettings& settings, int frames,
+             mpeg2export::Fit fit = mpeg2export::Fit::kKeepShape);
   // Stops a running export before its next picture, leaving no stream of it; false
   // when none is running. Safe from any thread.
   bool Cancel();
@@ -64,7 +67,7 @@ class Export {
   std::shared_ptr<StreamFile> OpenStream();
 
  private:
-  void Run(EncoderSettings settings, int frames);
+  void Run(EncoderSettings settings, int frames, mpeg2export::Fit fit);
 
   const std::string mInput;
   std::mutex mLock;

@@ -116,14 +116,22 @@ bool IsUtf8(std::string_view text) {
 
 bool ChangesState(const std::string& method) { return method != "GET" && method != "HEAD"; }
 
+enum class Missing { kRefused, kEmpty };
+
 // A JSON object with the string members `names`; numbers and switches are taken as
-// the text set accepts ("720", "on").
-std::vector<std::string> Members(const std::string& body,
-                                 std::initializer_list<const char*> names) {
+// the text set accepts ("720", "on"). With Missing::kEmpty a member left out, or the
+// whole body, is "": a request whose every member has a default.
+std::vector<std::string> Members(const std::string& body, std::initializer_list<const char*> names,
+                                 Missing missing = Missing::kRefused) {
+  if (body.empty() && missing == Missing::kEmpty) return std::vector<std::string>(names.size());
   const nlohmann::json j = ParseJsonDocument("request body", body);
   if (!j.is_object()) throw InputError("expected a JSON object");
   std::vector<std::string> values;
   for (const char* name : names) {
+    if (!j.contains(name) && missing == Missing::kEmpty) {
+      values.emplace_back();
+      continue;
+    }
     if (!j.contains(name)) throw InputError(std::string("missing member \"") + name + "\"");
     const auto& v = j[name];
     if (v.is_string()) {
@@ -253,22 +261,36 @@ void Route(httplib::Server& server, Model& model, Export& exporter, const Preset
   // The stream is encoded here and handed over as bytes: the browser never names a path.
   server.Post(
       "/api/export", Guarded([&](const httplib::Request& req, httplib::Response& res) {
+        const auto m = Members(req.body, {"frames", "fit"}, Missing::kEmpty);
         uint64_t frames = 0;
-        if (!req.body.empty()) {
-          const auto m = Members(req.body, {"frames"});
-          if (!ParseUnsigned(m[0], &frames) || frames > 100000) {
-            throw InputError("frames: expected 0 to 100000 (0 is two seconds, or all the input)");
+        if (!m[0].empty() && (!ParseUnsigned(m[0], &frames) || frames > 100000)) {
+          throw InputError("frames: expected 0 to 100000 (0 is two seconds, or all the input)");
+        }
+        // The command line's names; none keeps the input's shape, as no --fit does.
+        mpeg2export::Fit fit = mpeg2export::Fit::kKeepShape;
+        if (!m[1].empty()) {
+          const mpeg2export::FitName* named = mpeg2export::FindFit(m[1]);
+          if (named == nullptr) {
+            throw InputError("fit: " + m[1] + " is not one of " + mpeg2export::FitNameList() +
+                             " (none keeps the input's shape)");
           }
+          fit = named->fit;
         }
         if (!Export::Available()) throw InputError("this build has no export");
-        if (!exporter.Start(model.Settings(), static_cast<int>(frames))) {
+        if (!exporter.Start(model.Settings(), static_cast<int>(frames), fit)) {
           SendError(res, 409, "an export is running");
           return;
         }
         SendJson(res, 202, exporter.Status());
       }));
   server.Get("/api/export", Guarded([&](const httplib::Request&, httplib::Response& res) {
-               SendJson(res, 200, exporter.Status());
+               OrderedJson status = exporter.Status();
+               auto fits = OrderedJson::array();
+               for (const auto& f : mpeg2export::kFitNames) {
+                 fits.push_back({{"name", f.name}, {"description", f.description}});
+               }
+               status["fits"] = std::move(fits);
+               SendJson(res, 200, status);
              }));
   server.Post("/api/export/cancel", Guarded([&](const httplib::Request&, httplib::Response& res) {
                 const bool cancelled = exporter.Cancel();

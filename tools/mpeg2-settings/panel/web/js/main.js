@@ -419,8 +419,10 @@ function showExport(s) {
     bar.value = 1;
     $('export-count').textContent = `${s.done} pictures`;
   }
-  // The export says first what it does to an input of another shape, rate or scan.
-  const notes = (s.log ?? '').split('\n').filter((l) => l.startsWith('Input: ')).map((l) => l.slice(7));
+  // The export says first what it does to an input of another shape, rate or scan;
+  // the command line's option it names is the Fit list here.
+  const notes = (s.log ?? '').split('\n').filter((l) => l.startsWith('Input: '))
+    .map((l) => l.slice(7).replace('--fit crop or stretch', 'Fit: crop or stretch'));
   $('export-fit').replaceChildren(...notes.map((t) => el('li', { textContent: t })));
   const verdicts = {
     idle: '',
@@ -437,6 +439,7 @@ function showExport(s) {
   $('export-start').disabled = running;
   $('export-cancel').hidden = !running;
   $('export-frames').disabled = running;
+  $('export-fit-choice').disabled = running;
   return running;
 }
 
@@ -449,6 +452,9 @@ async function followExport() {
 // Which input the export encodes: only its base name reaches the page.
 async function loadExport() {
   const s = await call('GET', '/api/export');
+  // The fits are the server's (the command line's --fit names), after keeping the shape.
+  $('export-fit-choice').append(...(s.fits ?? []).map((f) =>
+    el('option', { value: f.name, textContent: f.name, title: f.description })));
   if (s.input !== null) {
     $('export-input').textContent = `Input: ${s.input}`;
     $('export-start').textContent = `Encode ${s.input}`;
@@ -457,7 +463,7 @@ async function loadExport() {
 }
 
 async function startExport() {
-  await call('POST', '/api/export', { frames: $('export-frames').value || '0' });
+  await call('POST', '/api/export', { frames: $('export-frames').value || '0', fit: $('export-fit-choice').value });
   await followExport();
 }
 
