@@ -10,6 +10,8 @@
 #include <numeric>
 #include <optional>
 
+#include "mpeg2export/DeliveryLimits.h"
+
 namespace mpeg2export {
 namespace {
 
@@ -534,15 +536,7 @@ std::vector<CheckLine> IntegrityLines(const StreamFacts& f,
 
 }  // namespace
 
-std::string Grouped(int64_t value) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
-    out += digits[i];
-  }
-  return value < 0 ? "-" + out : out;
-}
+std::string Grouped(int64_t value) { return GroupedDigits(value); }
 
 std::vector<PictureFacts> PicturesOf(const StreamFacts& f) {
   const std::vector<int64_t>& types = f.Values("Picture Header", "picture_coding_type");

@@ -12,10 +12,6 @@
 namespace mpeg2export {
 namespace {
 
-std::string FormatText(int width, int height, int rateCode) {
-  return std::to_string(width) + "x" + std::to_string(height) + " at " + DeliveryRateName(rateCode);
-}
-
 int64_t First(const StreamFacts& f, const char* section, const char* field) {
   const std::vector<int64_t>& v = f.Values(section, field);
   return v.empty() ? -1 : v.front();
@@ -36,45 +32,25 @@ std::vector<CheckLine> CheckDelivery(const StreamFacts& f, const std::string& ta
     return lines;
   }
   if (name != nullptr) *name = row->name;
-  const int width = static_cast<int>(First(f, "Sequence Header", "horizontal_size_value"));
-  const int height = static_cast<int>(First(f, "Sequence Header", "vertical_size_value"));
+  DeliveryVideo video;
+  video.width = static_cast<int>(First(f, "Sequence Header", "horizontal_size_value"));
+  video.height = static_cast<int>(First(f, "Sequence Header", "vertical_size_value"));
   const int rate = static_cast<int>(First(f, "Sequence Header", "frame_rate_code"));
-  const auto format =
-      std::find_if(row->formats.begin(), row->formats.end(), [&](const DeliveryFormat& x) {
-        return x.width == width && x.height == height && x.rateCode == rate;
-      });
-  if (format == row->formats.end()) {
-    std::string allowed;
-    for (const DeliveryFormat& x : row->formats) {
-      allowed += (allowed.empty() ? "" : ", ") + FormatText(x.width, x.height, x.rateCode);
-    }
-    lines.push_back(
-        Line("picture format", false,
-             FormatText(width, height, rate) + "; " + row->name + " allows " + allowed));
-  } else {
-    lines.push_back(Line("picture format", true, FormatText(width, height, rate)));
-    const int longest = f.picturesPerGOP.empty()
-                            ? 0
-                            : *std::max_element(f.picturesPerGOP.begin(), f.picturesPerGOP.end());
-    const std::string at = std::string(row->name) + " " + (rate == 3 || rate == 6 ? "PAL " : "") +
-                           "allows at most " + std::to_string(format->maxGOP);
-    lines.push_back(Line("GOP length", longest <= format->maxGOP,
-                         "GOP of " + std::to_string(longest) + " pictures; " + at));
-  }
-  const int64_t bitRate =
+  video.rateCode = rate;
+  video.longestGOP = f.picturesPerGOP.empty()
+                         ? 0
+                         : *std::max_element(f.picturesPerGOP.begin(), f.picturesPerGOP.end());
+  video.bitsPerSecond =
       (First(f, "Sequence Header", "bit_rate_value") |
        std::max<int64_t>(0, First(f, "Sequence Extension", "bit_rate_extension")) << 18) *
       400;
-  lines.push_back(Line("video bit rate", bitRate <= row->maxVideoBitsPerSecond,
-                       Grouped(bitRate) + " bit/s; " + row->name + " allows at most " +
-                           Grouped(row->maxVideoBitsPerSecond)));
-  const int64_t vbv =
+  video.vbvBits =
       (First(f, "Sequence Header", "vbv_buffer_size_value") |
        std::max<int64_t>(0, First(f, "Sequence Extension", "vbv_buffer_size_extension")) << 10) *
       16384;
-  lines.push_back(
-      Line("buffer size", vbv <= row->maxVBVBits,
-           Grouped(vbv) + " bits; " + row->name + " allows at most " + Grouped(row->maxVBVBits)));
+  for (DeliveryLimitCheck& c : CheckDeliveryVideo(*row, video)) {
+    lines.push_back(Line(c.name, c.ok, std::move(c.detail)));
+  }
   if (row->audioCodecs.empty()) return lines;
   const auto found = f.stream.find("format_name");
   if (found == f.stream.end() || found->second != "mpeg") {

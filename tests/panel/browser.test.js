@@ -306,6 +306,18 @@ test('the summary says what the stream will be, and how it stands against the ta
   assert.ok(await inViewport(summary));
 });
 
+test('the summary says when the settings break a limit of the target\'s delivery', async () => {
+  const limits = page.locator('#summary-limits');
+  await page.getByLabel('Target', { exact: true }).selectOption('dvd-pal-4x3');
+  await assertEventually(async () => (await control('Frame Height').inputValue()) === '576');
+  assert.equal(await limits.textContent(), '');
+  await choose('N Frames', '18');
+  await assertEventually(async () => (await limits.textContent()) ===
+    'breaks a limit of DVD-Video: GOP of 18 pictures; DVD-Video PAL allows at most 15');
+  await choose('N Frames', '15');
+  await assertEventually(async () => (await limits.textContent()) === '');
+});
+
 test('a named preset is kept in the browser, survives a reload, and opens', async () => {
   await choose('TV Standard', 'PAL');
   await page.getByRole('button', { name: 'Save as…' }).click();

@@ -427,6 +427,31 @@ test('each tab undoes its own changes, and not past another tab\'s', async () =>
   assert.equal((await a.undo()).done, true);
 });
 
+test('the state asked for a target says which of its delivery\'s limits the settings break', async () => {
+  const t = tab('delivery');
+  const start = await settings();
+  const standing = async (target) => {
+    const r = await request({ path: `/api/state?target=${encodeURIComponent(target)}`, headers: auth() });
+    assert.equal(r.status, 200, r.text);
+    return JSON.parse(r.text).delivery;
+  };
+  const imported = await request({ method: 'POST', path: '/api/target', headers: { ...auth(), 'X-Panel-Tab': 'delivery' },
+    body: JSON.stringify({ name: 'dvd-pal-4x3' }) });
+  assert.equal(imported.status, 200, imported.text);
+  assert.deepEqual(await standing('dvd-pal-4x3'), { target: 'dvd-pal-4x3', name: 'DVD-Video', broken: [] });
+  assert.equal((await t.set('N Frames', '18')).status, 200);
+  assert.equal((await t.set('Maximum Bitrate', '12')).status, 200);
+  assert.deepEqual((await standing('dvd-pal-4x3')).broken, [
+    { name: 'GOP length', detail: 'GOP of 18 pictures; DVD-Video PAL allows at most 15' },
+    { name: 'video bit rate', detail: '12 000 000 bit/s; DVD-Video allows at most 9 800 000' },
+  ]);
+  // A target without limits of its own has no standing; a state asked without one says nothing of it.
+  assert.equal(await standing('atsc-sd'), null);
+  assert.equal('delivery' in JSON.parse((await request({ headers: auth() })).text), false);
+  for (let i = 0; i < 3; ++i) assert.equal((await t.undo()).done, true);
+  assert.deepEqual(await settings(), start);
+});
+
 test('a tab name that is not plain text is refused', async () => {
   const r = await request({ method: 'POST', path: '/api/set', body: pal,
     headers: { ...auth(), 'X-Panel-Tab': 'a/b' } });

@@ -91,4 +91,70 @@ inline std::string DeliveryRateName(int code) {
   return code >= 1 && code <= 8 ? kNames[code] : "code " + std::to_string(code);
 }
 
+// 1234567 as "1 234 567".
+inline std::string GroupedDigits(int64_t value) {
+  const std::string digits = std::to_string(value < 0 ? -value : value);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
+    out += digits[i];
+  }
+  return value < 0 ? "-" + out : out;
+}
+
+// A stream's video as a delivery's limits see it: read from a stream's headers, or
+// worked out from the settings that will write them.
+struct DeliveryVideo {
+  int width = 0;
+  int height = 0;
+  int rateCode = 0;           // frame_rate_code as coded
+  int longestGOP = 0;         // pictures
+  int64_t bitsPerSecond = 0;  // the rate the sequence header states
+  int64_t vbvBits = 0;        // the buffer size it states
+};
+
+// One video limit of a delivery, and how the video stands against it.
+struct DeliveryLimitCheck {
+  const char* name;  // "picture format", "GOP length", "video bit rate", "buffer size"
+  bool ok;
+  std::string detail;  // "GOP of 18 pictures; DVD-Video PAL allows at most 15"
+};
+
+// The video limits of `row`, in order; the GOP length only for a format it allows,
+// since the longest GOP depends on the format.
+inline std::vector<DeliveryLimitCheck> CheckDeliveryVideo(const DeliveryRow& row,
+                                                          const DeliveryVideo& v) {
+  const auto format = [](int width, int height, int rateCode) {
+    return std::to_string(width) + "x" + std::to_string(height) + " at " +
+           DeliveryRateName(rateCode);
+  };
+  std::vector<DeliveryLimitCheck> lines;
+  const DeliveryFormat* allowed = nullptr;
+  for (const DeliveryFormat& x : row.formats) {
+    if (x.width == v.width && x.height == v.height && x.rateCode == v.rateCode) allowed = &x;
+  }
+  if (allowed == nullptr) {
+    std::string all;
+    for (const DeliveryFormat& x : row.formats) {
+      all += (all.empty() ? "" : ", ") + format(x.width, x.height, x.rateCode);
+    }
+    lines.push_back({"picture format", false,
+                     format(v.width, v.height, v.rateCode) + "; " + row.name + " allows " + all});
+  } else {
+    lines.push_back({"picture format", true, format(v.width, v.height, v.rateCode)});
+    const bool pal = v.rateCode == 3 || v.rateCode == 6;
+    lines.push_back({"GOP length", v.longestGOP <= allowed->maxGOP,
+                     "GOP of " + std::to_string(v.longestGOP) + " pictures; " + row.name +
+                         (pal ? " PAL" : "") + " allows at most " +
+                         std::to_string(allowed->maxGOP)});
+  }
+  lines.push_back({"video bit rate", v.bitsPerSecond <= row.maxVideoBitsPerSecond,
+                   GroupedDigits(v.bitsPerSecond) + " bit/s; " + row.name + " allows at most " +
+                       GroupedDigits(row.maxVideoBitsPerSecond)});
+  lines.push_back({"buffer size", v.vbvBits <= row.maxVBVBits,
+                   GroupedDigits(v.vbvBits) + " bits; " + row.name + " allows at most " +
+                       GroupedDigits(row.maxVBVBits)});
+  return lines;
+}
+
 }  // namespace mpeg2export

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "Delivery.h"
 #include "Edit.h"
 #include "Effect.h"
 #include "Preset.h"
@@ -62,7 +63,7 @@ void Model::Changed(OrderedJson last) {
   ++mVersion;
 }
 
-OrderedJson Model::State(const std::string& tab) {
+OrderedJson Model::State(const std::string& tab, const std::string& target) {
   std::lock_guard lock(mLock);
   OrderedJson j;
   j["version"] = mVersion;
@@ -73,6 +74,17 @@ OrderedJson Model::State(const std::string& tab) {
   j["canRedo"] = mHistory.CanRedo(tab, now);
   j["undoSteps"] = kUndoSteps;
   j["last"] = mLast;
+  if (!target.empty()) {
+    const DeliveryStanding standing = StandingAgainstDelivery(mHost.Settings().record, target);
+    if (standing.delivery.empty()) {
+      j["delivery"] = nullptr;
+    } else {
+      auto broken = OrderedJson::array();
+      for (const auto& b : standing.broken)
+        broken.push_back({{"name", b.name}, {"detail", b.detail}});
+      j["delivery"] = {{"target", target}, {"name", standing.delivery}, {"broken", broken}};
+    }
+  }
   return j;
 }
 

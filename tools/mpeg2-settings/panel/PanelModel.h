@@ -23,8 +23,10 @@ class Model {
 
   // Every change is made for a tab of the page (see History.h), "" for none.
   // {"version", "properties", "record", "canUndo", "canRedo" (for `tab`), "undoSteps",
-  //  "last" (with "tab", the tab that made it)}.
-  OrderedJson State(const std::string& tab = {});
+  //  "last" (with "tab", the tab that made it)}; with a `target` ("dvd-pal-4x3") also
+  //  "delivery": how the settings stand against its delivery's own limits,
+  //  {"target", "name", "broken": [{"name", "detail"}]}, null when it has none.
+  OrderedJson State(const std::string& tab = {}, const std::string& target = {});
   // Grows by one with every change of the settings, so other tabs know to reload.
   uint64_t Version();
 

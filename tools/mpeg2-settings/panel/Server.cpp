@@ -199,7 +199,9 @@ void Route(httplib::Server& server, Model& model, Export& exporter, const Preset
     });
   }
   server.Get("/api/state", Guarded([&](const httplib::Request& req, httplib::Response& res) {
-               auto state = model.State(TabOf(req));
+               // The target the tab picked last, which the page keeps: the state says
+               // whether the settings still meet its delivery.
+               auto state = model.State(TabOf(req), req.get_param_value("target"));
                state["exportAvailable"] = Export::Available();
                SendJson(res, 200, state);
              }));

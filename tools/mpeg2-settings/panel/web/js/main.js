@@ -6,7 +6,7 @@ import { call, fetchBlob, token, kNoToken, watchChanges } from './api.js';
 import { makeRow, updateRow, showValue, showError, groupSection, setFolded, valueText,
   valueTextOf, shortName, el } from './controls.js';
 import { changeList, fromSetJson, fromStates, moves } from './changes.js';
-import { summaryParts, targetStanding } from './summary.js';
+import { deliveryBreaks, summaryParts, targetStanding } from './summary.js';
 import { drawGop, drawRates, drawRecord } from './pictures.js';
 import * as presets from './presets.js';
 
@@ -153,11 +153,19 @@ function drawSummary(props) {
     el('li', { textContent: t, className: `sum-${k}` })));
   const target = currentTarget();
   $('summary-target').textContent = target ? targetStanding(target, props) : 'no target picked';
+  // The state says how the settings stand against the target this tab asked about.
+  const delivery = state?.delivery?.target === target?.name ? state.delivery : null;
+  $('summary-limits').textContent = deliveryBreaks(delivery);
   $('target').value = target?.name ?? '';
 }
 
+// The state, with the standing against this tab's target.
+function getState(target = currentTarget()?.name) {
+  return call('GET', target ? `/api/state?target=${encodeURIComponent(target)}` : '/api/state');
+}
+
 async function reload(why) {
-  render(await call('GET', '/api/state'), why);
+  render(await getState(), why);
 }
 
 // Actions run one after another, in the order the user made them. An error shows
@@ -322,7 +330,7 @@ function pickTarget(select) {
     closePeek();
     const done = await call('POST', '/api/target', { name });
     clearErrors();
-    const next = await call('GET', '/api/state');
+    const next = await getState(name);
     const values = Object.fromEntries(next.properties.filter((p) => p.class !== 'group').map((p) => [p.id, p.value]));
     sessionStorage.setItem(kTargetKey, JSON.stringify({ name, title, values }));
     render(next, { kind: 'action', text: `imported the target ${title}${notKeptSummary(done)}` });

@@ -62,3 +62,11 @@ export function targetStanding(target, props) {
   const names = changed.slice(0, 3).map(shortName).join(', ');
   return `${target.title}; changed: ${names}${changed.length > 3 ? ` and ${changed.length - 3} more` : ''}`;
 }
+
+// The delivery limits of the target that the settings break, in the words verify
+// --target would use on the stream; '' when they break none.
+export function deliveryBreaks(delivery) {
+  if (!delivery || delivery.broken.length === 0) return '';
+  const what = delivery.broken.map((b) => b.detail).join('; ');
+  return `breaks ${delivery.broken.length === 1 ? 'a limit' : `${delivery.broken.length} limits`} of ${delivery.name}: ${what}`;
+}
