@@ -377,6 +377,38 @@ test('with --presets DIR the named presets are files in DIR, named from the pres
   }
 });
 
+test('a folder preset is deleted after asking, and the list follows', async () => {
+  const folder = await mkdtemp(join(tmpdir(), 'panel-presets-'));
+  const own = await startPanel(['--presets', folder]);
+  for (const name of ['Keep me', 'Old PAL']) {
+    const r = await fetch(`${own.base}api/presets`, { method: 'POST',
+      headers: { 'X-Panel-Token': own.token, 'Content-Type': 'application/json' }, body: JSON.stringify({ name, description: '' }) });
+    assert.equal(r.status, 200);
+  }
+  const tab = await open(own);
+  try {
+    const mine = tab.getByLabel('My presets');
+    const listed = () => mine.locator('option:not([value=""])').allTextContents();
+    assert.deepEqual(await listed(), ['Keep me', 'Old PAL']);
+    await mine.selectOption('Old PAL');
+    const dialog = tab.locator('#delete-dialog');
+    await tab.locator('header').getByRole('button', { name: 'Delete' }).click();
+    assert.equal(await dialog.locator('#delete-question').textContent(), 'Delete the preset “Old PAL” in the panel\'s presets folder?');
+    await dialog.getByRole('button', { name: 'Keep it' }).click();
+    assert.deepEqual((await readdir(folder)).sort(), ['Keep me.json', 'Old PAL.json']);
+    await tab.locator('header').getByRole('button', { name: 'Delete' }).click();
+    await dialog.getByRole('button', { name: 'Delete' }).click();
+    await assertEventually(async () => /deleted the preset “Old PAL”/.test(await tab.locator('#status').textContent()));
+    assert.deepEqual(await readdir(folder), ['Keep me.json']);
+    assert.deepEqual(await listed(), ['Keep me']);
+    assert.deepEqual(tab.errors, []);
+  } finally {
+    await tab.close();
+    await own.stop();
+    await rm(folder, { recursive: true, force: true });
+  }
+});
+
 // Every control, focused as Tab would reach it, is what sits at its own centre: no
 // pinned list, popover or header covers it; and no two rows overlap.
 for (const [width, scheme] of [[800, 'dark'], [1280, 'light']]) {

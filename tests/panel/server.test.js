@@ -7,7 +7,7 @@ import net from 'node:net';
 import { once } from 'node:events';
 import { spawnSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { networkInterfaces, tmpdir } from 'node:os';
 import { program, startPanel } from './panel.js';
@@ -86,12 +86,13 @@ const routes = [
   ['GET', '/api/export'], ['GET', '/api/export/stream'], ['POST', '/api/set'],
   ['POST', '/api/preview'], ['POST', '/api/reset'], ['POST', '/api/undo'], ['POST', '/api/redo'],
   ['POST', '/api/preset'], ['POST', '/api/target'], ['POST', '/api/export'], ['GET', '/api/presets'],
-  ['POST', '/api/presets'], ['POST', '/api/presets/open'],
+  ['POST', '/api/presets'], ['POST', '/api/presets/open'], ['POST', '/api/presets/delete'],
 ];
 const bodies = {
   '/api/set': pal, '/api/preview': pal, '/api/preset': '{}',
   '/api/target': JSON.stringify({ name: 'dvd-pal-4x3' }), '/api/presets': JSON.stringify({ name: 'x', description: '' }),
-  '/api/presets/open': JSON.stringify({ name: 'x' }), '/api/export': JSON.stringify({ frames: 2 }),
+  '/api/presets/open': JSON.stringify({ name: 'x' }), '/api/presets/delete': JSON.stringify({ name: 'x' }),
+  '/api/export': JSON.stringify({ frames: 2 }),
 };
 for (const [method, path] of routes) {
   const body = method === 'POST' ? bodies[path] ?? '' : undefined;
@@ -450,6 +451,40 @@ test('the state asked for a target says which of its delivery\'s limits the sett
   assert.equal('delivery' in JSON.parse((await request({ headers: auth() })).text), false);
   for (let i = 0; i < 3; ++i) assert.equal((await t.undo()).done, true);
   assert.deepEqual(await settings(), start);
+});
+
+test('a folder preset is deleted by its name only: no other file of the folder, nothing outside it', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'panel-delete-'));
+  const mine = join(folder, 'mine');
+  const own = await startPanel(['--presets', (mkdirSync(mine), mine)]);
+  const post = async (path, body) => {
+    const r = await request({ method: 'POST', path, to: own, headers: { 'X-Panel-Token': own.token },
+      body: JSON.stringify(body) });
+    return { status: r.status, ...JSON.parse(r.text) };
+  };
+  try {
+    for (const name of ['victim', 'a/b', 'Club PAL']) {
+      assert.equal((await post('/api/presets', { name, description: '' })).status, 200);
+    }
+    // A preset beside the folder, and a file in it that is no preset.
+    const preset = readFileSync(join(mine, 'victim.json'));
+    writeFileSync(join(folder, 'victim.json'), preset);
+    writeFileSync(join(mine, 'notes.json'), '{"todo": []}');
+    for (const name of ['../victim', '..', 'notes', 'a_b', 'nobody']) {
+      const r = await post('/api/presets/delete', { name });
+      assert.equal(r.status, 400, name);
+      assert.match(r.error, /^there is no preset named|^a preset's name/, name);
+    }
+    assert.deepEqual(readdirSync(folder).sort(), ['mine', 'victim.json']);
+    assert.deepEqual(readdirSync(mine).sort(), ['Club PAL.json', 'a_b.json', 'notes.json', 'victim.json']);
+    const done = await post('/api/presets/delete', { name: 'a/b' });
+    assert.equal(done.status, 200);
+    assert.deepEqual(done.presets.map((p) => p.name), ['Club PAL', 'victim']);
+    assert.deepEqual(readdirSync(mine).sort(), ['Club PAL.json', 'notes.json', 'victim.json']);
+  } finally {
+    await own.stop();
+    rmSync(folder, { recursive: true, force: true });
+  }
 });
 
 test('a tab name that is not plain text is refused', async () => {

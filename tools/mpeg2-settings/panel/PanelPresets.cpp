@@ -75,4 +75,24 @@ std::string PresetFolder::Text(const std::string& name) const {
   return ReadWholeFile(path, {"a preset file", kMaxPresetBytes});
 }
 
+void PresetFolder::Remove(const std::string& name) const {
+  const std::string path = PathOf(name);
+  const auto none = [&] { return InputError("there is no preset named \"" + name + "\""); };
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) throw none();
+  // Names that differ only in the characters a file name cannot hold share a file:
+  // the one removed must be the one asked for.
+  try {
+    const PresetFile file = ReadPresetFile(path);
+    if ((file.name.empty() ? std::filesystem::path(path).stem().string() : file.name) != name) {
+      throw none();
+    }
+  } catch (const ToolError&) {
+    throw none();
+  }
+  if (!std::filesystem::remove(path, error) || error) {
+    throw InputError("the preset \"" + name + "\" cannot be removed: " + error.message());
+  }
+}
+
 }  // namespace mpeg2settings::panel

@@ -23,6 +23,9 @@ class PresetFolder {
   void Save(const std::string& name, const std::string& text) const;
   // The text of the preset of that name; an input error when there is none.
   std::string Text(const std::string& name) const;
+  // Removes the preset of that name: only a file the list shows under that name,
+  // never another file of the folder. An input error when there is none.
+  void Remove(const std::string& name) const;
 
  private:
   std::string PathOf(const std::string& name) const;

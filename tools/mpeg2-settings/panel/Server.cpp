@@ -334,6 +334,13 @@ void Route(httplib::Server& server, Model& model, Export& exporter, const Preset
                 const auto m = Members(req.body, {"name"});
                 SendJson(res, 200, model.Import(presets.Text(m[0]), tab));
               }));
+  server.Post("/api/presets/delete",
+              Guarded([&](const httplib::Request& req, httplib::Response& res) {
+                if (!presets.Given()) throw InputError("the panel was started without --presets");
+                const auto m = Members(req.body, {"name"});
+                presets.Remove(m[0]);
+                SendJson(res, 200, {{"presets", presets.List()}});
+              }));
   // The preset's text itself: the browser never names a file on this machine.
   server.Post("/api/preset", changing([&](const httplib::Request& req, httplib::Response& res,
                                           const std::string& tab) {

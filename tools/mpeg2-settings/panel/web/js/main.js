@@ -361,7 +361,27 @@ async function showPresets() {
   select.replaceChildren(el('option', { value: '', textContent: presetList.length ? 'Open one of mine…' : 'No presets saved yet' }),
     ...presetList.map((p) => el('option', { value: p.name, textContent: p.name, title: p.description })));
   $('delete-preset').disabled = true;
-  $('delete-preset').hidden = !presetStore.canDelete;
+}
+
+// Delete asks first: a preset deleted is gone, from the folder as from the browser.
+function askDelete() {
+  const name = $('presets').value;
+  if (!name) return;
+  $('delete-question').textContent = `Delete the preset “${name}” ${presetStore.where}?`;
+  $('delete-dialog').dataset.name = name;
+  $('delete-dialog').showModal();
+  $('delete-keep').focus();
+}
+
+function deletePreset(e) {
+  e.preventDefault();
+  const { name } = $('delete-dialog').dataset;
+  $('delete-dialog').close();
+  act(async () => {
+    await presetStore.remove(name);
+    await showPresets();
+    status(`deleted the preset “${name}”`);
+  });
 }
 
 function openSaveDialog() {
@@ -548,15 +568,9 @@ function wire() {
     $('delete-preset').disabled = !name;
     if (name) openNamedPreset(name);
   });
-  $('delete-preset').addEventListener('click', () => {
-    const name = $('presets').value;
-    if (!name) return;
-    presetStore.remove(name);
-    act(async () => {
-      await showPresets();
-      status(`deleted the preset “${name}”`);
-    });
-  });
+  $('delete-preset').addEventListener('click', askDelete);
+  $('delete-form').addEventListener('submit', deletePreset);
+  $('delete-keep').addEventListener('click', () => $('delete-dialog').close());
   $('filter').addEventListener('input', applyFilter);
   document.addEventListener('keydown', (e) => {
     const ctrl = e.ctrlKey || e.metaKey;

@@ -17,7 +17,6 @@ function read() {
 
 const inBrowser = {
   where: 'in this browser',
-  canDelete: true,
   async list() { return read().sort((a, b) => a.name.localeCompare(b.name)); },
   async save(name, description) {
     const preset = JSON.parse(await call('GET', '/api/preset'));
@@ -28,15 +27,16 @@ const inBrowser = {
       { name, description, text: JSON.stringify(preset, null, 2) }]));
   },
   open(name) { return call('POST', '/api/preset', read().find((p) => p.name === name).text); },
-  remove(name) { localStorage.setItem(kKey, JSON.stringify(read().filter((p) => p.name !== name))); },
+  async remove(name) { localStorage.setItem(kKey, JSON.stringify(read().filter((p) => p.name !== name))); },
 };
 
 const inFolder = {
   where: 'in the panel\'s presets folder',
-  canDelete: false,
   async list() { return (await call('GET', '/api/presets')).presets; },
   async save(name, description) { await call('POST', '/api/presets', { name, description }); },
   open(name) { return call('POST', '/api/presets/open', { name }); },
+  // By name, as the file was saved: the server finds the file.
+  async remove(name) { await call('POST', '/api/presets/delete', { name }); },
 };
 
 // Which of the two the panel offers.
