@@ -566,6 +566,10 @@ class Input : public FrameSource {
         return false;
       }
       decoded_->pts = decoded_->best_effort_timestamp;
+      // A raw stream's timestamps come from later packets, so its last pictures leave
+      // the decoder without one; the rate conversion would drop them. Each follows the
+      // one before.
+      if (decoded_->pts == AV_NOPTS_VALUE) decoded_->pts = path->end;
       if (decoded_->pts != AV_NOPTS_VALUE) {
         path->end = decoded_->pts + std::max<int64_t>(decoded_->pkt_duration, 0);
       }

@@ -284,6 +284,28 @@ TEST_F(RealInput, WholeInputIsEncodedWithoutAFrameCount) {
   EXPECT_EQ(result.frames, 50);
 }
 
+// An elementary stream's last pictures leave the decoder without a timestamp (B
+// pictures delay them); they are encoded too.
+TEST_F(ExportTest, WholeElementaryStreamInputKeepsItsLastPictures) {
+  const std::string source = PathFor("ten.m2v");
+  ASSERT_EQ(RunFFmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25", "-frames:v", "10",
+                       "-aspect", "4:3", "-c:v", "mpeg2video", "-bf", "2", "file:" + source},
+                      PathFor("source.log")),
+            0)
+      << "see " << PathFor("source.log");
+  ExportRequest request;
+  request.outputPath = PathFor("all.m2v");
+  request.inputPath = source;
+  std::ostringstream log;
+  std::string error;
+  mpeg2export::ExportResult result;
+  ASSERT_EQ(
+      mpeg2export::ExportStream(PluginRecord(mpeg2::kTVStandardPAL), request, log, &error, &result),
+      mpeg2export::kExportDone)
+      << error;
+  EXPECT_EQ(result.frames, 10);
+}
+
 // Interlaced footage made field by field: a vertical edge that moves 16 samples to
 // the right with every field, in luma and in blue chroma alike, so that each line
 // of a decoded picture shows which instant its field holds. The fields of the
