@@ -304,7 +304,13 @@ void PrintWrapped(const std::string& line, size_t indent, std::ostream& out) {
       return;
     }
     const size_t room = kColumns - lead.size();
+    // Between words, never inside a number grouped by spaces ("10 080 000").
     size_t cut = rest.rfind(' ', room);
+    while (cut != std::string::npos && cut > 0 && cut + 1 < rest.size() &&
+           std::isdigit(static_cast<unsigned char>(rest[cut - 1])) &&
+           std::isdigit(static_cast<unsigned char>(rest[cut + 1]))) {
+      cut = rest.rfind(' ', cut - 1);
+    }
     if (cut == std::string::npos || cut <= (first ? indent : 0)) cut = room;
     out << lead << rest.substr(0, cut) << "\n";
     rest = rest.substr(cut);
