@@ -19,6 +19,7 @@
 #include "Input.h"
 #include "Reader.h"
 #include "Segments.h"
+#include "mpeg2export/DeliveryLimits.h"
 #include "mpeg2export/Export.h"
 
 extern "C" {
@@ -68,18 +69,18 @@ constexpr ContainerRow kContainers[] = {
     {".mpg", "vob"},         // MPEG-2 program stream
 };
 
-// A disc's program stream: its muxer (navigation packs, the disc's pack size), the
-// mux rate its players read at, which covers any video rate the disc allows, and the
-// audio it takes. NTSC DVD players need not play MPEG audio alone; AC-3 plays on all.
+// A disc's program stream: its muxer (navigation packs, the disc's pack size) and the
+// audio it takes; its mux rate is the disc's ceiling (the delivery row's), which
+// covers any video rate the disc allows. NTSC DVD players need not play MPEG audio
+// alone; AC-3 plays on all.
 struct DiscRow {
   const char* targetPrefix;
   const char* muxer;
-  int64_t muxRate;  // bit/s
   AudioOptions audio;
 };
 constexpr DiscRow kDiscs[] = {
-    {"dvd-", "dvd", 10080000, {"ac3", 48000, 192000}},
-    {"svcd-", "svcd", 2778000, {"mp2", 44100, 224000}},
+    {"dvd-", "dvd", {"ac3", 48000, 192000}},
+    {"svcd-", "svcd", {"mp2", 44100, 224000}},
 };
 
 const DiscRow* DiscFor(const std::string& delivery, const char* muxer) {
@@ -856,7 +857,9 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
   options.fit = request.fit;
   if (disc != nullptr) {
     options.audio = disc->audio;
-    options.muxRate = disc->muxRate;
+    if (const DeliveryRow* row = FindDelivery(request.delivery)) {
+      options.muxRate = row->maxMuxBitsPerSecond;
+    }
   }
   options.threads = request.threads > 0
                         ? request.threads

@@ -145,6 +145,8 @@ TEST_F(SurfaceTest, VerboseTargetsShowTheDeliveryLimitsVerifyChecks) {
   EXPECT_TRUE(has("svcd-ntsc", "video at most 2600000 bit/s, buffer at most 917504 bits"))
       << listed.out;
   EXPECT_TRUE(has("svcd-ntsc", "audio mp2 at 44100 Hz")) << listed.out;
+  EXPECT_TRUE(has("dvd-ntsc-4x3", "program stream (.mpg) mux rate at most 10080000 bit/s"))
+      << listed.out;
   EXPECT_TRUE(under["dvb-sd"].empty()) << listed.out;
 #endif
 }

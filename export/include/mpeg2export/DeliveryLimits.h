@@ -23,6 +23,9 @@ struct DeliveryRow {
   const char* name;
   std::vector<DeliveryFormat> formats;
   int64_t maxVideoBitsPerSecond;
+  // The program stream's total, every stream and the packs' own bytes: the rate its
+  // players read the disc at. 0: none (a tape's stream is no program stream).
+  int64_t maxMuxBitsPerSecond;
   int64_t maxVBVBits;
   std::vector<std::string_view> audioCodecs;  // libavcodec's names; empty: no audio check
   std::vector<int> sampleRates;
@@ -43,6 +46,7 @@ inline const std::vector<DeliveryRow>& DeliveryRows() {
         {352, 480, 4, 18},
         {352, 240, 4, 18}},
        9800000,
+       10080000,
        1835008,
        {"ac3", "mp2", "pcm_dvd", "dts"},
        {48000, 96000},
@@ -51,6 +55,7 @@ inline const std::vector<DeliveryRow>& DeliveryRows() {
        "Super Video CD",
        {{480, 576, 3, 15}, {480, 480, 4, 18}},
        2600000,
+       2778000,
        917504,
        {"mp2"},
        {44100}},
@@ -62,6 +67,7 @@ inline const std::vector<DeliveryRow>& DeliveryRows() {
         {1280, 720, 6, 6},
         {1280, 720, 7, 6}},
        19700000,
+       0,
        7340032,
        {},
        {}},
@@ -69,6 +75,7 @@ inline const std::vector<DeliveryRow>& DeliveryRows() {
        "HDV 1080i",
        {{1440, 1080, 3, 12}, {1440, 1080, 4, 15}},
        25000000,
+       0,
        7340032,
        {},
        {}},

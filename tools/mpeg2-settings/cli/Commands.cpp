@@ -463,6 +463,10 @@ void PrintDeliveryLimits(std::ostream& out, const std::string& target) {
   }
   out << "      video at most " << row->maxVideoBitsPerSecond << " bit/s, buffer at most "
       << row->maxVBVBits << " bits\n";
+  if (row->maxMuxBitsPerSecond > 0) {
+    out << "      program stream (.mpg) mux rate at most " << row->maxMuxBitsPerSecond
+        << " bit/s\n";
+  }
   if (row->audioCodecs.empty()) return;
   std::string codecs, rates;
   for (const auto codec : row->audioCodecs)
@@ -645,7 +649,8 @@ constexpr CommandRow kEditingCommands[] = {
                 "--target NAME imports one like --preset. Its description names the published "
                 "limits its values come from. With --verbose each target of a disc or tape "
                 "format is followed by that delivery's limits, those verify --target checks: "
-                "picture formats with their longest GOP, video rate, buffer and audio.",
+                "picture formats with their longest GOP, video rate, buffer, a program "
+                "stream's mux rate and audio.",
      .runAlone = RunTargets},
 };
 
