@@ -525,13 +525,33 @@ std::vector<CheckLine> IntegrityLines(const StreamFacts& f,
                                                         : "I picture first in its GOP"));
     }
   }
-  if (!in.brokenOff.empty()) {
-    lines.push_back(Broken("stream end", in.brokenOff));
+  const std::string& packs = f.packLayer.broken;
+  if (!packs.empty() || !in.brokenOff.empty()) {
+    lines.push_back(Broken("stream end", packs.empty()          ? in.brokenOff
+                                         : in.brokenOff.empty() ? packs
+                                                                : packs + "; " + in.brokenOff));
   } else {
     lines.push_back(Ok("stream end", "nothing after picture " + std::to_string(pictures.size()) +
                                          " but the stream's own codes"));
   }
   return lines;
+}
+
+// A program stream's packs come no faster than the mux rate each declares, and no
+// system header bounds the rate below what a pack declares.
+CheckLine PackTimingLine(const PackLayerFacts& p) {
+  constexpr const char* kName = "pack timing";
+  if (p.packs < 2) {
+    return Unchecked(kName, p.packs == 0 ? "no pack header" : "one pack; a rate needs two");
+  }
+  if (!p.overRate.empty()) return Broken(kName, p.overRate);
+  if (p.rateBound >= 0 && p.rateBound < p.muxRate) {
+    return Broken(kName, "a system header bounds the rate at " + Grouped(p.rateBound) +
+                             " bit/s, below the " + Grouped(p.muxRate) + " a pack declares");
+  }
+  return Ok(kName, std::to_string(p.packs) + " packs within " + Grouped(p.muxRate) +
+                       " bit/s to a 90 kHz tick, at most " + Grouped(p.peakRate) +
+                       " between two SCRs");
 }
 
 }  // namespace
@@ -632,6 +652,7 @@ std::vector<CheckLine> CheckConformance(const StreamFacts& facts, std::string* d
   if (std::optional<CheckLine> delays = DelayLine(v, pictures, facts.picturePositions)) {
     lines.push_back(std::move(*delays));
   }
+  if (facts.packLayer.walked) lines.push_back(PackTimingLine(facts.packLayer));
   for (CheckLine& line : IntegrityLines(facts, pictures)) lines.push_back(std::move(line));
   return lines;
 }

@@ -21,6 +21,22 @@ CheckLine Line(const char* name, bool ok, std::string detail) {
   return {name, ok ? Outcome::kPass : Outcome::kFail, ok ? "ok" : "FAIL", std::move(detail)};
 }
 
+// The rate a program stream's packs declare, against the delivery's total. That the
+// packs keep to it is the stream's own conformance.
+CheckLine MuxRateLine(const StreamFacts& f, const DeliveryRow& row, bool programStream) {
+  constexpr const char* kName = "mux rate";
+  const PackLayerFacts& p = f.packLayer;
+  if (!programStream || !p.walked || p.packs == 0) {
+    return {kName, Outcome::kNotChecked, "not checked",
+            !programStream ? "an elementary stream has no pack headers"
+            : !p.walked    ? "the pack layer was not read"
+                           : "no pack header"};
+  }
+  return Line(kName, p.muxRate <= row.maxMuxBitsPerSecond,
+              "mux rate " + Grouped(p.muxRate) + " bit/s; " + row.name + " allows at most " +
+                  Grouped(row.maxMuxBitsPerSecond));
+}
+
 }  // namespace
 
 std::vector<CheckLine> CheckDelivery(const StreamFacts& f, const std::string& target,
@@ -51,9 +67,11 @@ std::vector<CheckLine> CheckDelivery(const StreamFacts& f, const std::string& ta
   for (DeliveryLimitCheck& c : CheckDeliveryVideo(*row, video)) {
     lines.push_back(Line(c.name, c.ok, std::move(c.detail)));
   }
-  if (row->audioCodecs.empty()) return lines;
   const auto found = f.stream.find("format_name");
-  if (found == f.stream.end() || found->second != "mpeg") {
+  const bool programStream = found != f.stream.end() && found->second == "mpeg";
+  if (row->maxMuxBitsPerSecond > 0) lines.push_back(MuxRateLine(f, *row, programStream));
+  if (row->audioCodecs.empty()) return lines;
+  if (!programStream) {
     lines.push_back(
         {"audio", Outcome::kNotChecked, "not checked", "an elementary stream carries no audio"});
     return lines;

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "Conformance.h"
+#include "PackLayer.h"
 #include "Segments.h"
 #include "mpeg2export/Export.h"
 
@@ -573,6 +574,10 @@ int ReadStream(const std::string& path, StreamFacts* facts, std::string* error) 
   if (facts->Values("Picture Header", "picture_coding_type").empty()) {
     *error = path + ": holds a sequence header but no picture";
     return kStreamUnreadable;
+  }
+  // The demuxer skipped whatever was not a pack; the pack layer is read on its own.
+  if (facts->stream["format_name"] == "mpeg" && !WalkPackLayer(path, &facts->packLayer, &why)) {
+    facts->packLayer.broken = "the file " + why;
   }
   DescribeStream(facts);
   return 0;

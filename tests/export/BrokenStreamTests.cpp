@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using exporttest::ExportTest;
 using exporttest::PluginRecord;
 using mpeg2export::CheckLine;
+using mpeg2export::ExportRequest;
 using mpeg2export::Outcome;
 using mpeg2export::StreamFacts;
 
@@ -119,6 +120,112 @@ TEST_P(DamagedStream, FailsVerifyAndSaysWhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Verify, DamagedStream, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A program stream's packs are walked on their own, for libavformat's demuxer skips
+// what is not a pack. Each case edits a good DVD export and verifies it against the
+// disc: the line named fails, and with `alone` no other does.
+
+// Rewrites the mux rate every pack declares, and the system headers' bound with it.
+void DeclareMuxRate(Bytes& b, int64_t bitsPerSecond) {
+  const auto units = static_cast<uint32_t>(bitsPerSecond / 400);  // 50 bytes/s
+  size_t i = 0;
+  while (i + 14 <= b.size()) {
+    const auto code = static_cast<uint8_t>(b[i + 3]);
+    const auto at = [&](size_t k) { return static_cast<uint8_t>(b[i + k]); };
+    if (code == 0xBA) {  // 22 bits, two marker bits
+      b[i + 10] = static_cast<char>(units >> 14);
+      b[i + 11] = static_cast<char>(units >> 6);
+      b[i + 12] = static_cast<char>(units << 2 | 3);
+      i += 14 + (at(13) & 7);
+      continue;
+    }
+    if (code == 0xBB) {  // a marker bit, 22 bits, a marker bit
+      b[i + 6] = static_cast<char>(0x80 | units >> 15);
+      b[i + 7] = static_cast<char>(units >> 7);
+      b[i + 8] = static_cast<char>(units << 1 | 1);
+    }
+    i += 6 + (size_t{at(4)} << 8 | at(5));
+  }
+}
+
+struct PackDamage {
+  const char* name;
+  std::function<void(Bytes&)> edit;
+  const char* check;  // nullptr: nothing fails
+  const char* detail;
+  bool alone;
+};
+
+void PrintTo(const PackDamage& d, std::ostream* os) { *os << d.name; }
+
+const PackDamage kPackDamages[] = {
+    {"Untouched", [](Bytes&) {}, nullptr, "", true},
+    {"MuxRateAboveTheDiscs", [](Bytes& b) { DeclareMuxRate(b, 10500000); }, "mux rate",
+     "mux rate 10 500 000 bit/s; DVD-Video allows at most 10 080 000", true},
+    // The SCRs still step at the disc's rate.
+    {"PacksComeFasterThanDeclared", [](Bytes& b) { DeclareMuxRate(b, 8000000); }, "pack timing",
+     "bit/s; it declares 8 000 000", true},
+    {"RandomMiBAfterTheLastPack",
+     [](Bytes& b) {
+       const Bytes junk = RandomBytes(1 << 20);
+       b.insert(b.end(), junk.begin(), junk.end());
+     },
+     "stream end", "1 048 576 bytes after pack ", true},
+    {"RandomMiBAfterTheEndCode",
+     [](Bytes& b) {
+       const Bytes junk = RandomBytes(1 << 20);
+       b.insert(b.end(), {0, 0, 1, static_cast<char>(0xB9)});
+       b.insert(b.end(), junk.begin(), junk.end());
+     },
+     "stream end", "1 048 576 bytes after the program stream's end code", true},
+    // The video's last picture is cut too, and says so in lines of its own.
+    {"CutInsideAPack", [](Bytes& b) { b.resize(100 * 2048 + 1000); }, "stream end",
+     "the file ends inside a PES packet of pack 101", false},
+};
+
+class DamagedProgramStream : public ExportTest, public ::testing::WithParamInterface<PackDamage> {};
+
+TEST_P(DamagedProgramStream, FailsAgainstTheDiscAndSaysWhy) {
+  const PackDamage& d = GetParam();
+  const MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardPAL);
+  ExportRequest request;
+  request.outputPath = PathFor("good.mpg");
+  request.frames = 60;
+  request.delivery = "dvd-pal-4x3";
+  std::ostringstream log;
+  std::string error;
+  ASSERT_EQ(mpeg2export::ExportStream(record, request, log, &error), 0) << error;
+  Bytes bytes = ReadAll(request.outputPath);
+  ASSERT_GT(bytes.size(), 100u * 2048 + 2048);
+  d.edit(bytes);
+  const std::string path = PathFor("damaged.mpg");
+  WriteAll(path, bytes);
+
+  mpeg2export::VerifyReport report;
+  report.delivery = request.delivery;
+  std::ostringstream table;
+  const int verdict = mpeg2export::VerifyStream(record, path, table, &error, &report);
+  std::vector<CheckLine> lines = report.conforms;
+  lines.insert(lines.end(), report.delivers.begin(), report.delivers.end());
+  bool found = d.check == nullptr;
+  for (const CheckLine& l : lines) {
+    if (d.check != nullptr && l.name == d.check) {
+      found = true;
+      EXPECT_EQ(l.outcome, Outcome::kFail) << table.str();
+      EXPECT_NE(l.detail.find(d.detail), std::string::npos) << table.str();
+    } else if (d.alone) {
+      EXPECT_NE(l.outcome, Outcome::kFail) << table.str();
+    }
+  }
+  EXPECT_TRUE(found) << table.str();
+  EXPECT_EQ(verdict, d.check == nullptr ? 0 : 1) << error << "\n" << table.str();
+  if (d.check != nullptr) {
+    EXPECT_NE(error.find(d.detail), std::string::npos) << error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Verify, DamagedProgramStream, ::testing::ValuesIn(kPackDamages),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExportTest, GoodStreamReadsWhole) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -266,6 +267,15 @@ TEST_F(RealInput, DiscTargetsGetTheirDiscsProgramStream) {
     EXPECT_EQ(mpeg2export::VerifyStream(record, request.outputPath, table, &error), 0)
         << error << "\n"
         << table.str();
+    // The packs keep to the rate they declare, and that is within the disc's.
+    const auto passes = [](const std::vector<mpeg2export::CheckLine>& lines, const char* name) {
+      return std::any_of(lines.begin(), lines.end(), [&](const mpeg2export::CheckLine& l) {
+        return l.name == name && l.outcome == mpeg2export::Outcome::kPass;
+      });
+    };
+    std::string name;
+    EXPECT_TRUE(passes(mpeg2export::CheckDelivery(facts, disc.delivery, &name), "mux rate"));
+    EXPECT_TRUE(passes(mpeg2export::CheckConformance(facts, nullptr), "pack timing"));
   }
 }
 

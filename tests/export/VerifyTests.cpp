@@ -307,6 +307,17 @@ const DeliveryCase kDeliveryCases[] = {
        InAProgramStream(f, "mp2", 48000);
      },
      "audio", "mp2 at 48000 Hz; Super Video CD does not allow it"},
+    {"SVCDPacksAtDVDsMuxRate", "svcd-pal",
+     [](Described& d, StreamFacts& f) {
+       d.width = 480;
+       d.bitRate = 2000000;
+       d.vbvUnits = 56;
+       InAProgramStream(f, "mp2", 44100);
+       f.packLayer.walked = true;
+       f.packLayer.packs = 40;
+       f.packLayer.muxRate = 10080000;
+     },
+     "mux rate", "mux rate 10 080 000 bit/s; Super Video CD allows at most 2 778 000"},
 };
 
 class DeliveryLimits : public ::testing::TestWithParam<DeliveryCase> {};
@@ -320,6 +331,7 @@ TEST_P(DeliveryLimits, TheBrokenOneIsNamed) {
   StreamFacts f = FactsOf(d);
   f.stream = extra.stream;
   f.audio = extra.audio;
+  f.packLayer = extra.packLayer;
   std::string name;
   const std::vector<CheckLine> lines = mpeg2export::CheckDelivery(f, c.target, &name);
   std::string all;

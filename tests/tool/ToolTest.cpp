@@ -1224,7 +1224,14 @@ TEST_F(ToolTest, VerifyWithATargetNamesTheDeliveryLimitBroken) {
   const ToolRun other = Run({"--target", "svcd-pal", "verify", "dvd.m2v"});
   EXPECT_EQ(other.exitCode, 1);
   EXPECT_NE(other.err.find("720x576 at 25; Super Video CD allows"), std::string::npos) << other.err;
-  EXPECT_EQ(json::parse(longGOP.out)["verify"]["delivery"].size(), 5u) << longGOP.out;
+  // An elementary stream has no packs: its mux rate is not checked, and says why.
+  const json delivery = json::parse(longGOP.out)["verify"]["delivery"];
+  EXPECT_EQ(delivery.size(), 6u) << longGOP.out;
+  for (const json& line : delivery) {
+    if (line["name"] != "mux rate") continue;
+    EXPECT_EQ(line["outcome"], "not checked") << line;
+    EXPECT_EQ(line["detail"], "an elementary stream has no pack headers") << line;
+  }
 #endif
 }
 

@@ -154,6 +154,24 @@ struct StreamIntegrity {
   std::string brokenOff;         // why the reading stopped before the file's end
 };
 
+// A program stream's pack layer, walked by its length fields from the file's first
+// byte to its last.
+struct PackLayerFacts {
+  bool walked = false;  // false: an elementary stream, or facts not read from a file
+  int64_t packs = 0;
+  int64_t muxRate = 0;     // the highest program_mux_rate a pack declares, bit/s
+  int64_t rateBound = -1;  // the lowest rate_bound of a system header, bit/s; -1: none
+  int64_t peakRate = 0;    // the fastest a pack's bytes come, from one SCR to the next
+  // The first pack whose bytes come sooner than the mux rate it declares lets them,
+  // each step between SCRs allowed one 90 kHz tick of rounding ("pack 57's 2 048
+  // bytes come at 12 000 000 bit/s; it declares 10 080 000"), or whose SCR does not
+  // move on. Empty: none.
+  std::string overRate;
+  // The first bytes that are no pack, system header, PES packet or end code, or the
+  // pack the file ends inside. Empty when the file is packs to its end.
+  std::string broken;
+};
+
 struct AudioFacts {
   std::string codec;  // libavcodec's name: "mp2", "ac3", "pcm_dvd"...
   int sampleRate = 0;
@@ -183,6 +201,7 @@ struct StreamFacts {
   std::vector<int64_t> picturePositions;
   StreamIntegrity integrity;
   std::vector<AudioFacts> audio;  // a program stream's audio streams
+  PackLayerFacts packLayer;
 
   const std::vector<int64_t>& Values(const std::string& section, const std::string& field) const;
   bool HasSection(const std::string& section) const;
@@ -234,8 +253,9 @@ VerifyReport CheckStream(const MPEG2VideoSettings& record, const StreamFacts& fa
 std::vector<CheckLine> CheckConformance(const StreamFacts& facts, std::string* declared);
 
 // The limits of the delivery `target` names (a target file's name: "dvd-pal-4x3"),
-// beyond its profile and level: picture formats and GOP length, video rate, buffer,
-// audio. *name is the delivery's ("DVD-Video"); no lines for a target without rows.
+// beyond its profile and level: picture formats and GOP length, video rate, the
+// program stream's mux rate, buffer, audio. *name is the delivery's ("DVD-Video"); no lines for a
+// target without rows.
 std::vector<CheckLine> CheckDelivery(const StreamFacts& facts, const std::string& target,
                                      std::string* name);
 
