@@ -79,14 +79,27 @@ class Input {
   int errno_ = 0;
 };
 
+// The first pack start code in `bytes`, or null. Garbage is often long runs of
+// zeros: looking for the one byte of the code that is 1 keeps that fast.
+const uint8_t* FindPackStart(const uint8_t* bytes, size_t n) {
+  if (n < sizeof kPackStart) return nullptr;
+  const uint8_t* last = bytes + n - 1;  // the 1 needs a byte after it
+  for (const uint8_t* p = bytes + 2; p < last; ++p) {
+    p = static_cast<const uint8_t*>(std::memchr(p, 1, static_cast<size_t>(last - p)));
+    if (p == nullptr) return nullptr;
+    if (p[-2] == 0 && p[-1] == 0 && p[1] == kPackCode) return p - 2;
+  }
+  return nullptr;
+}
+
 class Walker {
  public:
   Walker(int fd, PackLayerFacts* facts) : in_(fd), facts_(facts) {}
 
   // False when the file could not be read to its end.
   bool Run(std::string* error) {
-    facts_->walked = true;
-    while (in_.Have(4)) {
+    facts_->walked = in_.Have(4) && std::equal(kPackStart, kPackStart + 4, in_.Data());
+    while (facts_->walked && in_.Have(4)) {
       const uint8_t* b = in_.Data();
       const bool startCode = b[0] == 0 && b[1] == 0 && b[2] == 1;
       const bool endCode = startCode && b[3] == kProgramEndCode;
@@ -113,8 +126,10 @@ class Walker {
       *error = std::string("cannot be read to its end: ") + std::strerror(in_.Failed());
       return false;
     }
+    if (!facts_->walked) return true;
     // A last few bytes too short for any start code.
     if (in_.Ahead() > 0) NotAStream();
+    facts_->streamBytes = trailing_ >= 0 ? trailing_ : in_.Position();
     return true;
   }
 
@@ -235,14 +250,16 @@ class Walker {
     const int64_t from = in_.Position();
     in_.Skip(std::min<size_t>(1, in_.Ahead()));
     while (in_.Have(sizeof kPackStart)) {
-      const void* found = memmem(in_.Data(), in_.Ahead(), kPackStart, sizeof kPackStart);
-      if (found != nullptr) {
-        in_.Skip(static_cast<size_t>(static_cast<const uint8_t*>(found) - in_.Data()));
+      if (const uint8_t* found = FindPackStart(in_.Data(), in_.Ahead())) {
+        in_.Skip(static_cast<size_t>(found - in_.Data()));
         break;
       }
       in_.Skip(in_.Ahead() - (sizeof kPackStart - 1));
     }
-    if (!in_.Have(sizeof kPackStart)) in_.Skip(in_.Ahead());
+    if (!in_.Have(sizeof kPackStart)) {
+      in_.Skip(in_.Ahead());
+      trailing_ = from;
+    }
     if (!facts_->broken.empty()) return;
     const std::string after = afterEnd_            ? "after the program stream's end code"
                               : facts_->packs == 0 ? "before the first pack"
@@ -255,6 +272,7 @@ class Walker {
   PackLayerFacts* facts_;
   bool afterEnd_ = false;  // the last unit was a program end code
   bool havePack_ = false;  // a pack of the current program stream has been read
+  int64_t trailing_ = -1;  // where bytes that are no stream start and run to the end
   int64_t lastSCR_ = 0;
   int64_t lastPosition_ = 0;
   int64_t lastMuxRate_ = 0;

@@ -12,8 +12,9 @@ namespace mpeg2export {
 // Walks `path` from its first byte to its last, one buffer at a time whatever its
 // size: pack headers (their SCRs and mux rates), system headers, PES packets and
 // program end codes. Fills *packs, `broken` naming the first bytes that are none of
-// them or the pack the file ends inside. Returns false, with *error, when the file
-// cannot be read.
+// them or the pack the file ends inside; a file that does not open with a pack is no
+// program stream and is not walked. Returns false, with *error, when the file cannot
+// be read.
 bool WalkPackLayer(const std::string& path, PackLayerFacts* packs, std::string* error);
 
 }  // namespace mpeg2export

@@ -458,7 +458,8 @@ class QuietLog {
   int level_;
 };
 
-Demuxer Open(const std::string& path, bool raw, std::string* error) {
+// `bytes` > 0: libavformat sees only the file's first `bytes` bytes.
+Demuxer Open(const std::string& path, int64_t bytes, bool raw, std::string* error) {
   AVFormatContext* ctx = avformat_alloc_context();
   if (ctx == nullptr) {
     *error = "out of memory";
@@ -466,7 +467,10 @@ Demuxer Open(const std::string& path, bool raw, std::string* error) {
   }
   // The bytes as they are in the file: the checks read them, not a parser's cut.
   if (raw) ctx->flags |= AVFMT_FLAG_NOPARSE;
-  const int rc = avformat_open_input(&ctx, ("file:" + path).c_str(), nullptr, nullptr);
+  const std::string file = "file:" + path;
+  const std::string url =
+      bytes > 0 ? "subfile,,start,0,end," + std::to_string(bytes) + ",,:" + file : file;
+  const int rc = avformat_open_input(&ctx, url.c_str(), nullptr, nullptr);
   if (rc < 0) {
     *error = AvError(rc);
     return nullptr;
@@ -491,11 +495,17 @@ int ReadStream(const std::string& path, StreamFacts* facts, std::string* error) 
   }
   const QuietLog quiet;
   std::string why;
+  // A program stream's pack layer is walked on its own, first: libavformat's demuxer
+  // skips whatever is not a pack, and what follows the last pack is kept from it, so
+  // that it neither crawls through garbage nor finds streams in it.
+  PackLayerFacts packs;
+  if (!WalkPackLayer(path, &packs, &why)) packs.broken = "the file " + why;
+  const int64_t demuxed = packs.walked ? packs.streamBytes : 0;
   // First what the file holds (the container, the video's stream, the audio's
   // formats), then the video's bytes alone.
   int videoId = 0;
   {
-    Demuxer probe = Open(path, false, &why);
+    Demuxer probe = Open(path, demuxed, false, &why);
     if (!probe) {
       *error = path + ": not an MPEG-2 video stream: libavformat cannot read it (" + why + ")";
       return kStreamUnreadable;
@@ -522,7 +532,7 @@ int ReadStream(const std::string& path, StreamFacts* facts, std::string* error) 
     }
     videoId = probe->streams[video]->id;
   }
-  Demuxer in = Open(path, true, &why);
+  Demuxer in = Open(path, demuxed, true, &why);
   if (!in) {
     *error = path + ": cannot be read: " + why;
     return kStreamUnreadable;
@@ -575,10 +585,7 @@ int ReadStream(const std::string& path, StreamFacts* facts, std::string* error) 
     *error = path + ": holds a sequence header but no picture";
     return kStreamUnreadable;
   }
-  // The demuxer skipped whatever was not a pack; the pack layer is read on its own.
-  if (facts->stream["format_name"] == "mpeg" && !WalkPackLayer(path, &facts->packLayer, &why)) {
-    facts->packLayer.broken = "the file " + why;
-  }
+  if (facts->stream["format_name"] == "mpeg") facts->packLayer = packs;
   DescribeStream(facts);
   return 0;
 }

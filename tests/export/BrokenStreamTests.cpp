@@ -290,32 +290,38 @@ INSTANTIATE_TEST_SUITE_P(Verify, UnreadableFile, ::testing::ValuesIn(kBadFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A good stream, 1 MiB of noise and a hole to 1 GiB: the reading stops where no
-// picture can be, and the child that reads it stays far below 100 MB.
+// picture can be (an elementary stream) or walks the rest in one buffer (a program
+// stream's packs), and the child that reads it stays far below 100 MB.
 TEST_F(ExportTest, GarbageGigabyteIsReadInBoundedMemory) {
   const MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardNTSC);
-  ExportAndRead(record, "good.m2v", 12);
-  Bytes bytes = ReadAll(PathFor("good.m2v"));
-  const Bytes junk = RandomBytes(1 << 20);
-  bytes.insert(bytes.end(), junk.begin(), junk.end());
-  const std::string path = PathFor("huge.m2v");
-  WriteAll(path, bytes);
-  fs::resize_file(path, uintmax_t{1} << 30);
+  for (const std::string container : {".m2v", ".mpg"}) {
+    SCOPED_TRACE(container);
+    ExportAndRead(record, "good" + container, 12);
+    Bytes bytes = ReadAll(PathFor("good" + container));
+    const Bytes junk = RandomBytes(1 << 20);
+    bytes.insert(bytes.end(), junk.begin(), junk.end());
+    const std::string path = PathFor("huge" + container);
+    WriteAll(path, bytes);
+    fs::resize_file(path, uintmax_t{1} << 30);
 
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    StreamFacts facts;
-    std::string error;
-    const int read = mpeg2export::ReadStream(path, &facts, &error);
-    const bool stopped = facts.integrity.brokenOff.find("not a stream") != std::string::npos;
-    _exit(read == 0 && stopped ? 0 : 1);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      StreamFacts facts;
+      std::string error;
+      const int read = mpeg2export::ReadStream(path, &facts, &error);
+      const std::string& why =
+          container == ".mpg" ? facts.packLayer.broken : facts.integrity.brokenOff;
+      _exit(read == 0 && why.find("not a stream") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the garbage was not found";
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "peak KiB";
+    fs::remove(path);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reading did not stop";
-  rusage usage{};
-  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-  EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "peak KiB";
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ struct StreamIntegrity {
 // A program stream's pack layer, walked by its length fields from the file's first
 // byte to its last.
 struct PackLayerFacts {
-  bool walked = false;  // false: an elementary stream, or facts not read from a file
+  bool walked = false;  // false: no program stream (its first bytes no pack), or no file read
   int64_t packs = 0;
   int64_t muxRate = 0;     // the highest program_mux_rate a pack declares, bit/s
   int64_t rateBound = -1;  // the lowest rate_bound of a system header, bit/s; -1: none
@@ -170,6 +170,8 @@ struct PackLayerFacts {
   // The first bytes that are no pack, system header, PES packet or end code, or the
   // pack the file ends inside. Empty when the file is packs to its end.
   std::string broken;
+  // Where bytes that are no stream begin and run to the file's end; else its size.
+  int64_t streamBytes = 0;
 };
 
 struct AudioFacts {
