@@ -166,7 +166,9 @@ CodecContext OpenEncoder(const EncoderOptions& o, int passFlag, const std::strin
   c->thread_count = o.threads;
   c->thread_type = FF_THREAD_SLICE;
   if (o.closedGOP) c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
-  if (o.interlaced) c->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+  if (o.interlaced && !o.frameDCTOnly) {
+    c->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+  }
   c->field_order = !o.interlaced     ? AV_FIELD_PROGRESSIVE
                    : o.topFieldFirst ? AV_FIELD_TT
                                      : AV_FIELD_BB;

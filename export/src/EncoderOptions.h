@@ -37,7 +37,10 @@ struct EncoderOptions {
   int gopSize = 0;
   int maxBFrames = 0;
   bool closedGOP = false;
-  bool interlaced = false;
+  bool interlaced = false;  // pictures whose fields are of two instants
+  // Interlaced pictures coded without field prediction and field DCT, as libavcodec
+  // codes a progressive sequence: no +ildct+ilme, the header pass marks them.
+  bool frameDCTOnly = false;
   bool topFieldFirst = false;
   int dcPrecision = 8;  // libavcodec's "dc" option counts bits
   bool dropFrameTimecode = false;

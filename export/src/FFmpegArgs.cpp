@@ -26,6 +26,8 @@ constexpr AfterEncoder kAfterEncoder[] = {
      "the export writes repeat_first_field after the encoder"},
     {"progressiveSequence", [](const EncoderOptions& o) { return o.headers.interlacedSequence; },
      "the export marks progressive frames as an interlaced sequence after the encoder"},
+    {"progressiveFrame", [](const EncoderOptions& o) { return o.headers.interlacedFrames; },
+     "the export marks pictures coded with frame DCT alone interlaced after the encoder"},
     {"verticalSize", [](const EncoderOptions& o) { return o.headers.verticalSize != 0; },
      "the export codes the frame with black lines below it and states its own height after the "
      "encoder"},
@@ -80,7 +82,8 @@ int FFmpegArguments(const MPEG2VideoSettings& record, std::vector<std::string>* 
     }
   }
   std::string flags = o.closedGOP ? "+cgop" : "";
-  if (o.interlaced) flags += "+ildct+ilme";
+  const bool fieldCoding = o.interlaced && !o.frameDCTOnly;
+  if (fieldCoding) flags += "+ildct+ilme";
   *args = {"-vf",
            VideoChain(o),
            "-c:v",
@@ -119,7 +122,7 @@ int FFmpegArguments(const MPEG2VideoSettings& record, std::vector<std::string>* 
   if (o.level >= 0) args->insert(args->end(), {"-level:v", Text(o.level)});
   if (o.minRate > 0) args->insert(args->end(), {"-minrate", Text(o.minRate)});
   if (!flags.empty()) args->insert(args->end(), {"-flags", flags});
-  if (o.interlaced) args->insert(args->end(), {"-top", o.topFieldFirst ? "1" : "0"});
+  if (fieldCoding) args->insert(args->end(), {"-top", o.topFieldFirst ? "1" : "0"});
   if (o.scanOffset) args->insert(args->end(), {"-scan_offset", "1"});
   return notCarried->empty() ? 0 : 1;
 }

@@ -127,10 +127,16 @@ std::string ObservedRate(const F& f) {
 
 bool IsCBR(const R& r) { return r.constantBitRate != 0; }
 bool Progressive(const R& r) { return r.progressiveSequence != 0; }
-// libavcodec codes progressive frames only as a progressive sequence, so the
-// record's progressive frames (its field order) decide how the stream is coded.
-bool CodedProgressive(const R& r) { return Progressive(r) || r.progressiveFrame != 0; }
-// Progressive frames the header pass marks as an interlaced sequence.
+// Every picture with frame prediction and frame DCT alone.
+bool FrameDCTOnly(const R& r) {
+  return r.framePredDCT423 == 1 && r.framePredDCT424 == 1 && r.framePredDCT425 == 1;
+}
+// libavcodec codes progressive frames, and pictures without field prediction and
+// field DCT, only as a progressive sequence.
+bool CodedProgressive(const R& r) {
+  return Progressive(r) || r.progressiveFrame != 0 || FrameDCTOnly(r);
+}
+// Pictures the header pass marks as an interlaced sequence.
 bool MarkedInterlaced(const R& r) { return CodedProgressive(r) && !Progressive(r); }
 // An interlaced sequence counts its frame's macroblock rows in pairs (46 for 720
 // lines); progressive frames coded as a progressive sequence have them one by one
@@ -148,7 +154,8 @@ bool FilmRate(int32_t code) {
   return code == mpeg2::kFrameRate23976 || code == mpeg2::kFrameRate24;
 }
 bool PulldownCarried(const R& r) {
-  return r.pulldown != mpeg2::kPulldownNone && FilmRate(r.frameRateCode) && MarkedInterlaced(r);
+  return r.pulldown != mpeg2::kPulldownNone && FilmRate(r.frameRateCode) && MarkedInterlaced(r) &&
+         r.progressiveFrame != 0;
 }
 int32_t StreamRateCode(const R& r) {
   if (!PulldownCarried(r)) return r.frameRateCode;
@@ -440,10 +447,12 @@ constexpr FieldRow kFieldMap[] = {
     {"progressiveSequence", "+ildct+ilme, or progressive_sequence 0 over progressive frames",
      [](const R&) { return Carried(); },
      [](const R& r, EncoderOptions& o) {
-       o.interlaced = !CodedProgressive(r);
+       o.interlaced = !Progressive(r) && r.progressiveFrame == 0;
+       o.frameDCTOnly = o.interlaced && FrameDCTOnly(r);
        // libavcodec codes progressive frames only as a progressive sequence; the
        // header pass marks it interlaced and writes each picture's field flags.
        o.headers.interlacedSequence = MarkedInterlaced(r);
+       o.headers.interlacedFrames = o.frameDCTOnly;
        o.headers.topFieldFirst = r.topFieldFirst != 0;
        o.padLines = PadLines(r);
        if (o.padLines > 0) {
@@ -458,9 +467,9 @@ constexpr FieldRow kFieldMap[] = {
      [](const F& f) { return Header(f, "Sequence Extension", "progressive_sequence"); }},
     {"progressiveFrame", "no +ildct+ilme",
      [](const R& r) {
-       return (r.progressiveFrame != 0) == CodedProgressive(r)
-                  ? Carried()
-                  : CannotCarry("a progressive sequence holds progressive frames only");
+       return Progressive(r) && r.progressiveFrame == 0
+                  ? CannotCarry("a progressive sequence holds progressive frames only")
+                  : Carried();
      },
      [](const R&, EncoderOptions&) {},
      [](const R& r, const F&) -> Expectation {

@@ -94,7 +94,9 @@ void HeaderPass::Apply(uint8_t* data, int size, int64_t displayIndex) {
         if ((h[0] >> 4) == kPictureCodingExtensionId && edits_.interlacedSequence) {
           // After 4 bits of id, 16 of f_codes, 2 of intra_dc_precision and 2 of
           // picture_structure: top_field_first (0x80 of h[3]) ... repeat_first_field
-          // (0x02); progressive_frame is the top bit of h[4] and stays 1.
+          // (0x02), chroma_420_type (0x01); progressive_frame is the top bit of h[4].
+          // chroma_420_type follows progressive_frame in 4:2:0 and is 0 otherwise, as
+          // the encoder wrote it.
           bool repeat = false;
           bool top = edits_.topFieldFirst;
           if (edits_.pulldown != 0) {
@@ -102,6 +104,10 @@ void HeaderPass::Apply(uint8_t* data, int size, int64_t displayIndex) {
           }
           SetBit(h[3], 0x80, top);
           SetBit(h[3], 0x02, repeat);
+          if (edits_.interlacedFrames) {
+            SetBit(h[3], 0x01, false);
+            SetBit(h[4], 0x80, false);
+          }
         }
         break;
       case kGOPHeader:

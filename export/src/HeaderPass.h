@@ -15,6 +15,9 @@ struct HeaderEdits {
   // Progressive frames coded by libavcodec as a progressive sequence, marked as an
   // interlaced sequence with each picture's field flags written below.
   bool interlacedSequence = false;
+  // Those pictures marked interlaced too (progressive_frame 0): fields of two instants
+  // coded with frame prediction and frame DCT alone.
+  bool interlacedFrames = false;
   bool topFieldFirst = true;  // the first displayed field (of the first picture)
   // 0 none; 1 2:3 (the second picture repeats a field); 2 3:2 (the first does).
   int pulldown = 0;

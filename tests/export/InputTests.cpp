@@ -161,6 +161,9 @@ const InputCase kInputCases[] = {
      "pd23.m2v", 16, "progressive", "yuv420p"},
     {"Pulldown32At23976", mpeg2::kTVStandardNTSC, [](R& r) { Film(r, mpeg2::kPulldown32); },
      "pd32.mpg", 16, "progressive", "yuv420p"},
+    {"InterlacedWithFrameDCTOnly", mpeg2::kTVStandardNTSC,
+     [](R& r) { r.framePredDCT423 = r.framePredDCT424 = r.framePredDCT425 = 1; }, "framedct.m2v",
+     10, "tt", "yuv420p"},
     {"IntraDCPrecision10Bits", mpeg2::kTVStandardPAL, [](R& r) { r.intraDCPrecision = 2; },
      "dc10.m2v", 10, "tt", "yuv420p"},
 };

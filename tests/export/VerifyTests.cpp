@@ -608,32 +608,39 @@ TEST_P(DroppedSetting, FailsVerifyAsNotCarried) {
 INSTANTIATE_TEST_SUITE_P(Verify, DroppedSetting, ::testing::ValuesIn(kDroppedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Progressive frames in an interlaced sequence at a height whose macroblock rows
-// an interlaced sequence counts in pairs (46 for 720 lines, where a progressive one
-// has 45): carried, and every picture decodes at the record's height, also from
-// segments joined into one stream.
+// Pictures libavcodec codes only as a progressive sequence, marked as an interlaced
+// one after it: progressive frames, and interlaced ones with frame prediction and
+// frame DCT alone. At a height whose macroblock rows an interlaced sequence counts
+// in pairs (46 for 720 lines, where a progressive one has 45) too. Each is carried,
+// and every picture decodes at the record's height, also from segments joined into
+// one stream.
 struct RowsCase {
   const char* name;
   uint32_t tvStandard;
   std::function<void(MPEG2VideoSettings&)> edit;
   int frames;
   int jobs;
+  int64_t progressiveFrame;  // of every picture
 };
 
 void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
 
+void FrameDCTOnly(MPEG2VideoSettings& r) {
+  r.framePredDCT423 = r.framePredDCT424 = r.framePredDCT425 = 1;
+}
+
 const RowsCase kRowsCases[] = {
-    {"At720LinesAnd50fps", mpeg2::kTVStandardPAL, ProgressiveFramesAt50, 12, 1},
-    {"At720LinesWithPulldown", mpeg2::kTVStandardNTSC,
+    {"ProgressiveAt720LinesAnd50fps", mpeg2::kTVStandardPAL, ProgressiveFramesAt50, 12, 1, 1},
+    {"ProgressiveAt720LinesWithPulldown", mpeg2::kTVStandardNTSC,
      [](MPEG2VideoSettings& r) {
        ProgressiveFramesAt50(r);
        r.frameRateCode = mpeg2::kFrameRate23976;
        r.dropFrame = 0;
        r.pulldown = mpeg2::kPulldown32;
      },
-     16, 1},
-    {"At720LinesInSegments", mpeg2::kTVStandardPAL, ProgressiveFramesAt50, 24, 2},
-    {"At240LinesAtLowLevel", mpeg2::kTVStandardNTSC,
+     16, 1, 1},
+    {"ProgressiveAt720LinesInSegments", mpeg2::kTVStandardPAL, ProgressiveFramesAt50, 24, 2, 1},
+    {"ProgressiveAt240LinesAtLowLevel", mpeg2::kTVStandardNTSC,
      [](MPEG2VideoSettings& r) {
        r.level = mpeg2::kLevelLow;
        r.horizontalSize = r.displayHorizontalSize = 352;
@@ -643,15 +650,24 @@ const RowsCase kRowsCases[] = {
        r.vbvBufferSize = 20;
        r.progressiveSequence = 0;
        r.progressiveFrame = 1;
-       r.framePredDCT423 = r.framePredDCT424 = r.framePredDCT425 = 1;
+       FrameDCTOnly(r);
      },
-     12, 1},
+     12, 1, 1},
+    {"InterlacedWithFrameDCTOnly", mpeg2::kTVStandardNTSC, FrameDCTOnly, 12, 1, 0},
+    {"InterlacedLowerFirstWithFrameDCTOnlyAt720Lines", mpeg2::kTVStandardNTSC,
+     [](MPEG2VideoSettings& r) {
+       ProgressiveFramesAt50(r);
+       r.frameRateCode = mpeg2::kFrameRate2997;
+       r.progressiveFrame = 0;
+       r.topFieldFirst = 0;
+     },
+     12, 1, 0},
 };
 
-class ProgressiveFramesMarkedInterlaced : public ExportTest,
-                                          public ::testing::WithParamInterface<RowsCase> {};
+class CodedProgressiveMarkedInterlaced : public ExportTest,
+                                         public ::testing::WithParamInterface<RowsCase> {};
 
-TEST_P(ProgressiveFramesMarkedInterlaced, CarryTheirHeightAndDecode) {
+TEST_P(CodedProgressiveMarkedInterlaced, CarriesTheRecordAndDecodes) {
   const RowsCase& c = GetParam();
   MPEG2VideoSettings record = PluginRecord(c.tvStandard);
   c.edit(record);
@@ -676,7 +692,16 @@ TEST_P(ProgressiveFramesMarkedInterlaced, CarryTheirHeightAndDecode) {
     EXPECT_EQ(v, record.verticalSize);
   }
   for (int64_t v : facts.Values("Sequence Extension", "progressive_sequence")) EXPECT_EQ(v, 0);
-  for (int64_t v : facts.Values("Picture Coding Extension", "progressive_frame")) EXPECT_EQ(v, 1);
+  for (int64_t v : facts.Values("Picture Coding Extension", "progressive_frame")) {
+    EXPECT_EQ(v, c.progressiveFrame);
+  }
+  for (int64_t v : facts.Values("Picture Coding Extension", "frame_pred_frame_dct"))
+    EXPECT_EQ(v, 1);
+  if (record.pulldown == mpeg2::kPulldownNone) {
+    for (int64_t v : facts.Values("Picture Coding Extension", "top_field_first")) {
+      EXPECT_EQ(v, record.topFieldFirst);
+    }
+  }
   // The ffmpeg program stops at the first damaged picture with -xerror.
   EXPECT_EQ(RunFFmpeg({"-xerror", "-i", "file:" + request.outputPath, "-f", "null", "-"},
                       PathFor("decode.log")),
@@ -684,7 +709,7 @@ TEST_P(ProgressiveFramesMarkedInterlaced, CarryTheirHeightAndDecode) {
       << "see " << PathFor("decode.log");
 }
 
-INSTANTIATE_TEST_SUITE_P(Verify, ProgressiveFramesMarkedInterlaced, ::testing::ValuesIn(kRowsCases),
+INSTANTIATE_TEST_SUITE_P(Verify, CodedProgressiveMarkedInterlaced, ::testing::ValuesIn(kRowsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // libavcodec's own buffer model says "rc buffer underflow" only in its log; the
