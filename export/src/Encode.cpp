@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "EncoderLog.h"
@@ -221,8 +222,30 @@ class PacketSink {
   virtual bool Take(AVPacket* packet, std::string* error) = 0;
 };
 
-using Progress = std::function<void(int done, int total)>;
+using Progress = std::function<void(const ExportProgress&)>;
 using Cancelled = std::function<bool()>;
+
+// One pass's count of pictures, told to the caller as they are encoded.
+struct PassProgress {
+  Progress report;  // empty: none
+  int pass = 1;
+  int passes = 1;
+  int expected = 0;  // 0: not known
+  bool estimated = false;
+
+  ExportProgress At(int picture) const {
+    ExportProgress p{pass, passes, picture, expected, estimated};
+    // An estimate that falls short grows with the pictures rather than be overrun.
+    if (estimated) p.pictures = std::max(expected, picture);
+    return p;
+  }
+  // The pass has ended with `count` pictures: the real count, said when the last
+  // picture's report gave another.
+  void End(int count) const {
+    if (!report || (!estimated && count == expected)) return;
+    report(ExportProgress{pass, passes, count, count, false});
+  }
+};
 
 // Pictures that end in a failure once the caller cancels, so that an encode stops
 // before its next picture.
@@ -251,11 +274,9 @@ class CancellableSource final : public FrameSource {
 
 // Runs every picture of `source` through the encoder and hands every packet to
 // `sink`. Collects the first-pass statistics into *stats when the encoder produces
-// them. The pictures go to the encoder as they come, without a copy. `pass` counts
-// from 0 among `passes`, for the progress count.
+// them. The pictures go to the encoder as they come, without a copy.
 bool EncodeAll(AVCodecContext* ctx, const EncoderOptions& o, FrameSource& source, PacketSink& sink,
-               std::string* stats, int* encoded, const Progress& progress, int pass, int passes,
-               std::string* error) {
+               std::string* stats, int* encoded, const PassProgress& progress, std::string* error) {
   Frame frame(av_frame_alloc());
   Packet packet(av_packet_alloc());
   if (!frame || !packet) {
@@ -296,15 +317,13 @@ bool EncodeAll(AVCodecContext* ctx, const EncoderOptions& o, FrameSource& source
       return false;
     }
     if (!drain()) return false;
-    // A whole input's length is known only roughly, and only the test picture's
-    // and a counted input's are shown.
-    if (progress && source.Expected() > 0) {
-      progress(pass * source.Expected() + count, passes * source.Expected());
-    }
+    if (progress.report) progress.report(progress.At(count));
   }
   if (encoded != nullptr) *encoded = count;
   avcodec_send_frame(ctx, nullptr);
-  return drain();
+  if (!drain()) return false;
+  progress.End(count);
+  return true;
 }
 
 class DiscardSink : public PacketSink {
@@ -417,9 +436,24 @@ struct Job {
   bool threadsGiven = false;                // the user chose the slice threads
   Cancelled cancelled = {};
 
+  // An input's pictures at the settings' rate, from its duration; 0: not known.
+  int inputEstimate = 0;
+
   // The range's count of pictures: `frames` for the whole, 0 for all of an input.
   int RangeFrames() const {
     return inSegments && range.frames > 0 ? range.frames : frames - range.first;
+  }
+
+  // The count pass `pass` of `passes` expects: the range's own, or for the rest of an
+  // input (or a count longer than the input) the input's estimate.
+  PassProgress Counted(int pass, int passes) const {
+    PassProgress p{progress, pass, passes, std::max(0, RangeFrames()), false};
+    const int rest = std::max(0, inputEstimate - range.first);
+    if (!input.empty() && rest > 0 && (p.expected == 0 || p.expected > rest)) {
+      p.expected = rest;
+      p.estimated = true;
+    }
+    return p;
   }
 
   std::unique_ptr<FrameSource> Source(bool withAudio, std::string* error) const {
@@ -444,19 +478,23 @@ struct Job {
 };
 
 // The first pass over the job's pictures when there are two, then the encoder of the
-// final pass.
-CodecContext FinalPassEncoder(const Job& job, std::string* error) {
+// final pass; *finalPass counts the final pass's pictures, which the first pass has
+// counted exactly.
+CodecContext FinalPassEncoder(const Job& job, PassProgress* finalPass, std::string* error) {
   std::string stats;
+  *finalPass = job.Counted(1, 1);
   if (job.passCount < 2) return OpenEncoder(job.o, 0, "", error);
   CodecContext first = OpenEncoder(job.o, AV_CODEC_FLAG_PASS1, "", error);
   if (!first) return nullptr;
   std::unique_ptr<FrameSource> source = job.Source(false, error);
   if (!source) return nullptr;
   DiscardSink discard;
-  if (!EncodeAll(first.get(), job.o, *source, discard, &stats, nullptr, job.progress, 0, 2,
+  int counted = 0;
+  if (!EncodeAll(first.get(), job.o, *source, discard, &stats, &counted, job.Counted(1, 2),
                  error)) {
     return nullptr;
   }
+  *finalPass = PassProgress{job.progress, 2, 2, counted, false};
   return OpenEncoder(job.o, AV_CODEC_FLAG_PASS2, stats, error);
 }
 
@@ -528,9 +566,30 @@ struct CodedSegment {
   std::vector<Packet> packets;
   std::string error;
   bool ok = false;
-  std::atomic<int> done{0};
-  std::atomic<int> total{0};
+  // How far its encoder has come, read by the thread that reports.
+  std::mutex lock;
+  ExportProgress progress;
 };
+
+// The segments' counts as one export's: the pass of the segment furthest behind,
+// and the pictures of that pass done over all segments.
+ExportProgress Combined(const std::vector<std::unique_ptr<CodedSegment>>& coded) {
+  std::vector<ExportProgress> each;
+  for (const auto& c : coded) {
+    std::lock_guard hold(c->lock);
+    each.push_back(c->progress);
+  }
+  ExportProgress all;
+  all.pass = each.empty() ? 1 : each.front().passes;
+  for (const ExportProgress& p : each) all.pass = std::min(all.pass, p.pass);
+  all.passes = each.empty() ? 1 : each.front().passes;
+  for (const ExportProgress& p : each) {
+    all.pictures += p.pictures;
+    all.picture += p.pass > all.pass ? p.pictures : p.picture;
+    all.estimated = all.estimated || p.estimated;
+  }
+  return all;
+}
 
 // One segment of a parallel export, encoded into memory. `initialBufferBits` 0:
 // libavcodec's own start.
@@ -542,22 +601,22 @@ void EncodeSegment(const Job& whole, const SegmentRange& range, int threads, int
   Job job = {o,     whole.frames, whole.passCount, whole.muxer, whole.url, whole.path, whole.input,
              false, {},           range,           true};
   job.cancelled = whole.cancelled;
-  job.progress = [out](int done, int total) {
-    out->done = done;
-    out->total = total;
+  job.inputEstimate = whole.inputEstimate;
+  job.progress = [out](const ExportProgress& p) {
+    std::lock_guard hold(out->lock);
+    out->progress = p;
   };
   out->packets.clear();
   out->ok = false;
-  CodecContext ctx = FinalPassEncoder(job, &out->error);
+  PassProgress finalPass;
+  CodecContext ctx = FinalPassEncoder(job, &finalPass, &out->error);
   if (!ctx) return;
   std::unique_ptr<FrameSource> source = job.Source(false, &out->error);
   if (!source) return;
   CollectSink collect(&out->packets);
   JoinSink join(job, collect);
-  const int passes = job.passCount >= 2 ? 2 : 1;
   int encoded = 0;
-  out->ok = EncodeAll(ctx.get(), o, *source, join, nullptr, &encoded, job.progress, passes - 1,
-                      passes, &out->error);
+  out->ok = EncodeAll(ctx.get(), o, *source, join, nullptr, &encoded, finalPass, &out->error);
 }
 
 // Where the joined pictures break the decoder buffer, read from their own headers.
@@ -585,8 +644,16 @@ bool EncodeInParallel(const Job& job, PacketSink& sink, FrameSource& audio, int*
   // libavcodec's stream depends on its slice threads: one each unless told, so that a
   // segment is the same bytes on any machine, here or under --segment.
   const int threads = job.threadsGiven ? job.o.threads : 1;
+  const int passes = job.passCount >= 2 ? 2 : 1;
   std::vector<std::unique_ptr<CodedSegment>> coded;
-  for (size_t s = 0; s < count; ++s) coded.push_back(std::make_unique<CodedSegment>());
+  for (size_t s = 0; s < count; ++s) {
+    coded.push_back(std::make_unique<CodedSegment>());
+    // What each segment expects, before its encoder has said anything.
+    Job segment = job;
+    segment.inSegments = true;
+    segment.range = job.parallel[s];
+    coded.back()->progress = segment.Counted(1, passes).At(0);
+  }
   std::vector<std::thread> workers;
   std::atomic<size_t> finished{0};
   for (size_t s = 0; s < count; ++s) {
@@ -598,9 +665,8 @@ bool EncodeInParallel(const Job& job, PacketSink& sink, FrameSource& audio, int*
   while (finished < count) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!job.progress) continue;
-    int done = 0, total = 0;
-    for (const auto& c : coded) done += c->done, total += c->total;
-    if (total > 0 && done < total) job.progress(done, total);
+    // The end is told once the segments are joined, with the joined count.
+    if (const ExportProgress all = Combined(coded); !all.Finished()) job.progress(all);
   }
   for (std::thread& w : workers) w.join();
   for (const auto& c : coded) {
@@ -670,7 +736,7 @@ bool EncodeInParallel(const Job& job, PacketSink& sink, FrameSource& audio, int*
     }
     c->packets.clear();
   }
-  if (job.progress) job.progress(1, 1);
+  if (job.progress) job.progress(ExportProgress{passes, passes, pictures, pictures, false});
   *encoded = pictures;
   result->segments = static_cast<int>(ranges.size());
   return true;
@@ -690,9 +756,10 @@ bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, int64_t* 
                   ExportResult* joined, std::string* error) {
   const EncoderOptions& o = job.o;
   const bool parallel = !job.parallel.empty();
-  const int passes = job.passCount >= 2 ? 2 : 1;
   // In parallel the encoder here only describes the stream to the muxer.
-  CodecContext ctx = parallel ? OpenEncoder(o, 0, "", error) : FinalPassEncoder(job, error);
+  PassProgress finalPass;
+  CodecContext ctx =
+      parallel ? OpenEncoder(o, 0, "", error) : FinalPassEncoder(job, &finalPass, error);
   if (!ctx) return false;
   std::unique_ptr<FrameSource> source;
   if (parallel && (!job.audio || job.input.empty())) {
@@ -740,12 +807,8 @@ bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, int64_t* 
     if (!EncodeInParallel(job, sink, *source, encoded, joined, error)) return false;
   } else if (job.inSegments) {
     JoinSink join(job, sink);
-    if (!EncodeAll(ctx.get(), o, *source, join, nullptr, encoded, job.progress, passes - 1, passes,
-                   error)) {
-      return false;
-    }
-  } else if (!EncodeAll(ctx.get(), o, *source, sink, nullptr, encoded, job.progress, passes - 1,
-                        passes, error)) {
+    if (!EncodeAll(ctx.get(), o, *source, join, nullptr, encoded, finalPass, error)) return false;
+  } else if (!EncodeAll(ctx.get(), o, *source, sink, nullptr, encoded, finalPass, error)) {
     return false;
   }
   // In segments the joined stream's own buffer model judges instead: libavcodec also
@@ -797,15 +860,13 @@ bool WriteStream(const Job& job, int* encoded, int64_t* bytes, ExportResult* joi
 
 // The segments of whole GOPs an export is cut into. An input's length is known only
 // roughly, from its container; the last segment runs on to its real end.
-bool PlanExport(const Job& job, int segments, std::vector<SegmentRange>* plan, std::string* error) {
+void PlanExport(const Job& job, int segments, std::vector<SegmentRange>* plan) {
   int total = job.frames;
   if (!job.input.empty()) {
-    const int estimate = EstimateInputFrames(job.input, job.o, error);
-    if (estimate < 0) return false;
+    const int estimate = job.inputEstimate;
     total = total > 0 && (estimate == 0 || total < estimate) ? total : estimate;
   }
   *plan = PlanSegments(total, job.o.gopSize, segments);
-  return true;
 }
 
 bool WriteEmptySegment(const ExportRequest& request, std::string* error) {
@@ -885,12 +946,14 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
           request.progress};
   job.threadsGiven = request.threads > 0;
   job.cancelled = request.cancelled;
+  if (!request.inputPath.empty()) {
+    job.inputEstimate = EstimateInputFrames(request.inputPath, options, &why);
+    if (job.inputEstimate < 0) return kExportBadInput;
+  }
   const bool oneSegment = request.segments > 0;
   if (oneSegment || request.jobs > 1) {
     std::vector<SegmentRange> plan;
-    if (!PlanExport(job, oneSegment ? request.segments : request.jobs, &plan, &why)) {
-      return kExportFailed;
-    }
+    PlanExport(job, oneSegment ? request.segments : request.jobs, &plan);
     if (oneSegment && (request.segment < 1 || request.segment > request.segments)) {
       why = "segment " + std::to_string(request.segment) + " of " +
             std::to_string(request.segments) + " does not exist";

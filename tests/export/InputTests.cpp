@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -319,6 +320,97 @@ TEST_F(ExportTest, WholeElementaryStreamInputKeepsItsLastPictures) {
   EXPECT_EQ(result.frames, 10);
 }
 
+// A copy of a Matroska file whose container says it lasts `seconds`: the Duration
+// element of its Info (ID 0x4489, an 8-byte float of milliseconds) rewritten.
+std::string WithDuration(const std::string& mkv, double seconds, const std::string& copy) {
+  std::ifstream in(mkv, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t at = bytes.find("\x44\x89\x88");
+  if (at == std::string::npos) return "";
+  uint64_t bits = 0;
+  const double milliseconds = seconds * 1000;
+  std::memcpy(&bits, &milliseconds, sizeof bits);
+  for (int i = 0; i < 8; ++i) bytes[at + 3 + i] = static_cast<char>(bits >> (56 - 8 * i));
+  std::ofstream(copy, std::ios::binary) << bytes;
+  return copy;
+}
+
+// The count an export reports as it runs, whatever it knows of its length: each pass
+// named, the pictures never past the count, and the last report the real count.
+TEST_F(RealInput, ProgressCountsEachPassAgainstWhatIsKnownOfItsLength) {
+  const std::string shortClip = WithDuration(clip_, 1, PathFor("short.mkv"));
+  const std::string longClip = WithDuration(clip_, 4, PathFor("long.mkv"));
+  ASSERT_FALSE(shortClip.empty() || longClip.empty()) << "no Duration element in the clip";
+  const struct {
+    const char* name;
+    std::string input;  // empty: the test picture
+    int frames;
+    uint32_t passes;
+    int jobs;
+    int expected;  // what the first report counts (50: the clip's two seconds at 25 fps)
+    bool estimated;
+  } kCases[] = {
+      {"the test picture", "", 30, 1, 1, 30, false},
+      {"the test picture in two passes", "", 30, 2, 1, 30, false},
+      {"segments at once in two passes", "", 90, 2, 3, 90, false},
+      {"a whole input", clip_, 0, 1, 1, 50, true},
+      {"a whole input in two passes", clip_, 0, 2, 1, 50, true},
+      {"more pictures asked than the input holds", clip_, 500, 1, 1, 50, true},
+      {"fewer pictures asked than the input holds", clip_, 20, 1, 1, 20, false},
+      {"a whole input in segments at once", clip_, 0, 1, 3, 50, true},
+      {"an input whose container says it is shorter", shortClip, 0, 1, 1, 25, true},
+      {"an input whose container says it is longer", longClip, 0, 1, 1, 100, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<mpeg2export::ExportProgress> reports;
+    ExportRequest request;
+    request.outputPath = PathFor("progress.m2v");
+    request.inputPath = c.input;
+    request.frames = c.frames;
+    request.passCount = c.passes;
+    request.jobs = c.jobs;
+    request.progress = [&reports](const mpeg2export::ExportProgress& p) { reports.push_back(p); };
+    std::ostringstream log;
+    std::string error;
+    mpeg2export::ExportResult result;
+    ASSERT_EQ(mpeg2export::ExportStream(PluginRecord(mpeg2::kTVStandardPAL), request, log, &error,
+                                        &result),
+              mpeg2export::kExportDone)
+        << error;
+    ASSERT_FALSE(reports.empty());
+    // Segments encoded at once report as they are polled: a quick one may say only its end.
+    if (c.jobs == 1 || reports.size() > 1) {
+      EXPECT_EQ(reports.front().pictures, c.expected);
+      EXPECT_EQ(reports.front().estimated, c.estimated);
+    }
+    for (size_t i = 0; i < reports.size(); ++i) {
+      const mpeg2export::ExportProgress& p = reports[i];
+      SCOPED_TRACE("report " + std::to_string(i) + ": pass " + std::to_string(p.pass) + ", " +
+                   std::to_string(p.picture) + " of " + std::to_string(p.pictures));
+      EXPECT_EQ(p.passes, static_cast<int>(c.passes));
+      EXPECT_GE(p.pass, 1);
+      EXPECT_LE(p.pass, p.passes);
+      EXPECT_LE(p.picture, p.pictures);
+      // The first pass has counted the pictures the second encodes.
+      if (p.pass == 2) {
+        EXPECT_FALSE(p.estimated);
+      }
+      if (i > 0) {
+        EXPECT_GE(p.pass, reports[i - 1].pass);
+        if (p.pass == reports[i - 1].pass) {
+          EXPECT_GE(p.picture, reports[i - 1].picture);
+        }
+      }
+      EXPECT_EQ(p.Finished(), i + 1 == reports.size());
+    }
+    EXPECT_EQ(reports.back().picture, result.frames);
+    if (c.passes == 2 && c.jobs == 1) {
+      EXPECT_EQ(reports.front().pass, 1);
+    }
+  }
+}
+
 // Interlaced footage made field by field: a vertical edge that moves 16 samples to
 // the right with every field, in luma and in blue chroma alike, so that each line
 // of a decoded picture shows which instant its field holds. The fields of the
@@ -509,7 +601,7 @@ TEST_P(ConversionOfInput, IsSaidBeforeEncoding) {
   request.inputPath = source;
   std::ostringstream log;
   std::string atFirstPicture;
-  request.progress = [&](int, int) {
+  request.progress = [&](const mpeg2export::ExportProgress&) {
     if (atFirstPicture.empty()) atFirstPicture = log.str();
   };
   std::string error;

@@ -602,17 +602,31 @@ test('export encodes with progress, gives the verify verdict and offers the stre
   assert.equal(((bytes[5] & 15) << 8) | bytes[6], 576);
 });
 
-// Waits for the verdict; the bar and its count stand at every picture.
-async function finishedExport(tab, frames) {
+// Waits for the verdict; the bar stands at every picture of every pass, and its
+// count at every picture of the last pass, named when there are two.
+async function finishedExport(tab, frames, passes = 1) {
   await assertEventually(async () => /^(Conforms|Does not|The export)/.test(await tab.locator('#export-state').textContent()), 60000);
   assert.match(await tab.locator('#export-state').textContent(), /^Conforms to Main profile at Main level; carries every setting(\.| a stream can show\. Not checked: [^.]+\.)$/,
     await tab.locator('#export-log').textContent());
   const bar = tab.locator('#export-progress');
-  assert.equal(await bar.getAttribute('max'), String(frames));
+  assert.equal(await bar.getAttribute('max'), String(passes * frames));
   assert.equal(await bar.evaluate((b) => b.position), 1);
-  assert.equal(await tab.locator('#export-count').textContent(), `${frames} / ${frames} pictures (100 %)`);
+  const pass = passes > 1 ? `pass ${passes} of ${passes}: ` : '';
+  assert.equal(await tab.locator('#export-count').textContent(), `${pass}${frames} / ${frames} pictures (100 %)`);
   assert.match(await tab.locator('#export-log').textContent(), /Wrote \d+ frames .* to export\.m2v/);
 }
+
+test('a 2-pass export names its pass',
+  { skip: !exportBuilt && 'built without the export' }, async () => {
+  await choose('Bitrate Encoding', 'VBR, 2 Pass');
+  try {
+    await page.getByLabel('Pictures', { exact: true }).fill('12');
+    await page.getByRole('button', { name: 'Encode test pattern' }).click();
+    await finishedExport(page, 12, 2);
+  } finally {
+    await choose('Bitrate Encoding', 'VBR, 1 Pass');
+  }
+});
 
 test('Cancel stops an export and leaves no stream behind',
   { skip: !exportBuilt && 'built without the export' }, async () => {
@@ -677,7 +691,7 @@ test('export of the input named on the panel\'s command line, known by its base 
     // The whole clip, one second at 25 fps made 29.97: its pictures counted at the end.
     await tab.getByLabel('Pictures', { exact: true }).fill('0');
     await tab.getByRole('button', { name: 'Encode clip.mp4' }).click();
-    await assertEventually(async () => /^(30 pictures|30 \/ 30 pictures \(100 %\))$/.test(await tab.locator('#export-count').textContent()), 60000);
+    await assertEventually(async () => /^30 \/ 30 pictures \(100 %\)$/.test(await tab.locator('#export-count').textContent()), 60000);
     await assertEventually(async () => /^Conforms/.test(await tab.locator('#export-state').textContent()), 60000);
     assert.deepEqual(tab.errors, []);
   } finally {

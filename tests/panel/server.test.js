@@ -355,6 +355,36 @@ test('a cancelled export leaves no stream, and the stream is downloaded from dis
   }
 });
 
+const ffmpeg = spawnSync('ffmpeg', ['-version']).status === 0;
+test('a whole input is counted against its duration while it encodes, and by its real count at the end',
+  { skip: (!exportBuilt && 'built without the export') || (!ffmpeg && 'no ffmpeg program') }, async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'panel-'));
+  const clip = join(dir, 'clip.mkv');
+  const made = spawnSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=160x90:rate=25',
+    '-t', '8', '-c:v', 'mpeg4', clip], { encoding: 'utf8' });
+  assert.equal(made.status, 0, made.stderr);
+  const other = await startPanel(['--input', clip]);
+  try {
+    const seen = [];
+    await exportOn(other, 0);
+    const end = await exportState(other, (s) => {
+      seen.push(s);
+      return s.state !== 'encoding';
+    });
+    // Eight seconds at the default 29.97 fps, counted before the last picture is read.
+    const during = seen.filter((s) => s.state === 'encoding' && s.done > 0 && s.done < s.total);
+    assert.ok(during.length > 0, 'no count while encoding');
+    for (const s of during) assert.deepEqual([s.total, s.estimated, s.pass, s.passes], [240, true, 1, 1]);
+    for (const s of seen) assert.ok(s.done <= s.total || s.total === 0, `${s.done} of ${s.total}`);
+    const done = end.state === 'verifying' ? await exportState(other, (s) => s.state !== 'verifying') : end;
+    assert.equal(done.state, 'done', done.error);
+    assert.deepEqual([done.done, done.total, done.estimated], [240, 240, false]);
+  } finally {
+    await other.stop();
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 // A tab as the page is one: its name on every request, and the event stream.
 function tab(name) {
   const headers = () => ({ 'X-Panel-Token': panel.token, 'X-Panel-Tab': name });

@@ -694,11 +694,25 @@ TEST_F(SurfaceTest, ProgressShowsOnATerminalOnlyAndNotWithQuiet) {
   ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
   EXPECT_FALSE(Contains(quiet.out, "validate: 0/1")) << quiet.out;
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
-  const ToolRun exported =
-      Shell("script -qec 'mpeg2-settings export --frames 4 out.m2v' /dev/null");
-  ASSERT_EQ(exported.exitCode, 0) << exported.out;
-  EXPECT_TRUE(Contains(exported.out, "\rexport: 4/4 (100%)")) << exported.out;
-  EXPECT_FALSE(Contains(exported.out, "(100%)Wrote")) << "the line is cleared first";
+  // A program stream knows its duration: as an input, its count is that estimate.
+  ASSERT_EQ(Run({"export", "--frames", "30", "in.mpg"}).exitCode, 0);
+  const struct {
+    const char* args;
+    const char* shows;
+  } kExports[] = {
+      {"export --frames 4 out.m2v", "\rexport: picture 3 of 4 (75%)"},
+      {"--set \"Bitrate Encoding=VBR, 2 Pass\" export --frames 4 out.m2v",
+       "\rexport: pass 2 of 2, picture 3 of 4 (75%)"},
+      {"export --jobs 1 --input in.mpg out.m2v", "\rexport: picture 1 of ~30 (3%)"},
+  };
+  for (const auto& e : kExports) {
+    SCOPED_TRACE(e.args);
+    const ToolRun exported =
+        Shell(std::string("script -qec 'mpeg2-settings ") + e.args + " -y' /dev/null");
+    ASSERT_EQ(exported.exitCode, 0) << exported.out;
+    EXPECT_TRUE(Contains(exported.out, e.shows)) << exported.out;
+    EXPECT_FALSE(Contains(exported.out, "%)Wrote")) << "the line is cleared first";
+  }
 #endif
 }
 

@@ -53,6 +53,22 @@ inline std::string FitNameList() {
   return list;
 }
 
+// How far an export has come. A whole input's length is known only from its
+// container before it is read: its count is then an estimate, which the pictures
+// never overrun (the count grows with them), and the last report gives the real one.
+struct ExportProgress {
+  int pass = 1;  // from 1
+  int passes = 1;
+  int picture = 0;         // pictures of this pass encoded
+  int pictures = 0;        // pictures in each pass; 0: not known
+  bool estimated = false;  // `pictures` comes from the input's duration
+  // The encode has ended: the counts are final.
+  bool Finished() const { return pass == passes && picture == pictures && !estimated; }
+  // Over all passes, for a bar that fills once.
+  int64_t Done() const { return int64_t{pass - 1} * pictures + picture; }
+  int64_t Total() const { return int64_t{passes} * pictures; }
+};
+
 struct ExportRequest {
   // ".m2v" elementary stream or ".mpg" program stream; "-" is an elementary stream.
   // The name also appears in messages.
@@ -63,9 +79,8 @@ struct ExportRequest {
   // for (a temporary file it renames, a device, standard output); it stays open.
   // When < 0, outputPath is created or truncated, and removed if the export fails.
   int outputDescriptor = -1;
-  // Called after each picture of each pass with the pictures done and the total of
-  // all passes; empty for none.
-  std::function<void(int done, int total)> progress = {};
+  // Called from the export's own thread as pictures are encoded; empty for none.
+  std::function<void(const ExportProgress&)> progress = {};
   // Asked before each picture, from the encoding threads; true stops the export as a
   // failure ("cancelled"), the output removed as on any failure. Empty: never.
   std::function<bool()> cancelled = {};

@@ -211,6 +211,34 @@ void PrintVerifyTable(const mpeg2export::ModuleFunctions& exporter,
   exporter.printReport(report, out, names);
 }
 
+// "pass 1 of 2, picture 120 of ~500 (24%)": the pass when there are two, the count
+// marked when it is the input's estimate, and the picture alone when nothing is known.
+void ShowExportProgress(ProgressLine& line, const mpeg2export::ExportProgress& p) {
+  if (p.Finished()) {
+    // Cleared after the last picture, before the export says what it wrote.
+    line.Clear();
+    return;
+  }
+  std::string text =
+      p.passes > 1 ? "pass " + std::to_string(p.pass) + " of " + std::to_string(p.passes) + ", "
+                   : "";
+  text += "picture " + std::to_string(p.picture);
+  // Where no percentage moves (no count, or an estimate the pictures have reached),
+  // the line moves on every so many pictures.
+  constexpr int kPicturesPerStep = 25;
+  std::string step = std::to_string(p.pass) + ":";
+  if (p.pictures > 0) {
+    const int percent = static_cast<int>(int64_t{p.picture} * 100 / p.pictures);
+    text += " of " + std::string(p.estimated ? "~" : "") + std::to_string(p.pictures) + " (" +
+            std::to_string(percent) + "%)";
+    step += std::to_string(percent);
+  }
+  if (p.pictures == 0 || p.picture >= p.pictures) {
+    step += "/" + std::to_string(p.picture / kPicturesPerStep);
+  }
+  line.Show(text, step);
+}
+
 void RunExport(Session& s, const CommandArgs& args) {
   const EncoderSettings settings = s.host.Settings();
   mpeg2export::ExportRequest request;
@@ -275,10 +303,8 @@ void RunExport(Session& s, const CommandArgs& args) {
   }
   ProgressLine line("export", !s.quiet);
   if (line.Shown()) {
-    // Cleared after the last picture, before the export says what it wrote.
-    request.progress = [&line](int done, int total) {
-      line.Update(done, total);
-      if (done == total) line.Clear();
+    request.progress = [&line](const mpeg2export::ExportProgress& p) {
+      ShowExportProgress(line, p);
     };
   }
   const mpeg2export::ModuleFunctions& exporter = ExportModule("export");
@@ -697,7 +723,9 @@ constexpr CommandRow kExportCommands[] = {
                 "as an .m2v for join, so that a batch system can encode the segments anywhere. "
                 "With --json it prints one JSON object: output, frames, bytes, duration, and "
                 "the verdict per field and per limit.\n\n"
-                "On a terminal a progress line shows on standard error unless --quiet. Available "
+                "On a terminal a progress line shows on standard error unless --quiet: the "
+                "picture and the count (of a whole input, ~ the count its duration gives, "
+                "until its real count is known), and the pass of a 2-pass encode. Available "
                 "only in builds with the export component.",
      .operandWords = "@files",
      .run = RunExport},

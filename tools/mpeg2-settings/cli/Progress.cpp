@@ -13,14 +13,18 @@ ProgressLine::~ProgressLine() { Clear(); }
 
 void ProgressLine::Update(long long done, long long total, std::string_view label) {
   if (!mShown || total <= 0) return;
-  // Rewrite only when something a person can see has moved.
   const long long percent = done * 100 / total;
-  if (percent == mLastPercent && label == mLastLabel) return;
-  mLastPercent = percent;
-  mLastLabel = std::string(label);
-  std::string line = mWhat + ": " + std::to_string(done) + "/" + std::to_string(total) + " (" +
-                     std::to_string(percent) + "%)";
-  if (!label.empty()) line += " " + std::string(label);
+  std::string text =
+      std::to_string(done) + "/" + std::to_string(total) + " (" + std::to_string(percent) + "%)";
+  if (!label.empty()) text += " " + std::string(label);
+  Show(text, std::to_string(percent) + " " + std::string(label));
+}
+
+void ProgressLine::Show(std::string_view text, std::string_view step) {
+  // Rewrite only when something a person can see has moved.
+  if (!mShown || (mWidth > 0 && step == mLastStep)) return;
+  mLastStep = std::string(step);
+  const std::string line = mWhat + ": " + std::string(text);
   std::string padded = "\r" + line;
   if (line.size() < mWidth) padded += std::string(mWidth - line.size(), ' ');
   mWidth = line.size();
@@ -33,7 +37,7 @@ void ProgressLine::Clear() {
   std::fputs(("\r" + std::string(mWidth, ' ') + "\r").c_str(), stderr);
   std::fflush(stderr);
   mWidth = 0;
-  mLastPercent = -1;
+  mLastStep.clear();
 }
 
 }  // namespace mpeg2settings

@@ -17,16 +17,18 @@ class ProgressLine {
   ProgressLine& operator=(const ProgressLine&) = delete;
 
   bool Shown() const { return mShown; }
-  // "validate: 3/7 edits"
+  // "validate: 3/7 (42%) edits"
   void Update(long long done, long long total, std::string_view label = {});
+  // "export: " and `text`, rewritten only when `step` (what a person sees move: the
+  // percentage, the pass) differs from the last one shown.
+  void Show(std::string_view text, std::string_view step);
   void Clear();
 
  private:
   std::string mWhat;
   bool mShown = false;
   size_t mWidth = 0;  // of the line last written
-  long long mLastPercent = -1;
-  std::string mLastLabel;
+  std::string mLastStep;
 };
 
 }  // namespace mpeg2settings

@@ -149,7 +149,7 @@ bool Export::Start(const EncoderSettings& settings, int frames, mpeg2export::Fit
     mFolder = pattern;
   }
   mState = "encoding";
-  mDone = mTotal = 0;
+  mProgress = {};
   mLog.clear();
   mError.clear();
   mVerified = false;
@@ -168,10 +168,9 @@ void Export::Run(EncoderSettings settings, int frames, mpeg2export::Fit fit) {
   request.passCount = settings.passCount;
   request.inputPath = mInput;
   request.fit = fit;
-  request.progress = [this](int done, int total) {
+  request.progress = [this](const mpeg2export::ExportProgress& p) {
     std::lock_guard lock(mLock);
-    mDone = done;
-    mTotal = total;
+    mProgress = p;
   };
   request.cancelled = [this] { return mCancel.load(); };
   const mpeg2export::ModuleFunctions* exporter = nullptr;
@@ -223,8 +222,6 @@ void Export::Run(EncoderSettings settings, int frames, mpeg2export::Fit fit) {
       mError = committed.empty() ? error : committed;
       return;
     }
-    // A whole input of unknown length is counted only as it ends.
-    if (mTotal == 0) mDone = written.frames;
     mState = "verifying";
   }
   std::ostringstream verdict;
@@ -279,12 +276,18 @@ OrderedJson Export::Status() {
         Replaced(Replaced(text, mFolder.empty() ? "" : mFolder + kStreamName, kStreamName + 1),
                  mInput, input));
   };
-  return {
-      {"available", Available()}, {"input", mInput.empty() ? OrderedJson() : OrderedJson(input)},
-      {"state", mState},          {"done", mDone},
-      {"total", mTotal},          {"log", shown(mLog)},
-      {"verified", mVerified},    {"verdict", mVerdict},
-      {"error", shown(mError)}};
+  return {{"available", Available()},
+          {"input", mInput.empty() ? OrderedJson() : OrderedJson(input)},
+          {"state", mState},
+          {"pass", mProgress.pass},
+          {"passes", mProgress.passes},
+          {"done", mProgress.picture},
+          {"total", mProgress.pictures},
+          {"estimated", mProgress.estimated},
+          {"log", shown(mLog)},
+          {"verified", mVerified},
+          {"verdict", mVerdict},
+          {"error", shown(mError)}};
 }
 
 std::shared_ptr<StreamFile> Export::OpenStream() {

@@ -59,9 +59,10 @@ class Export {
   // started afterwards.
   void Close();
   // {"available", "input" (the input's base name, or null for the test pattern),
-  //  "state" (idle, encoding, verifying, done, failed, cancelled), "done", "total" (pictures of
-  //  all passes), "log", "verified", "verdict" (see mVerdict; null until checked),
-  //  "error"}.
+  //  "state" (idle, encoding, verifying, done, failed, cancelled), "pass" and "passes" (from 1),
+  //  "done" and "total" (pictures of the pass; total 0 while not known), "estimated" (the
+  //  total is the input's, from its duration), "log", "verified", "verdict" (see mVerdict;
+  //  null until checked), "error"}.
   OrderedJson Status();
   // The last finished stream, open for reading; null when there is none.
   std::shared_ptr<StreamFile> OpenStream();
@@ -76,8 +77,7 @@ class Export {
   std::thread mWorker;
   std::string mFolder;
   std::string mState = "idle";
-  int mDone = 0;
-  int mTotal = 0;
+  mpeg2export::ExportProgress mProgress;
   std::string mLog;
   std::string mError;
   bool mVerified = false;

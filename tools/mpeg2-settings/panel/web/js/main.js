@@ -417,8 +417,9 @@ function openNamedPreset(name) {
 // ---- export -----------------------------------------------------------------
 
 // The export runs on the server; the page follows it and fetches the stream's bytes.
-// The bar counts the pictures of all passes; an encode whose length the server does
-// not know yet shows a bar without a value.
+// The bar counts the pictures of all passes, the text those of the pass it is in; an
+// encode whose length the server does not know shows a bar without a value, and a
+// length known from the input's duration alone is marked as about.
 // The check's verdict in plain words, what was not checked named as such.
 function verdictText(s) {
   const v = s.verdict;
@@ -434,18 +435,15 @@ function verdictText(s) {
 function showExport(s) {
   const bar = $('export-progress');
   const running = s.state === 'encoding' || s.state === 'verifying';
+  const pass = s.passes > 1 ? `pass ${s.pass} of ${s.passes}: ` : '';
   if (s.total > 0) {
-    bar.max = s.total;
-    bar.value = s.done;
-    $('export-count').textContent = `${s.done} / ${s.total} pictures (${Math.floor((100 * s.done) / s.total)} %)`;
+    bar.max = s.passes * s.total;
+    bar.value = (s.pass - 1) * s.total + s.done;
+    const about = s.estimated ? '~' : '';
+    $('export-count').textContent = `${pass}${s.done} / ${about}${s.total} pictures (${Math.floor((100 * s.done) / s.total)} %)`;
   } else if (s.state === 'encoding') {
     bar.removeAttribute('value');
-    $('export-count').textContent = s.done > 0 ? `${s.done} pictures` : '';
-  }
-  if (s.state === 'done' && s.total === 0) {
-    bar.max = 1;
-    bar.value = 1;
-    $('export-count').textContent = `${s.done} pictures`;
+    $('export-count').textContent = s.done > 0 ? `${pass}${s.done} pictures` : '';
   }
   // The export says first what it does to an input of another shape, rate or scan;
   // the command line's option it names is the Fit list here.
