@@ -532,7 +532,8 @@ std::vector<CheckLine> IntegrityLines(const StreamFacts& f,
                                                                 : packs + "; " + in.brokenOff));
   } else {
     lines.push_back(Ok("stream end", "nothing after picture " + std::to_string(pictures.size()) +
-                                         " but the stream's own codes"));
+                                         " but the stream's own codes" +
+                                         (f.packLayer.walked ? ", packs to the file's end" : "")));
   }
   return lines;
 }
