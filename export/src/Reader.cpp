@@ -541,8 +541,9 @@ int ReadStream(const std::string& path, StreamFacts* facts, std::string* error) 
   Decoder decoder(codec != nullptr ? avcodec_alloc_context3(codec) : nullptr);
   if (decoder) {
     decoder->thread_count = 1;
-    // Not AV_EF_BITSTREAM: it takes the zero bytes of CBR stuffing after the last
-    // slice, which the syntax allows before any start code, for damage.
+    // Not AV_EF_BITSTREAM, nor AV_EF_AGGRESSIVE: they take the zero bytes of CBR
+    // stuffing after the last slice, which the syntax allows before any start code,
+    // for damage. AV_EF_CAREFUL and AV_EF_COMPLIANT found no damage these miss.
     decoder->err_recognition = AV_EF_CRCCHECK | AV_EF_BUFFER | AV_EF_EXPLODE;
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0) decoder.reset();
   }
