@@ -34,8 +34,13 @@ extern "C" {
 namespace mpeg2export {
 namespace {
 
+// libavcodec leaves the second pass's statistics, which the caller gave it, to the
+// caller to free.
 struct CodecContextFree {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+  void operator()(AVCodecContext* c) const {
+    av_freep(&c->stats_in);
+    avcodec_free_context(&c);
+  }
 };
 struct FrameFree {
   void operator()(AVFrame* f) const { av_frame_free(&f); }
