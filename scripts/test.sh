@@ -108,8 +108,9 @@ for stage in "${stages[@]}"; do
       ;;
     asan) build_and_test asan ;;
     # Data races show where threads meet: the platform's counters and registry (the
-    # platform tests), and the validate run's concurrency category.
-    tsan) build_and_test tsan mpeg2-settings platform_tests -- -L tsan ;;
+    # platform tests), the validate run's concurrency category, the panel's server
+    # and the export's segments, each on threads of its own.
+    tsan) build_and_test tsan mpeg2-settings platform_tests export_tests -- -L tsan ;;
     release) build_and_test release && benchmark_smoke ;;
     # Instruction counts do not depend on the machine's load, so CI can hold them.
     callgrind)

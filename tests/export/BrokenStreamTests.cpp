@@ -4,9 +4,6 @@
 // refused with what it is; memory stays bounded however large the file.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -24,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using exporttest::ExportTest;
+using exporttest::kPeakAllowanceKiB;
 using exporttest::PluginRecord;
 using mpeg2export::CheckLine;
 using mpeg2export::ExportRequest;
@@ -291,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(Verify, UnreadableFile, ::testing::ValuesIn(kBadFiles),
 
 // A good stream, 1 MiB of noise and a hole to 1 GiB: the reading stops where no
 // picture can be (an elementary stream) or walks the rest in one buffer (a program
-// stream's packs), and the child that reads it stays far below 100 MB.
+// stream's packs), and the reading adds far less than the file to its peak memory.
 TEST_F(ExportTest, GarbageGigabyteIsReadInBoundedMemory) {
   const MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardNTSC);
   for (const std::string container : {".m2v", ".mpg"}) {
@@ -304,22 +302,16 @@ TEST_F(ExportTest, GarbageGigabyteIsReadInBoundedMemory) {
     WriteAll(path, bytes);
     fs::resize_file(path, uintmax_t{1} << 30);
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const long growth = exporttest::PeakGrowthKiB([&] {
       StreamFacts facts;
       std::string error;
       const int read = mpeg2export::ReadStream(path, &facts, &error);
       const std::string& why =
           container == ".mpg" ? facts.packLayer.broken : facts.integrity.brokenOff;
-      _exit(read == 0 && why.find("not a stream") != std::string::npos ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the garbage was not found";
-    rusage usage{};
-    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-    EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "peak KiB";
+      return read == 0 && why.find("not a stream") != std::string::npos;
+    });
+    ASSERT_GE(growth, 0) << "the garbage was not found";
+    EXPECT_LT(growth, kPeakAllowanceKiB) << "peak KiB";
     fs::remove(path);
   }
 }

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "host/IVProperty.h"
 #include "mpeg2codec/PropertyIds.h"
@@ -10,6 +13,43 @@
 extern char** environ;
 
 namespace exporttest {
+namespace {
+
+// A line "NAME:   VALUE kB" of /proc/self/status.
+long StatusKiB(const std::string& name) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
+  }
+  return -1;
+}
+
+}  // namespace
+
+long PeakGrowthKiB(const std::function<bool()>& step) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return -1;
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    // A forked child starts with its parent's peak; "5" sets it to what is resident now.
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const long before = StatusKiB("VmRSS");
+    const long growth = step() ? StatusKiB("VmHWM") - before : -1;
+    const ssize_t written = write(pipeFds[1], &growth, sizeof growth);
+    _exit(written == sizeof growth ? 0 : 1);
+  }
+  close(pipeFds[1]);
+  long growth = -1;
+  if (read(pipeFds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(pipeFds[0]);
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  return growth;
+}
 
 // Runs the ffmpeg program (never through a shell), its output into `log`.
 int RunFFmpeg(const std::vector<std::string>& args, const std::string& log) {

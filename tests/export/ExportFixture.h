@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,19 @@ namespace exporttest {
 namespace fs = std::filesystem;
 using mpeg2export::ExportRequest;
 using mpeg2export::StreamFacts;
+
+// What a step may add to a process's peak memory (KiB): well below a whole stream or
+// file held at once. AddressSanitizer's shadow and quarantine add their own.
+#ifdef EXPORT_TESTS_SANITIZED
+inline constexpr long kPeakAllowanceKiB = 300 * 1024;
+#else
+inline constexpr long kPeakAllowanceKiB = 100 * 1024;
+#endif
+
+// Runs `step` in a child process and gives how much it raised the child's peak
+// resident memory (KiB), or -1 when the step failed. The peak is measured from the
+// child's start, so what the test process already holds does not count.
+long PeakGrowthKiB(const std::function<bool()>& step);
 
 // The record a user gets from the plug-in for a TV standard: the codec built through
 // the exported factory, the TV standard chosen on its property.
