@@ -688,9 +688,9 @@ TEST_P(CodedProgressiveMarkedInterlaced, CarriesTheRecordAndDecodes) {
   ASSERT_EQ(mpeg2export::ReadStream(request.outputPath, &facts, &error), 0) << error;
   EXPECT_EQ(facts.stream.at("height"), std::to_string(record.verticalSize));
   EXPECT_EQ(facts.pictureBytes.size(), static_cast<size_t>(c.frames));
-  for (int64_t v : facts.Values("Sequence Header", "vertical_size_value")) {
-    EXPECT_EQ(v, record.verticalSize);
-  }
+  // A copy: the record is packed, and EXPECT_EQ takes its operands by reference.
+  const int height = record.verticalSize;
+  for (int64_t v : facts.Values("Sequence Header", "vertical_size_value")) EXPECT_EQ(v, height);
   for (int64_t v : facts.Values("Sequence Extension", "progressive_sequence")) EXPECT_EQ(v, 0);
   for (int64_t v : facts.Values("Picture Coding Extension", "progressive_frame")) {
     EXPECT_EQ(v, c.progressiveFrame);
