@@ -555,6 +555,43 @@ test('two tabs on one panel see the same settings', async () => {
   }
 });
 
+test('seven tabs of one browser share one event stream: the last hears the first, and every tab\'s edit answers', async () => {
+  // One context: the browser's limit of 6 connections to a site is per context.
+  const context = await browser.newContext();
+  const tabs = [];
+  try {
+    for (let i = 0; i < 7; ++i) {
+      const tab = await context.newPage();
+      tab.errors = [];
+      tab.on('pageerror', (e) => tab.errors.push(e.message));
+      await tab.goto(panel.url);
+      await tab.waitForSelector('body[data-ready=true]', { timeout: 10000 });
+      tabs.push(tab);
+    }
+    const height = (tab) => tab.getByLabel('Frame Height', { exact: true });
+    await tabs[0].getByLabel('TV Standard', { exact: true }).selectOption({ label: 'PAL' });
+    await assertEventually(async () => (await height(tabs[6]).inputValue()) === '576');
+    for (const [i, tab] of tabs.entries()) {
+      const value = String(480 - 16 * (i + 1));
+      // The last tab's edit first, so that showing it does not land amid this typing.
+      await shown(tab);
+      await height(tab).fill(value);
+      await height(tab).press('Enter');
+      await assertEventually(async () => (await valueOf(2)) === Number(value), 5000, () => `tab ${i + 1}`);
+    }
+    // Each tab shows the last one's edit.
+    for (const tab of tabs) await shown(tab);
+    for (const tab of tabs) assert.equal(await height(tab).inputValue(), '368');
+    // The tab holding the stream closes; another takes it over.
+    await tabs.shift().close();
+    await tabs[0].getByLabel('TV Standard', { exact: true }).selectOption({ label: 'NTSC' });
+    await assertEventually(async () => (await height(tabs[5]).inputValue()) === '480');
+    for (const tab of tabs) assert.deepEqual(tab.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('picking a target imports it like --target, undoably', async () => {
   const file = JSON.parse(await readFile(join(targetsFolder, 'dvd-pal-4x3.json'), 'utf8'));
   const fileValue = (id) => file.properties.find((p) => p.id === id).value;

@@ -62,7 +62,7 @@ export async function fetchBlob(path) {
 // Calls onChange({ version, tab }) for every change of the settings, whichever tab
 // made it, as the server's event stream tells of it; a broken stream is opened
 // again a second later.
-export async function watchChanges(onChange) {
+async function readChanges(onChange) {
   for (;;) {
     try {
       const res = await fetch('/api/events', { headers: { 'X-Panel-Token': token, 'X-Panel-Tab': tab } });
@@ -83,4 +83,25 @@ export async function watchChanges(onChange) {
     } catch { /* the server is gone or restarting */ }
     await new Promise((r) => setTimeout(r, 1000));
   }
+}
+
+// The same for every tab of this panel in this browser, over one event stream: a
+// browser opens at most 6 connections to a site at once, and a stream holds one for
+// as long as it is open, so 6 tabs with a stream each would leave none for requests.
+// The tab holding the lock reads the stream and passes each change on over a
+// channel; when it closes, the browser gives the lock, and the stream, to another.
+export function watchChanges(onChange) {
+  const name = `mpeg2-settings-panel-${token}`;
+  if (!navigator.locks || typeof BroadcastChannel === 'undefined') {
+    readChanges(onChange);
+    return;
+  }
+  const channel = new BroadcastChannel(name);
+  channel.onmessage = (e) => onChange(e.data);
+  navigator.locks.request(name, () => readChanges((change) => {
+    channel.postMessage(change);
+    onChange(change);
+  }));
+  // A change made before this tab heard the channel would otherwise wait for the next.
+  call('GET', '/api/version').then(({ version }) => onChange({ version, tab: '' }), () => {});
 }
