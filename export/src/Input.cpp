@@ -212,6 +212,20 @@ int Aligned(double v, int step) {
   return std::max(step, static_cast<int>(std::lround(v / step)) * step);
 }
 
+// Black around the picture up to w x h, its top left corner at x, y. libavfilter's
+// pad keeps whole chroma samples and refuses an odd size, so an odd frame is padded
+// to the even size around it and its last column or line (black) cut off again.
+std::string PadTo(int w, int h, int x, int y) {
+  const int evenW = (w + 1) / 2 * 2;
+  const int evenH = (h + 1) / 2 * 2;
+  std::string pad = ",pad=" + std::to_string(evenW) + ":" + std::to_string(evenH) + ":" +
+                    std::to_string(x) + ":" + std::to_string(y) + ":black";
+  if (evenW != w || evenH != h) {
+    pad += ",crop=" + std::to_string(w) + ":" + std::to_string(h) + ":0:0:exact=1";
+  }
+  return pad;
+}
+
 // scale (and pad or crop) that put the input's picture into the frame.
 std::string Placement(const EncoderOptions& o, const InputPicture& in, const std::string& interl) {
   const int lines = o.interlaced ? 4 : 2;
@@ -223,13 +237,11 @@ std::string Placement(const EncoderOptions& o, const InputPicture& in, const std
   switch (FitFor(o, in)) {
     case Fit::kLetterbox: {
       const int h = std::min(o.height, Aligned(o.height / ratio, lines));
-      return scale(o.width, h) + ",pad=" + frame +
-             ":0:" + std::to_string((o.height - h) / 2 / lines * lines) + ":black";
+      return scale(o.width, h) + PadTo(o.width, o.height, 0, (o.height - h) / 2 / lines * lines);
     }
     case Fit::kPillarbox: {
       const int w = std::min(o.width, Aligned(o.width * ratio, 2));
-      return scale(w, o.height) + ",pad=" + frame + ":" + std::to_string((o.width - w) / 4 * 2) +
-             ":0:black";
+      return scale(w, o.height) + PadTo(o.width, o.height, (o.width - w) / 4 * 2, 0);
     }
     case Fit::kCrop: {
       const int w = ratio > 1 ? Aligned(o.width * ratio, 2) : o.width;
@@ -708,8 +720,7 @@ std::string VideoChain(const EncoderOptions& o) { return VideoChain(o, InputPict
 
 std::string VideoChain(const EncoderOptions& o, const InputPicture& in) {
   const std::string rate = std::to_string(o.rateNum) + "/" + std::to_string(o.rateDen);
-  const std::string pad =
-      o.padLines > 0 ? ",pad=iw:ih+" + std::to_string(o.padLines) + ":0:0:black" : "";
+  const std::string pad = o.padLines > 0 ? PadTo(o.width, o.height + o.padLines, 0, 0) : "";
   const std::string tail = pad + ",setsar=" + std::to_string(o.sarNum) + "/" +
                            std::to_string(o.sarDen) +
                            ",format=" + (o.chroma422 ? "yuv422p" : "yuv420p");

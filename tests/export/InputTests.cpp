@@ -630,6 +630,9 @@ struct FitCase {
   int32_t aspect;      // the settings' display shape
   const char* said;
   bool barsAbove;  // letterbox: rows; pillarbox: columns
+  // The frame's; libavfilter pads whole chroma samples only, so odd sizes are cases.
+  int width = 720;
+  int height = 576;
 };
 
 void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
@@ -639,6 +642,10 @@ const FitCase kFitCases[] = {
      "input 16:9, output 4:3: letterboxed", true},
     {"NarrowInputInA16By9FrameIsPillarboxed", "testsrc2=size=320x240:rate=25", mpeg2::kAspect16x9,
      "input 4:3, output 16:9: pillarboxed", false},
+    {"OddFrameWidthIsLetterboxed", "testsrc2=size=640x360:rate=25", mpeg2::kAspect4x3,
+     "input 16:9, output 4:3: letterboxed", true, 703, 576},
+    {"OddFrameHeightIsPillarboxed", "testsrc2=size=320x240:rate=25", mpeg2::kAspect16x9,
+     "input 4:3, output 16:9: pillarboxed", false, 720, 575},
 };
 
 class FittedInput : public ExportTest, public ::testing::WithParamInterface<FitCase> {};
@@ -652,6 +659,8 @@ TEST_P(FittedInput, KeepsThePictureShapeWithBlackBars) {
       0);
   MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardPAL);
   record.aspectRatio = c.aspect;
+  record.horizontalSize = record.displayHorizontalSize = c.width;
+  record.verticalSize = record.displayVerticalSize = c.height;
   ExportRequest request;
   request.outputPath = PathFor("fitted.m2v");
   request.inputPath = source;
@@ -674,17 +683,20 @@ TEST_P(FittedInput, KeepsThePictureShapeWithBlackBars) {
             0);
   std::ifstream in(luma, std::ios::binary);
   std::vector<unsigned char> pixels((std::istreambuf_iterator<char>(in)), {});
-  ASSERT_EQ(pixels.size(), 720u * 576u);
+  const size_t width = static_cast<size_t>(c.width);
+  ASSERT_EQ(pixels.size(), width * static_cast<size_t>(c.height));
   // The mean of a row (or a column) of the decoded picture.
   const auto mean = [&](bool row, int at) {
     long sum = 0;
-    const int n = row ? 720 : 576;
+    const int n = row ? c.width : c.height;
     for (int i = 0; i < n; ++i) {
-      sum += pixels[row ? static_cast<size_t>(at) * 720 + i : static_cast<size_t>(i) * 720 + at];
+      const size_t x = static_cast<size_t>(row ? i : at);
+      const size_t y = static_cast<size_t>(row ? at : i);
+      sum += pixels[y * width + x];
     }
     return sum / n;
   };
-  const int edge = c.barsAbove ? 575 : 719;
+  const int edge = c.barsAbove ? c.height - 1 : c.width - 1;
   for (int at : {2, edge - 2}) EXPECT_LT(mean(c.barsAbove, at), 24) << "a bar at " << at;
   EXPECT_GT(mean(c.barsAbove, edge / 2), 40) << "the picture in the middle";
 }
