@@ -381,6 +381,11 @@ TEST_F(ToolModelTest, AnEditWithoutEffectIsWarnedOrRefusedUnderStrict) {
   EXPECT_EQ(warned.exitCode, 0);
   EXPECT_EQ(warned.err, "warning: " + warning + "\n");
 
+  // Its prefix is translated like every other warning's.
+  std::ofstream(dir / "de.txt") << "$$$/Ostra/Tool/Settings/Message_Warning=Warnung\n";
+  EXPECT_EQ(Run({"--strings", "de.txt", "--set", "Pulldown=None", "record"}).err,
+            "Warnung: " + warning + "\n");
+
   const ToolRun strict = Run({"--strict", "set", "Pulldown=None"});
   EXPECT_EQ(strict.exitCode, 2);
   EXPECT_EQ(strict.err, warning + " (--strict)\n");

@@ -308,7 +308,7 @@ int Run(int argc, char** argv) {
       const EditResult done = ApplyEdit(host, e);
       if (!done.note.empty()) PrintWarning(std::cerr, inv.json, {"read-as", done.note});
       if (const auto warning = CheckEffect(host, done, inv.strict)) {
-        PrintNoEffect(std::cerr, inv.json, *warning);
+        PrintWarning(std::cerr, inv.json, {"no-effect", *warning});
       }
     }
     Session session{host,       std::cout, inv.json,    inv.verbose,

@@ -113,7 +113,7 @@ void RunSet(Session& s, const CommandArgs& args) {
     const EditResult done = ApplyEdit(s.host, edit);
     if (!done.note.empty()) PrintWarning(std::cerr, s.json, {"read-as", done.note});
     const EditReport report = ReportEdit(s.host, before, done, s.strict);
-    if (report.warning) PrintNoEffect(std::cerr, s.json, *report.warning);
+    if (report.warning) PrintWarning(std::cerr, s.json, {"no-effect", *report.warning});
     if (s.json) {
       edits.push_back(EditJson(report));
       continue;

@@ -1,7 +1,5 @@
 #include "Warnings.h"
 
-#include "Output.h"
-
 namespace mpeg2settings {
 
 void PrintWarning(std::ostream& out, bool json, const Warning& warning) {
@@ -10,14 +8,6 @@ void PrintWarning(std::ostream& out, bool json, const Warning& warning) {
 
 void PrintWarnings(std::ostream& out, bool json, const std::vector<Warning>& warnings) {
   for (const auto& w : warnings) PrintWarning(out, json, w);
-}
-
-void PrintNoEffect(std::ostream& out, bool json, const std::string& what) {
-  if (json) {
-    out << OrderedJson{{"warning", "no-effect"}, {"message", what}}.dump() << "\n";
-  } else {
-    out << "warning: " << what << "\n";
-  }
 }
 
 }  // namespace mpeg2settings

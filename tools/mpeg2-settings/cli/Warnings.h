@@ -13,7 +13,4 @@ namespace mpeg2settings {
 void PrintWarning(std::ostream& out, bool json, const Warning& warning);
 void PrintWarnings(std::ostream& out, bool json, const std::vector<Warning>& warnings);
 
-// An edit without effect: "warning: WHAT", whatever --strings translates.
-void PrintNoEffect(std::ostream& out, bool json, const std::string& what);
-
 }  // namespace mpeg2settings
