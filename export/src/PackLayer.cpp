@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Conformance.h"
+#include "mpeg2export/Numbers.h"
 
 namespace mpeg2export {
 namespace {
@@ -32,6 +32,7 @@ constexpr int64_t kSCRTicksPerSecond = 27000000;
 // an SCR may stand for a time up to one 90 kHz tick away.
 constexpr int64_t kSCRRounding = 300;
 constexpr int64_t kSCRCycle = (int64_t{1} << 33) * 300;  // the 33-bit base wraps
+constexpr double kFastestWritten = 1e18;                 // bit/s, a rate that still fits an int64_t
 constexpr int64_t kBitsPerMuxRateUnit = 400;             // program_mux_rate counts 50 bytes/s
 
 // The file through one buffer: the bytes ahead of the walk, refilled as it moves.
@@ -138,9 +139,10 @@ class Walker {
   bool Cut(const std::string& where, size_t length) {
     if (facts_->broken.empty()) {
       const size_t missing = length - in_.Ahead();
-      facts_->broken = "the file ends inside " + where + " at byte " + Grouped(in_.Position()) +
-                       ": " + Grouped(static_cast<int64_t>(missing)) + " of its " +
-                       Grouped(static_cast<int64_t>(length)) + " bytes are missing";
+      facts_->broken = "the file ends inside " + where + " at byte " +
+                       GroupedDigits(in_.Position()) + ": " +
+                       GroupedDigits(static_cast<int64_t>(missing)) + " of its " +
+                       GroupedDigits(static_cast<int64_t>(length)) + " bytes are missing";
     }
     in_.Skip(in_.Ahead());
     return false;
@@ -209,8 +211,9 @@ class Walker {
         facts_->peakRate = std::max(facts_->peakRate, rate);
         if (lastMuxRate_ > 0 &&
             bits * kSCRTicksPerSecond > (elapsed + kSCRRounding) * lastMuxRate_) {
-          over("pack " + std::to_string(number - 1) + "'s " + Grouped(bits / 8) +
-               " bytes come at " + Grouped(rate) + " bit/s; it declares " + Grouped(lastMuxRate_));
+          over("pack " + std::to_string(number - 1) + "'s " + GroupedDigits(bits / 8) +
+               " bytes come at " + GroupedDigits(rate) + " bit/s; it declares " +
+               GroupedDigits(lastMuxRate_));
         }
       }
     }
@@ -264,8 +267,8 @@ class Walker {
     const std::string after = afterEnd_            ? "after the program stream's end code"
                               : facts_->packs == 0 ? "before the first pack"
                                                    : "after pack " + std::to_string(facts_->packs);
-    facts_->broken = Grouped(in_.Position() - from) + " bytes " + after + " (from byte " +
-                     Grouped(from) + ") are not a stream";
+    facts_->broken = GroupedDigits(in_.Position() - from) + " bytes " + after + " (from byte " +
+                     GroupedDigits(from) + ") are not a stream";
   }
 
   Input in_;
@@ -280,6 +283,12 @@ class Walker {
 
 }  // namespace
 
+bool WalkPackLayer(int fd, PackLayerFacts* packs, std::string* error) {
+  *packs = PackLayerFacts{};
+  Walker walker(fd, packs);
+  return walker.Run(error);
+}
+
 bool WalkPackLayer(const std::string& path, PackLayerFacts* packs, std::string* error) {
   *packs = PackLayerFacts{};
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -287,8 +296,7 @@ bool WalkPackLayer(const std::string& path, PackLayerFacts* packs, std::string* 
     *error = std::string("cannot be read: ") + std::strerror(errno);
     return false;
   }
-  Walker walker(fd, packs);
-  const bool read = walker.Run(error);
+  const bool read = WalkPackLayer(fd, packs, error);
   close(fd);
   return read;
 }

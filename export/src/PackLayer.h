@@ -17,4 +17,7 @@ namespace mpeg2export {
 // be read.
 bool WalkPackLayer(const std::string& path, PackLayerFacts* packs, std::string* error);
 
+// The same from an open descriptor's current offset; the caller closes it.
+bool WalkPackLayer(int fd, PackLayerFacts* packs, std::string* error);
+
 }  // namespace mpeg2export

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "mpeg2export/Numbers.h"
+
 namespace mpeg2export {
 
 // One picture format a delivery allows, with the longest GOP it allows at it.
@@ -96,17 +98,6 @@ inline std::string DeliveryRateName(int code) {
   static constexpr const char* kNames[] = {"?",  "23.976", "24",    "25", "29.97",
                                            "30", "50",     "59.94", "60"};
   return code >= 1 && code <= 8 ? kNames[code] : "code " + std::to_string(code);
-}
-
-// 1234567 as "1 234 567".
-inline std::string GroupedDigits(int64_t value) {
-  const std::string digits = std::to_string(value < 0 ? -value : value);
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
-    out += digits[i];
-  }
-  return value < 0 ? "-" + out : out;
 }
 
 // A stream's video as a delivery's limits see it: read from a stream's headers, or
