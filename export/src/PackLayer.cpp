@@ -207,10 +207,14 @@ class Walker {
         over("pack " + std::to_string(number) + " has the SCR of pack " +
              std::to_string(number - 1));
       } else {
-        const int64_t rate = bits * kSCRTicksPerSecond / elapsed;
+        // In floating point: SCR steps and mux rates up to their fields' limits
+        // overflow 64 bits when multiplied.
+        const double arrived = static_cast<double>(bits) * kSCRTicksPerSecond;
+        const auto rate =
+            static_cast<int64_t>(std::min(arrived / static_cast<double>(elapsed), kFastestWritten));
         facts_->peakRate = std::max(facts_->peakRate, rate);
-        if (lastMuxRate_ > 0 &&
-            bits * kSCRTicksPerSecond > (elapsed + kSCRRounding) * lastMuxRate_) {
+        if (lastMuxRate_ > 0 && arrived > static_cast<double>(elapsed + kSCRRounding) *
+                                              static_cast<double>(lastMuxRate_)) {
           over("pack " + std::to_string(number - 1) + "'s " + GroupedDigits(bits / 8) +
                " bytes come at " + GroupedDigits(rate) + " bit/s; it declares " +
                GroupedDigits(lastMuxRate_));
