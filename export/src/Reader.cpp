@@ -487,7 +487,8 @@ bool IsMPEGVideo(const AVCodecParameters* p) {
 
 std::string InputFileProblem(const std::string& path) { return FileProblem(path); }
 
-int ReadStream(const std::string& path, StreamFacts* facts, std::string* error) {
+int ReadStream(const std::string& path, StreamFacts* facts, std::string* error,
+               const ReadCancelled& cancelled) {
   *facts = StreamFacts{};
   if (const std::string problem = FileProblem(path); !problem.empty()) {
     *error = path + ": " + problem;
@@ -557,6 +558,11 @@ int ReadStream(const std::string& path, StreamFacts* facts, std::string* error) 
     return 1;
   }
   for (;;) {
+    // A packet holds a picture at most, or a part of one.
+    if (cancelled && cancelled()) {
+      *error = path + ": reading cancelled";
+      return kStreamCancelled;
+    }
     const int rc = av_read_frame(in.get(), packet.get());
     if (rc == AVERROR_EOF) break;
     if (rc < 0) {

@@ -368,12 +368,12 @@ bool StreamFacts::HasSection(const std::string& section) const {
 }
 
 int VerifyStream(const MPEG2VideoSettings& record, const std::string& path, std::ostream& out,
-                 std::string* error, VerifyReport* report) {
+                 std::string* error, VerifyReport* report, const ReadCancelled& cancelled) {
   std::string ignored;
   std::string& why = error != nullptr ? *error : ignored;
   why.clear();
   StreamFacts facts;
-  if (const int read = ReadStream(path, &facts, &why); read != 0) return read;
+  if (const int read = ReadStream(path, &facts, &why, cancelled); read != 0) return read;
   if (VerifyFacts(record, facts, out, &why, report) != 0) {
     why = path + ": " + why;
     return 1;

@@ -727,4 +727,43 @@ TEST_F(ExportTest, EncoderBufferUnderflowFailsTheExport) {
   EXPECT_TRUE(FilesInFolder().empty());
 }
 
+// A verify its caller cancels stops as the stream is read, says nothing of the
+// checks and passes nothing, in either container.
+TEST_F(ExportTest, CancelledVerifyStopsReadingAndChecksNothing) {
+  const MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardPAL);
+  for (const char* name : {"cancel.m2v", "cancel.mpg"}) {
+    ExportRequest request{PathFor(name), 30, 1};
+    std::ostringstream log;
+    std::string error;
+    ASSERT_EQ(mpeg2export::ExportStream(record, request, log, &error), 0) << error;
+    const struct {
+      const char* when;
+      int asksBeforeCancel;  // -1: never
+      int result;
+    } kCases[] = {{"never", -1, 0},
+                  {"before the first picture", 0, mpeg2export::kStreamCancelled},
+                  {"part-way", 3, mpeg2export::kStreamCancelled}};
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(name) + ", cancelled " + c.when);
+      int asked = 0;
+      const auto cancelled = [&] {
+        return c.asksBeforeCancel >= 0 && asked++ >= c.asksBeforeCancel;
+      };
+      std::ostringstream table;
+      VerifyReport report;
+      EXPECT_EQ(
+          mpeg2export::VerifyStream(record, request.outputPath, table, &error, &report, cancelled),
+          c.result)
+          << error;
+      if (c.result == 0) continue;
+      EXPECT_EQ(table.str(), "");
+      EXPECT_TRUE(report.carries.empty() && report.conforms.empty());
+      EXPECT_NE(error.find("cancelled"), std::string::npos) << error;
+      StreamFacts facts;
+      asked = 0;
+      EXPECT_EQ(mpeg2export::ReadStream(request.outputPath, &facts, &error, cancelled), c.result);
+    }
+  }
+}
+
 }  // namespace

@@ -355,6 +355,33 @@ test('a cancelled export leaves no stream, and the stream is downloaded from dis
   }
 });
 
+test('a cancel while the stream is read back stops the check within 2 s and leaves no stream',
+  { skip: !exportBuilt && 'built without the export' }, async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'panel-'));
+  const other = await startPanel([], { TMPDIR: dir });
+  try {
+    // Pictures of their own at a high rate: quick to encode, long to read back.
+    for (const [key, value] of [['Level', 'High'], ['Frame Width', '1920'], ['Frame Height', '1080'],
+      ['Bitrate Encoding', 'CBR'], ['Bitrate', '80'], ['M Frames', '1'], ['N Frames', '1']]) {
+      await api(other, 'POST', '/api/set', { key, value });
+    }
+    await exportOn(other, 500);
+    const checking = await exportState(other, (s) => s.state !== 'encoding');
+    assert.equal(checking.state, 'verifying', checking.error);
+    const started = performance.now();
+    assert.equal((await api(other, 'POST', '/api/export/cancel')).cancelled, true);
+    const end = await exportState(other, (s) => s.state !== 'verifying');
+    const ms = performance.now() - started;
+    assert.equal(end.state, 'cancelled');
+    assert.ok(ms < 2000, `cancelled after ${ms.toFixed(0)} ms`);
+    const [, ...rest] = leftIn(dir);
+    assert.deepEqual(rest, [], 'the checked stream stayed');
+  } finally {
+    await other.stop();
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 const ffmpeg = spawnSync('ffmpeg', ['-version']).status === 0;
 test('a whole input is counted against its duration while it encodes, and by its real count at the end',
   { skip: (!exportBuilt && 'built without the export') || (!ffmpeg && 'no ffmpeg program') }, async () => {

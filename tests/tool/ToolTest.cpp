@@ -887,6 +887,36 @@ TEST_F(ToolTest, AnInterruptedExportLeavesTheOldStreamAndNoTemporaryFile) {
     EXPECT_EQ(Slurp(dir / "out.m2v"), "old stream");
   }
 }
+
+// Once the stream is in place only its reading back is left: a signal then keeps the
+// stream, says the check was not made, and ends with the signal's status.
+TEST_F(ToolTest, AnExportInterruptedWhileVerifyingKeepsTheStreamUnchecked) {
+  for (const auto& how : kInterruptions) {
+    std::filesystem::remove(dir / "out.m2v");
+    // Pictures of their own at a high rate: quick to encode, slower to read back.
+    const auto running = tooltest::StartProgram(
+        MPEG2_SETTINGS_PROGRAM,
+        {"--set", "Bitrate Encoding=CBR", "--set", "Bitrate=15", "--set", "M Frames=1", "--set",
+         "N Frames=1", "export", "out.m2v", "--frames", "600", "--jobs", "1", "--verify"},
+        dir.string());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(dir / "out.m2v") &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(running.pid, how.signal);
+    const ToolRun run = tooltest::WaitForProgram(running);
+    EXPECT_EQ(run.exitCode, how.exitCode) << run.err;
+    EXPECT_EQ(run.err,
+              "export out.m2v: interrupted while verifying: the stream is "
+              "written whole and kept, and not checked\n");
+    EXPECT_EQ(run.out.find("verdict"), std::string::npos) << run.out;
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{"out.m2v"});
+    // Whole: it ends with the sequence end code.
+    const std::string stream = Slurp(dir / "out.m2v");
+    EXPECT_EQ(stream.substr(stream.size() - 4), std::string("\0\0\1\xb7", 4));
+  }
+}
 #endif
 
 // ---- translations -------------------------------------------------------------

@@ -143,17 +143,25 @@ int JoinSegments(const std::vector<std::string>& segmentPaths, const std::string
 
 // A file that cannot be read, or holds no MPEG video at all (ReadStream, VerifyStream).
 inline constexpr int kStreamUnreadable = 2;
+// The caller cancelled the reading: nothing was checked (ReadStream, VerifyStream).
+inline constexpr int kStreamCancelled = 3;
+
+// Asked as the stream is read, picture by picture, from the reading thread; true
+// stops the reading. Empty: never.
+using ReadCancelled = std::function<bool()>;
 
 // Reads the stream back in this process (libavformat, libavcodec and a header
 // parser of its own) and checks two things apart: that it carries the record (every
 // field a stream can show) and that it conforms to the profile-and-level limits it
 // declares and decodes whole. Prints one line per check, failures first, in 80
 // columns. Returns 0 only when both hold; 1 otherwise with *error naming what broke;
-// kStreamUnreadable when the file cannot be read as a stream.
+// kStreamUnreadable when the file cannot be read as a stream; kStreamCancelled, with
+// nothing printed, when `cancelled` stopped it.
 struct VerifyReport;
 // With `report`, also gives the checks themselves (for a JSON report).
 int VerifyStream(const MPEG2VideoSettings& record, const std::string& path, std::ostream& out,
-                 std::string* error, VerifyReport* report = nullptr);
+                 std::string* error, VerifyReport* report = nullptr,
+                 const ReadCancelled& cancelled = {});
 
 // ---- What the stream says, for callers that want the raw facts ------------------
 
@@ -224,8 +232,10 @@ struct StreamFacts {
   bool HasSection(const std::string& section) const;
 };
 
-// Reads `path`. Returns 0, or kStreamUnreadable (or 1 when out of memory) with *error.
-int ReadStream(const std::string& path, StreamFacts* facts, std::string* error);
+// Reads `path`. Returns 0, or kStreamUnreadable (or 1 when out of memory, or
+// kStreamCancelled when `cancelled` stopped it) with *error.
+int ReadStream(const std::string& path, StreamFacts* facts, std::string* error,
+               const ReadCancelled& cancelled = {});
 
 // How one check came out. A check that could not be made is never a pass.
 enum class Outcome {

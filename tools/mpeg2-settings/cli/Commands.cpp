@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "Effect.h"
 #include "Files.h"
 #include "Help.h"
+#include "Interrupt.h"
 #include "Model.h"
 #include "Output.h"
 #include "Preset.h"
@@ -333,13 +335,23 @@ void RunExport(Session& s, const CommandArgs& args) {
   if (result != mpeg2export::kExportDone) {
     throw PluginFailure("export " + request.outputPath + ": " + error);
   }
+  // The stream is whole: from its renaming on, a signal stops the reading back alone.
+  std::optional<InterruptScope> interrupt;
+  if (args.Has("--verify")) interrupt.emplace();
   file.Commit();
   int verified = 0;
   mpeg2export::VerifyReport report;
   report.delivery = s.target;
-  if (args.Has("--verify")) {
+  if (interrupt) {
     std::ostringstream table;
-    verified = exporter.verifyStream(settings.record, request.outputPath, table, &error, &report);
+    verified = exporter.verifyStream(settings.record, request.outputPath, table, &error, &report,
+                                     [&interrupt] { return interrupt->Caught() != 0; });
+    if (verified == mpeg2export::kStreamCancelled) {
+      throw ToolError(kExitBySignal + interrupt->Caught(),
+                      "export " + request.outputPath + ": interrupted while verifying: the " +
+                          "stream is written whole and kept, and not checked",
+                      "interrupted");
+    }
     if (!report.carries.empty()) PrintVerifyTable(exporter, report, s.verbose, log);
   }
   if (s.json) {
@@ -392,7 +404,7 @@ void RunVerify(Session& s, const CommandArgs& args) {
   mpeg2export::VerifyReport report;
   report.delivery = s.target;
   const mpeg2export::ModuleFunctions& exporter = ExportModule("verify");
-  const int verified = exporter.verifyStream(settings.record, path, quiet, &error, &report);
+  const int verified = exporter.verifyStream(settings.record, path, quiet, &error, &report, {});
   // A stream that cannot be read has no report; the error says why.
   if (s.json && !report.carries.empty()) {
     s.out << JsonText(VerifiedStreamJson(path, report)) << "\n";

@@ -9,6 +9,8 @@ namespace mpeg2settings {
 
 constexpr int kExitPluginFailure = 1;  // the plug-in (or a host call) returned a failure code
 constexpr int kExitInputError = 2;     // bad usage, bad file, bad key or value
+// Plus the signal's number: stopped by a signal, as a shell shows a death by it.
+constexpr int kExitBySignal = 128;
 
 class ToolError : public std::runtime_error {
  public:

@@ -226,7 +226,8 @@ void Export::Run(EncoderSettings settings, int frames, mpeg2export::Fit fit) {
   }
   std::ostringstream verdict;
   mpeg2export::VerifyReport report;
-  const int verified = exporter->verifyStream(settings.record, path, verdict, &error, &report);
+  const int verified =
+      exporter->verifyStream(settings.record, path, verdict, &error, &report, request.cancelled);
   std::lock_guard lock(mLock);
   mLog += verdict.str();
   // A check that could not be made is named as such, never counted as passed.
@@ -246,7 +247,7 @@ void Export::Run(EncoderSettings settings, int frames, mpeg2export::Fit fit) {
               {"conforms", report.Conforms()},
               {"failed", failed},
               {"notChecked", notChecked}};
-  if (mCancel) {
+  if (mCancel || verified == mpeg2export::kStreamCancelled) {
     // Nothing of a cancelled export stays, even a stream that was whole.
     unlink(path.c_str());
     mState = "cancelled";

@@ -52,8 +52,8 @@ class Export {
   // false when one is running.
   bool Start(const EncoderSettings& settings, int frames,
              mpeg2export::Fit fit = mpeg2export::Fit::kKeepShape);
-  // Stops a running export before its next picture, leaving no stream of it; false
-  // when none is running. Safe from any thread.
+  // Stops a running export before its next picture, encoded or read back, leaving no
+  // stream of it; false when none is running. Safe from any thread.
   bool Cancel();
   // Cancels, waits for the export's thread, and removes the folder; nothing is
   // started afterwards.
