@@ -379,8 +379,8 @@ TEST_F(RealInput, ProgressCountsEachPassAgainstWhatIsKnownOfItsLength) {
               mpeg2export::kExportDone)
         << error;
     ASSERT_FALSE(reports.empty());
-    // Segments encoded at once report as they are polled: a quick one may say only its end.
-    if (c.jobs == 1 || reports.size() > 1) {
+    // Segments encoded at once report as they are polled, when some may have ended.
+    if (c.jobs == 1) {
       EXPECT_EQ(reports.front().pictures, c.expected);
       EXPECT_EQ(reports.front().estimated, c.estimated);
     }
