@@ -254,6 +254,14 @@ std::string Placement(const EncoderOptions& o, const InputPicture& in, const std
   }
 }
 
+// Progressive footage of more pictures a second than the frames of an interlaced
+// output has one for each field, as a camera shooting fields would: two pictures are
+// woven into one frame.
+bool Woven(const EncoderOptions& o, const InputPicture& in) {
+  return o.interlaced && in.fields == InputFields::kProgressive && in.rateNum > 0 &&
+         int64_t{2} * in.rateNum * o.rateDen > int64_t{3} * o.rateNum * in.rateDen;
+}
+
 // "16:9" for the shapes people name, else "1.85:1".
 std::string ShapeName(double aspect) {
   static constexpr struct {
@@ -466,9 +474,12 @@ class Input : public FrameSource {
                   d->width, d->height, static_cast<int>(d->pix_fmt), base.num, base.den, sar.num,
                   sar.den, rate.num, rate.den);
     const InputPicture picture{
-        d->width, d->height,
+        d->width,
+        d->height,
         static_cast<double>(d->width) * sar.num / (static_cast<double>(d->height) * sar.den),
-        FieldsOf(in_->streams[video_.stream]->codecpar->field_order)};
+        FieldsOf(in_->streams[video_.stream]->codecpar->field_order),
+        rate.num,
+        rate.den};
     Describe(picture, rate);
     return BuildGraph(&video_, "buffer", args, "buffersink", VideoChain(options_, picture), threads,
                       error);
@@ -488,9 +499,13 @@ class Input : public FrameSource {
                             ? " to keep its shape (--fit crop or stretch fills the frame)"
                             : ""));
     }
-    const AVRational target{o.rateNum, o.rateDen};
+    // Woven footage gives a picture to each field.
+    const bool woven = Woven(o, picture);
+    const AVRational target{woven ? 2 * o.rateNum : o.rateNum, o.rateDen};
     if (av_cmp_q(rate, target) != 0) {
-      notes_.push_back("input " + RateText(rate) + ", output " + RateText(target) + ": " +
+      std::string output = RateText(target);
+      if (woven) output.replace(output.size() - 3, 3, "fields a second");
+      notes_.push_back("input " + RateText(rate) + ", output " + output + ": " +
                        (av_cmp_q(rate, target) > 0 ? "pictures dropped" : "pictures repeated") +
                        " to keep its timing");
     }
@@ -500,6 +515,9 @@ class Input : public FrameSource {
     const char* outOrder = o.topFieldFirst ? "top field first" : "bottom field first";
     if (interlaced && !o.interlaced) {
       notes_.push_back("input interlaced, output progressive: deinterlaced");
+    } else if (woven) {
+      notes_.push_back(std::string("input progressive, output interlaced ") + outOrder +
+                       ": two pictures woven into the fields of each frame");
     } else if (!interlaced && o.interlaced) {
       notes_.push_back(std::string("input progressive, output interlaced ") + outOrder +
                        ": both fields of a picture from one instant");
@@ -729,6 +747,14 @@ std::string VideoChain(const EncoderOptions& o, const InputPicture& in) {
            ",setfield=prog" + tail;
   }
   const std::string order = o.topFieldFirst ? "tff" : "bff";
+  if (Woven(o, in)) {
+    // Scaled as pictures, then the first of each pair gives the field shown first; the
+    // second fps puts the frames back on the frame rate's own clock.
+    return "fps=" + std::to_string(2 * o.rateNum) + "/" + std::to_string(o.rateDen) + "," +
+           Placement(o, in, "") +
+           ",tinterlace=mode=" + (o.topFieldFirst ? "interleave_top" : "interleave_bottom") +
+           ",fps=" + rate + ",setfield=" + order + tail;
+  }
   const InputFields other = o.topFieldFirst ? InputFields::kBottomFirst : InputFields::kTopFirst;
   // Footage of the other field order is moved by a line so that the field shown first
   // stays first; re-marking it alone would play every pair of fields backwards. The

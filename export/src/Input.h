@@ -30,6 +30,8 @@ struct InputPicture {
   double displayAspect = 0;  // width / height as shown; 0: unknown (then stretched)
   // Unknown: each picture's own flags decide whether its fields move.
   InputFields fields = InputFields::kUnknown;
+  int rateNum = 0;  // pictures a second as a fraction; 0: unknown
+  int rateDen = 1;
 };
 
 // The same chain, with the input's picture fitted to the frame as `o.fit` says.

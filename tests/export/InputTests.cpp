@@ -417,10 +417,12 @@ TEST_F(RealInput, ProgressCountsEachPassAgainstWhatIsKnownOfItsLength) {
 // record's first field parity must hold the earlier instant, in every plane:
 // 4:2:0 chroma lines alternate between the fields, so a shift or a chroma change
 // that treats the picture as one frame mixes the two instants.
+enum class Scan { kTopFirst, kBottomFirst, kProgressive };
+
 struct FieldCase {
   const char* name;
   const char* sourceFormat;
-  bool sourceTopFirst;
+  Scan source;       // interlaced at 29.97, or progressive at 59.94 pictures a second
   bool chroma422;    // the record's
   bool topFirst;     // the record's
   const char* said;  // the "Input:" line; none when empty
@@ -429,13 +431,20 @@ struct FieldCase {
 void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 
 const FieldCase kFieldCases[] = {
-    {"BottomFirstIntoTopFirst", "yuv420p", false, false, true,
+    {"BottomFirstIntoTopFirst", "yuv420p", Scan::kBottomFirst, false, true,
      "input bottom field first, output top field first: fields moved by a line"},
-    {"BottomFirstIntoTopFirstFourTwoTwo", "yuv420p", false, true, true,
+    {"BottomFirstIntoTopFirstFourTwoTwo", "yuv420p", Scan::kBottomFirst, true, true,
      "input bottom field first, output top field first: fields moved by a line"},
-    {"TopFirstFourTwoTwoIntoBottomFirst", "yuv422p", true, false, false,
+    {"TopFirstFourTwoTwoIntoBottomFirst", "yuv422p", Scan::kTopFirst, false, false,
      "input top field first, output bottom field first: fields moved by a line"},
-    {"SameOrderStaysInPlace", "yuv420p", false, false, false, ""},
+    {"SameOrderStaysInPlace", "yuv420p", Scan::kBottomFirst, false, false, ""},
+    // A picture for each field: the first of each pair is shown first.
+    {"ProgressiveAtTheFieldRateIsWovenTopFirst", "yuv420p", Scan::kProgressive, false, true,
+     "input progressive, output interlaced top field first: two pictures woven into the fields "
+     "of each frame"},
+    {"ProgressiveAtTheFieldRateIsWovenBottomFirst", "yuv420p", Scan::kProgressive, false, false,
+     "input progressive, output interlaced bottom field first: two pictures woven into the "
+     "fields of each frame"},
 };
 
 class FieldOrderOfInput : public ExportTest, public ::testing::WithParamInterface<FieldCase> {};
@@ -443,21 +452,37 @@ class FieldOrderOfInput : public ExportTest, public ::testing::WithParamInterfac
 TEST_P(FieldOrderOfInput, EachFieldKeepsItsInstantInLumaAndChroma) {
   const FieldCase& c = GetParam();
   constexpr int kWidth = 720, kHeight = 480, kFrames = 4, kStart = 96, kStep = 16;
-  // The instant of a field: its frame's two, the first shown field the earlier.
-  const std::string instant = c.sourceTopFirst ? "(2*N+mod(Y,2))" : "(2*N+1-mod(Y,2))";
+  const bool progressive = c.source == Scan::kProgressive;
+  const bool sourceTopFirst = c.source == Scan::kTopFirst;
+  // The instant of a field: its frame's two, the first shown field the earlier; or
+  // the picture's own.
+  const std::string instant = progressive      ? "N"
+                              : sourceTopFirst ? "(2*N+mod(Y,2))"
+                                               : "(2*N+1-mod(Y,2))";
   const std::string edge = std::to_string(kStart) + "+" + std::to_string(kStep) + "*" + instant;
   const std::string source = PathFor("source.m2v");
-  ASSERT_EQ(
-      RunFFmpeg(
-          {"-f", "lavfi", "-i",
-           "nullsrc=size=720x480:rate=30000/1001,format=" + std::string(c.sourceFormat) +
-               ",geq=lum='if(lt(X," + edge + "),224,32)':cb='if(lt(2*X," + edge +
-               "),200,60)':cr=128,setfield=" + (c.sourceTopFirst ? "tff" : "bff"),
-           "-frames:v", std::to_string(kFrames), "-aspect", "4:3", "-c:v", "mpeg2video", "-flags",
-           "+ildct+ilme", "-top", c.sourceTopFirst ? "1" : "0", "-q:v", "2", "file:" + source},
-          PathFor("source.log")),
-      0)
-      << "see " << PathFor("source.log");
+  std::vector<std::string> make = {
+      "-f",
+      "lavfi",
+      "-i",
+      std::string("nullsrc=size=720x480:rate=") + (progressive ? "60000" : "30000") +
+          "/1001,format=" + c.sourceFormat + ",geq=lum='if(lt(X," + edge +
+          "),224,32)':cb='if(lt(2*X," + edge + "),200,60)':cr=128,setfield=" +
+          (progressive      ? "prog"
+           : sourceTopFirst ? "tff"
+                            : "bff"),
+      "-frames:v",
+      std::to_string(progressive ? 2 * kFrames : kFrames),
+      "-aspect",
+      "4:3",
+      "-c:v",
+      "mpeg2video",
+      "-q:v",
+      "2"};
+  if (!progressive)
+    make.insert(make.end(), {"-flags", "+ildct+ilme", "-top", sourceTopFirst ? "1" : "0"});
+  make.push_back("file:" + source);
+  ASSERT_EQ(RunFFmpeg(make, PathFor("source.log")), 0) << "see " << PathFor("source.log");
 
   MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardNTSC);
   record.topFieldFirst = c.topFirst ? 1 : 0;
@@ -578,6 +603,14 @@ const SaidCase kSaidCases[] = {
      true,
      {"input 25 fps, output 29.97 fps: pictures repeated to keep its timing",
       "input interlaced, output progressive: deinterlaced"}},
+    {"FieldRateFootageIntoFewerFields",
+     "60000/1001",
+     false,
+     mpeg2::kTVStandardPAL,
+     false,
+     {"input 59.94 fps, output 50 fields a second: pictures dropped to keep its timing",
+      "input progressive, output interlaced top field first: two pictures woven into the fields "
+      "of each frame"}},
     {"NothingToSay", "30000/1001", true, mpeg2::kTVStandardNTSC, false, {}},
 };
 
