@@ -26,6 +26,21 @@ std::string FileNameOf(const std::string& name) {
   return file + ".json";
 }
 
+struct Listed {
+  std::string name, description;
+};
+
+// A preset file as the list shows it, under its own name, else its file's; the name
+// empty for a file that is no preset.
+Listed AsListed(const std::filesystem::path& path) {
+  try {
+    const PresetFile file = ReadPresetFile(path.string());
+    return {file.name.empty() ? path.stem().string() : file.name, file.description};
+  } catch (const ToolError&) {
+    return {};
+  }
+}
+
 }  // namespace
 
 PresetFolder::PresetFolder(std::string folder) : mFolder(std::move(folder)) {}
@@ -39,24 +54,22 @@ std::string PresetFolder::PathOf(const std::string& name) const {
 }
 
 OrderedJson PresetFolder::List() const {
-  struct Found {
-    std::string name, description;
-  };
-  std::vector<Found> found;
+  std::vector<Listed> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(mFolder, error)) {
     if (entry.path().extension() != ".json" || !entry.is_regular_file(error)) continue;
+    // Another kind of JSON file in the folder is none of ours.
+    Listed preset = AsListed(entry.path());
+    if (preset.name.empty()) continue;
     try {
-      const PresetFile file = ReadPresetFile(entry.path().string());
-      const std::string name = file.name.empty() ? entry.path().stem().string() : file.name;
       // Only a file this name leads back to can be opened by it.
-      if (PathOf(name) == entry.path().string()) found.push_back({name, file.description});
+      if (PathOf(preset.name) == entry.path().string()) found.push_back(std::move(preset));
     } catch (const ToolError&) {
-      // Another kind of JSON file in the folder is none of ours.
+      // A name no file could be saved under.
     }
   }
   std::sort(found.begin(), found.end(),
-            [](const Found& a, const Found& b) { return a.name < b.name; });
+            [](const Listed& a, const Listed& b) { return a.name < b.name; });
   auto list = OrderedJson::array();
   for (const auto& f : found) list.push_back({{"name", f.name}, {"description", f.description}});
   return list;
@@ -81,15 +94,8 @@ void PresetFolder::Remove(const std::string& name) const {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) throw none();
   // Names that differ only in the characters a file name cannot hold share a file:
-  // the one removed must be the one asked for.
-  try {
-    const PresetFile file = ReadPresetFile(path);
-    if ((file.name.empty() ? std::filesystem::path(path).stem().string() : file.name) != name) {
-      throw none();
-    }
-  } catch (const ToolError&) {
-    throw none();
-  }
+  // the one removed must be the one asked for, and another file is none of ours.
+  if (AsListed(path).name != name) throw none();
   if (!std::filesystem::remove(path, error) || error) {
     throw InputError("the preset \"" + name + "\" cannot be removed: " + error.message());
   }
