@@ -2,13 +2,18 @@
 // encoder, which encodes a generated moving picture into an elementary or program
 // stream.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -549,31 +554,107 @@ class JoinSink : public PacketSink {
   Packet packet_;
 };
 
-// Keeps a segment's packets, for the join.
-class CollectSink : public PacketSink {
+// A file with no name beside the output, for a segment that waits for its turn:
+// nothing is left behind whichever way the process ends, a signal or a crash too.
+class SpillFile {
  public:
-  explicit CollectSink(std::vector<Packet>* packets) : packets_(packets) {}
-  bool Take(AVPacket* packet, std::string* error) override {
-    Packet copy(av_packet_clone(packet));
-    if (!copy) {
-      *error = "out of memory";
-      return false;
+  SpillFile() = default;
+  SpillFile(const SpillFile&) = delete;
+  SpillFile& operator=(const SpillFile&) = delete;
+  ~SpillFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  bool Open(const std::string& folder, std::string* error) {
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      // A file system without unnamed files: a named one, unlinked at once.
+      std::string name = folder + "/.mpeg2-settings-segment.XXXXXX";
+      fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+      if (fd_ >= 0) ::unlink(name.c_str());
     }
-    packets_->push_back(std::move(copy));
+    if (fd_ < 0) *error = folder + ": cannot hold a segment: " + std::strerror(errno);
+    return fd_ >= 0;
+  }
+  // Starts again empty, for a segment encoded again.
+  void Clear() {
+    if (::ftruncate(fd_, 0) != 0) failed_ = true;
+    size_ = 0;
+  }
+  // Appends; returns where the bytes start.
+  bool Append(const uint8_t* data, size_t size, int64_t* at) {
+    *at = size_;
+    for (size_t done = 0; done < size;) {
+      const ssize_t n = ::pwrite(fd_, data + done, size - done, size_ + static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    size_ += static_cast<int64_t>(size);
+    return !failed_;
+  }
+  bool Read(int64_t at, uint8_t* data, size_t size) const {
+    for (size_t done = 0; done < size;) {
+      const ssize_t n = ::pread(fd_, data + done, size - done, at + static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
     return true;
   }
 
  private:
-  std::vector<Packet>* packets_;
+  int fd_ = -1;
+  int64_t size_ = 0;
+  bool failed_ = false;
+};
+
+// A coded packet of a segment: its bytes in the segment's spill file.
+struct SpilledPacket {
+  int64_t at = 0;
+  int size = 0;
+  int64_t pts = AV_NOPTS_VALUE;
+  int64_t dts = AV_NOPTS_VALUE;
+  int flags = 0;
 };
 
 struct CodedSegment {
-  std::vector<Packet> packets;
+  // The coded bytes wait in the spill file; only what the join needs of each picture
+  // stays in memory.
+  SpillFile spill;
+  std::vector<SpilledPacket> packets;
+  std::vector<CodedPictureFacts> pictures;
+  BufferParameters buffer;  // from its sequence header
   std::string error;
   bool ok = false;
+  std::atomic<bool> finished{false};
   // How far its encoder has come, read by the thread that reports.
   std::mutex lock;
   ExportProgress progress;
+};
+
+// Keeps a segment's packets in its spill file, and what the buffer model needs of
+// each picture.
+class SpillSink : public PacketSink {
+ public:
+  explicit SpillSink(CodedSegment* segment) : segment_(segment) {}
+  bool Take(AVPacket* packet, std::string* error) override {
+    SpilledPacket p{0, packet->size, packet->pts, packet->dts, packet->flags};
+    if (!segment_->spill.Append(packet->data, static_cast<size_t>(packet->size), &p.at)) {
+      *error = std::string("cannot hold a segment: ") + std::strerror(errno);
+      return false;
+    }
+    segment_->packets.push_back(p);
+    const CodedStream one = ParseCodedStream(packet->data, static_cast<size_t>(packet->size));
+    if (one.haveSequenceHeader && segment_->pictures.empty()) segment_->buffer = one.buffer;
+    for (const CodedStreamPicture& picture : one.pictures) {
+      segment_->pictures.push_back(picture.facts);
+    }
+    return true;
+  }
+
+ private:
+  CodedSegment* segment_;
 };
 
 // The segments' counts as one export's: the pass of the segment furthest behind,
@@ -596,7 +677,7 @@ ExportProgress Combined(const std::vector<std::unique_ptr<CodedSegment>>& coded)
   return all;
 }
 
-// One segment of a parallel export, encoded into memory. `initialBufferBits` 0:
+// One segment of a parallel export, encoded into its spill file. `initialBufferBits` 0:
 // libavcodec's own start.
 void EncodeSegment(const Job& whole, const SegmentRange& range, int threads, int initialBufferBits,
                    CodedSegment* out) {
@@ -612,37 +693,60 @@ void EncodeSegment(const Job& whole, const SegmentRange& range, int threads, int
     out->progress = p;
   };
   out->packets.clear();
+  out->pictures.clear();
+  out->spill.Clear();
   out->ok = false;
   PassProgress finalPass;
   CodecContext ctx = FinalPassEncoder(job, &finalPass, &out->error);
   if (!ctx) return;
   std::unique_ptr<FrameSource> source = job.Source(false, &out->error);
   if (!source) return;
-  CollectSink collect(&out->packets);
-  JoinSink join(job, collect);
+  SpillSink spill(out);
+  JoinSink join(job, spill);
   int encoded = 0;
   out->ok = EncodeAll(ctx.get(), o, *source, join, nullptr, &encoded, finalPass, &out->error);
 }
 
-// Where the joined pictures break the decoder buffer, read from their own headers.
-BufferBreak CheckBuffer(const std::vector<std::unique_ptr<CodedSegment>>& coded) {
+// Where the joined pictures of segments 0 to `last` break the decoder buffer.
+BufferBreak CheckBuffer(const std::vector<std::unique_ptr<CodedSegment>>& coded, size_t last) {
   std::vector<CodedPictureFacts> pictures;
   std::vector<size_t> starts;
-  BufferParameters parameters;
-  for (size_t s = 0; s < coded.size(); ++s) {
+  for (size_t s = 0; s <= last && s < coded.size(); ++s) {
     if (s > 0) starts.push_back(pictures.size());
-    for (const Packet& p : coded[s]->packets) {
-      const CodedStream one = ParseCodedStream(p->data, static_cast<size_t>(p->size));
-      if (pictures.empty()) parameters = one.buffer;
-      for (const CodedStreamPicture& picture : one.pictures) pictures.push_back(picture.facts);
-    }
+    pictures.insert(pictures.end(), coded[s]->pictures.begin(), coded[s]->pictures.end());
   }
-  return FirstBufferBreak(parameters, pictures, starts);
+  return FirstBufferBreak(coded.front()->buffer, pictures, starts);
 }
 
-// Encodes every segment at once, encodes again a segment whose start breaks the
-// decoder buffer, and hands the pictures on in order. `audio` gives the input's
-// audio to the muxer as its pictures are read.
+// Beside the output, on its file system; standard output has no folder.
+std::string SpillFolder(const std::string& output) {
+  if (output == "-") return std::filesystem::temp_directory_path().string();
+  const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+  return folder.empty() ? "." : folder.string();
+}
+
+// The segments' encoders, stopped and waited for on every way out.
+class Workers {
+ public:
+  explicit Workers(std::atomic<bool>& stop) : stop_(stop) {}
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+  ~Workers() {
+    stop_ = true;
+    for (std::thread& t : threads) t.join();
+  }
+  std::vector<std::thread> threads;
+
+ private:
+  std::atomic<bool>& stop_;
+};
+
+// Encodes every segment at once and hands the pictures on in order as the segments
+// finish, so that memory holds no segment's bytes: each waits for its turn in a
+// spill file. A segment whose start breaks the decoder buffer is encoded again; a
+// segment is handed on only once the one after it holds, since a break there may
+// merge the two. `audio` gives the input's audio to the muxer as its pictures are
+// read.
 bool EncodeInParallel(const Job& job, PacketSink& sink, FrameSource& audio, int* encoded,
                       ExportResult* result, std::string* error) {
   const size_t count = job.parallel.size();
@@ -650,44 +754,93 @@ bool EncodeInParallel(const Job& job, PacketSink& sink, FrameSource& audio, int*
   // segment is the same bytes on any machine, here or under --segment.
   const int threads = job.threadsGiven ? job.o.threads : 1;
   const int passes = job.passCount >= 2 ? 2 : 1;
+  const std::string folder = SpillFolder(job.path);
   std::vector<std::unique_ptr<CodedSegment>> coded;
   for (size_t s = 0; s < count; ++s) {
     coded.push_back(std::make_unique<CodedSegment>());
+    if (!coded.back()->spill.Open(folder, error)) return false;
     // What each segment expects, before its encoder has said anything.
     Job segment = job;
     segment.inSegments = true;
     segment.range = job.parallel[s];
     coded.back()->progress = segment.Counted(1, passes).At(0);
   }
-  std::vector<std::thread> workers;
-  std::atomic<size_t> finished{0};
+  // A failure here stops the encoders still running.
+  std::atomic<bool> abandoned{false};
+  Job shared = job;
+  shared.cancelled = [&abandoned, &job] {
+    return abandoned.load() || (job.cancelled && job.cancelled());
+  };
+  Workers workers(abandoned);
   for (size_t s = 0; s < count; ++s) {
-    workers.emplace_back([&, s] {
-      EncodeSegment(job, job.parallel[s], threads, 0, coded[s].get());
-      ++finished;
+    CodedSegment* out = coded[s].get();
+    const SegmentRange range = job.parallel[s];
+    workers.threads.emplace_back([&shared, range, threads, out] {
+      EncodeSegment(shared, range, threads, 0, out);
+      out->finished = true;
     });
   }
-  while (finished < count) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!job.progress) continue;
-    // The end is told once the segments are joined, with the joined count.
-    if (const ExportProgress all = Combined(coded); !all.Finished()) job.progress(all);
+
+  Frame discard(av_frame_alloc());
+  Packet packet(av_packet_alloc());
+  if (!discard || !packet) {
+    *error = "out of memory";
+    return false;
   }
-  for (std::thread& w : workers) w.join();
-  for (const auto& c : coded) {
-    if (!c->ok) {
-      *error = c->error;
-      return false;
+  int64_t read = 0;  // pictures the audio's source has given
+  int pictures = 0;
+  const auto handOn = [&](CodedSegment& c) {
+    for (const SpilledPacket& p : c.packets) {
+      av_packet_unref(packet.get());
+      if (av_new_packet(packet.get(), p.size) < 0) {
+        *error = "out of memory";
+        return false;
+      }
+      if (!c.spill.Read(p.at, packet->data, static_cast<size_t>(p.size))) {
+        *error = std::string("cannot read a segment back: ") + std::strerror(errno);
+        return false;
+      }
+      packet->pts = p.pts;
+      packet->dts = p.dts;
+      packet->flags = p.flags;
+      // The audio up to this picture goes to the muxer as its pictures are read.
+      while (read <= p.pts) {
+        const int got = audio.Next(discard.get(), error);
+        if (got < 0) return false;
+        if (got == 0) break;
+        av_frame_unref(discard.get());
+        ++read;
+      }
+      if (!sink.Take(packet.get(), error)) return false;
+      ++pictures;
     }
-  }
+    c.packets = {};
+    c.spill.Clear();
+    return true;
+  };
+
   // A segment's encoder plans its buffer from a level of its own choosing. One that
   // starts lower than it planned for is encoded again from the level it finds there;
   // if it still breaks, it is encoded on from the segment before it, as one, which
   // at worst comes back to the single run.
   std::vector<SegmentRange> ranges = job.parallel;
-  int retried = -1;  // the segment last encoded again from the level it finds
-  for (;;) {
-    const BufferBreak broken = CheckBuffer(coded);
+  int retried = -1;   // the segment last encoded again from the level it finds
+  size_t handed = 0;  // segments handed on
+  constexpr int kLowerings = 3;
+  constexpr double kLowered[kLowerings + 1] = {0.9, 0.6, 0.3, 0.1};
+  int lowered = 0;  // times the segment last encoded again went lower still
+  for (size_t checked = 0; checked < coded.size();) {
+    while (!coded[checked]->finished) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (!job.progress) continue;
+      // The end is told once the segments are joined, with the joined count.
+      if (const ExportProgress all = Combined(coded); !all.Finished()) job.progress(all);
+    }
+    if (!coded[checked]->ok) {
+      *error = coded[checked]->error;
+      return false;
+    }
+    const BufferBreak broken = CheckBuffer(coded, checked);
     // The first segment starts as a single run does: its breaks are the settings'.
     if (broken.segment == 0) {
       *error = "the decoder buffer underflows at picture " + std::to_string(broken.picture) +
@@ -695,51 +848,51 @@ bool EncodeInParallel(const Job& job, PacketSink& sink, FrameSource& audio, int*
                "rate";
       return false;
     }
-    if (broken.segment < 0) break;
+    if (broken.segment < 0) {
+      ++checked;
+      for (; handed + 1 < checked; ++handed) {
+        if (!handOn(*coded[handed])) return false;
+      }
+      continue;
+    }
     const size_t s = static_cast<size_t>(broken.segment);
+    const bool brokeAgain = retried == broken.segment;
+    // Merged with the segment before it, unless that one is written already: then
+    // encoded again alone, from ever lower levels.
+    const bool merge = brokeAgain && s > handed;
+    lowered = !brokeAgain ? 0 : merge ? lowered : lowered + 1;
+    if (s < handed || lowered > kLowerings) {
+      *error = "the decoder buffer breaks at picture " + std::to_string(broken.picture) +
+               " (segment " + std::to_string(s + 1) +
+               "), after the segments before it were written: export with fewer --jobs";
+      return false;
+    }
     double level = broken.levelAtStart;
-    if (retried == broken.segment) {
+    double margin = kLowered[lowered];
+    if (merge) {
       ranges[s - 1].frames = s + 1 == ranges.size() ? 0 : ranges[s - 1].frames + ranges[s].frames;
       ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(s));
       coded.erase(coded.begin() + static_cast<std::ptrdiff_t>(s));
       level = s - 1 == 0 ? 0 : broken.levels[s - 2];
+      margin = kLowered[0];
       retried = -1;
     } else {
       retried = broken.segment;
     }
     const size_t again = retried >= 0 ? s : s - 1;
-    const int bits =
-        level <= 0
-            ? 0
-            : static_cast<int>(std::clamp(level * 0.9, 1.0, static_cast<double>(job.o.bufferBits)));
-    EncodeSegment(job, ranges[again], threads, bits, coded[again].get());
+    const int bits = level <= 0 ? 0
+                                : static_cast<int>(std::clamp(
+                                      level * margin, 1.0, static_cast<double>(job.o.bufferBits)));
+    EncodeSegment(shared, ranges[again], threads, bits, coded[again].get());
     ++result->encodedAgain;
     if (!coded[again]->ok) {
       *error = coded[again]->error;
       return false;
     }
+    checked = again;
   }
-  Frame discard(av_frame_alloc());
-  if (!discard) {
-    *error = "out of memory";
-    return false;
-  }
-  int64_t read = 0;  // pictures the audio's source has given
-  int pictures = 0;
-  for (const auto& c : coded) {
-    for (Packet& p : c->packets) {
-      // The audio up to this picture goes to the muxer as its pictures are read.
-      while (read <= p->pts) {
-        const int got = audio.Next(discard.get(), error);
-        if (got < 0) return false;
-        if (got == 0) break;
-        av_frame_unref(discard.get());
-        ++read;
-      }
-      if (!sink.Take(p.get(), error)) return false;
-      ++pictures;
-    }
-    c->packets.clear();
+  for (; handed < coded.size(); ++handed) {
+    if (!handOn(*coded[handed])) return false;
   }
   if (job.progress) job.progress(ExportProgress{passes, passes, pictures, pictures, false});
   *encoded = pictures;
