@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -435,6 +436,41 @@ TEST_F(SegmentExport, VerifyCountsOnlyMarkedSegmentStartsAsTheExportsOwn) {
     ASSERT_NE(closed, report.carries.end());
     EXPECT_EQ(closed->outcome, passes ? mpeg2export::Outcome::kPass : mpeg2export::Outcome::kFail)
         << name << ": " << closed->detail;
+  }
+}
+
+// Segments waiting for their turn take no room in memory and no name in the folder:
+// while the export runs, and after it finishes or is cancelled, the folder holds the
+// stream alone, or nothing.
+TEST_F(SegmentExport, WaitingSegmentsLeaveNoFileBesideTheStream) {
+  const struct {
+    const char* name;
+    int cancelAfter;  // pictures asked for before the export is cancelled; 0: never
+    std::vector<std::string> left;
+  } kCases[] = {{"finished", 0, {"joined.m2v"}}, {"cancelled", 60, {}}};
+  const R record = PluginRecord(mpeg2::kTVStandardPAL);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ExportRequest request;
+    request.outputPath = PathFor("joined.m2v");
+    request.frames = 8 * record.nFrames;
+    request.jobs = 4;
+    request.threads = 1;
+    std::atomic<int> asked{0};
+    std::atomic<size_t> mostFiles{0};
+    request.cancelled = [&] {
+      size_t files = 0;
+      for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_)) ++files;
+      if (files > mostFiles) mostFiles = files;
+      return c.cancelAfter > 0 && ++asked > c.cancelAfter;
+    };
+    std::ostringstream log;
+    std::string error;
+    const int done = mpeg2export::ExportStream(record, request, log, &error);
+    EXPECT_EQ(done, c.cancelAfter > 0 ? mpeg2export::kExportFailed : mpeg2export::kExportDone)
+        << error;
+    EXPECT_EQ(mostFiles.load(), 1u) << "files in the folder while encoding";
+    EXPECT_EQ(FilesInFolder(), c.left);
   }
 }
 
