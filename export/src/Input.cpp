@@ -262,6 +262,15 @@ bool Woven(const EncoderOptions& o, const InputPicture& in) {
          int64_t{2} * in.rateNum * o.rateDen > int64_t{3} * o.rateNum * in.rateDen;
 }
 
+// Interlaced footage into progressive frames at more than its frame rate: each field
+// becomes a picture of its own.
+bool PicturePerField(const EncoderOptions& o, const InputPicture& in) {
+  return !o.interlaced &&
+         (in.fields == InputFields::kTopFirst || in.fields == InputFields::kBottomFirst) &&
+         in.rateNum > 0 &&
+         int64_t{2} * o.rateNum * in.rateDen > int64_t{3} * in.rateNum * o.rateDen;
+}
+
 // "16:9" for the shapes people name, else "1.85:1".
 std::string ShapeName(double aspect) {
   static constexpr struct {
@@ -499,21 +508,30 @@ class Input : public FrameSource {
                             ? " to keep its shape (--fit crop or stretch fills the frame)"
                             : ""));
     }
-    // Woven footage gives a picture to each field.
+    // Woven footage gives a picture to each field, and deinterlacing one field at a
+    // time a field to each picture: the rates compared are those.
     const bool woven = Woven(o, picture);
+    const bool perField = PicturePerField(o, picture);
+    const AVRational source{perField ? 2 * rate.num : rate.num, rate.den};
     const AVRational target{woven ? 2 * o.rateNum : o.rateNum, o.rateDen};
-    if (av_cmp_q(rate, target) != 0) {
-      std::string output = RateText(target);
-      if (woven) output.replace(output.size() - 3, 3, "fields a second");
-      notes_.push_back("input " + RateText(rate) + ", output " + output + ": " +
-                       (av_cmp_q(rate, target) > 0 ? "pictures dropped" : "pictures repeated") +
+    const auto inFields = [](std::string text) {
+      return text.replace(text.size() - 3, 3, "fields a second");
+    };
+    if (av_cmp_q(source, target) != 0) {
+      const std::string input = perField ? inFields(RateText(source)) : RateText(source);
+      const std::string output = woven ? inFields(RateText(target)) : RateText(target);
+      notes_.push_back("input " + input + ", output " + output + ": " +
+                       (av_cmp_q(source, target) > 0 ? "pictures dropped" : "pictures repeated") +
                        " to keep its timing");
     }
     const bool interlaced =
         picture.fields == InputFields::kTopFirst || picture.fields == InputFields::kBottomFirst;
     const bool topFirst = picture.fields == InputFields::kTopFirst;
     const char* outOrder = o.topFieldFirst ? "top field first" : "bottom field first";
-    if (interlaced && !o.interlaced) {
+    if (perField) {
+      notes_.push_back(
+          "input interlaced, output progressive: deinterlaced, a picture for each field");
+    } else if (interlaced && !o.interlaced) {
       notes_.push_back("input interlaced, output progressive: deinterlaced");
     } else if (woven) {
       notes_.push_back(std::string("input progressive, output interlaced ") + outOrder +
@@ -743,8 +761,9 @@ std::string VideoChain(const EncoderOptions& o, const InputPicture& in) {
                            std::to_string(o.sarDen) +
                            ",format=" + (o.chroma422 ? "yuv422p" : "yuv420p");
   if (!o.interlaced) {
-    return "bwdif=mode=send_frame:deint=interlaced,fps=" + rate + "," + Placement(o, in, "") +
-           ",setfield=prog" + tail;
+    const char* mode = PicturePerField(o, in) ? "send_field" : "send_frame";
+    return std::string("bwdif=mode=") + mode + ":deint=interlaced,fps=" + rate + "," +
+           Placement(o, in, "") + ",setfield=prog" + tail;
   }
   const std::string order = o.topFieldFirst ? "tff" : "bff";
   if (Woven(o, in)) {

@@ -556,6 +556,57 @@ TEST_P(FieldOrderOfInput, EachFieldKeepsItsInstantInLumaAndChroma) {
 INSTANTIATE_TEST_SUITE_P(Input, FieldOrderOfInput, ::testing::ValuesIn(kFieldCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Interlaced footage into progressive frames at its field rate: each field becomes a
+// picture, in the order they were shown (here the bottom field first), so that the
+// edge moves on in every picture instead of standing still in every other.
+TEST_F(ExportTest, InterlacedFootageAtTheFieldRateGivesAPictureForEachField) {
+  const std::string source = PathFor("bff.m2v");
+  ASSERT_EQ(RunFFmpeg({"-f", "lavfi", "-i",
+                       "nullsrc=size=720x480:rate=30000/1001,format=yuv420p,"
+                       "geq=lum='if(lt(X,96+16*(2*N+1-mod(Y,2))),224,32)':cb=128:cr=128,"
+                       "setfield=bff",
+                       "-frames:v", "4", "-aspect", "4:3", "-c:v", "mpeg2video", "-flags",
+                       "+ildct+ilme", "-top", "0", "-q:v", "2", "file:" + source},
+                      PathFor("source.log")),
+            0)
+      << "see " << PathFor("source.log");
+  MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardNTSC);
+  record.level = mpeg2::kLevelHigh;
+  record.frameRateCode = mpeg2::kFrameRate5994;
+  record.dropFrame = 0;
+  Progressive(record);
+  ExportRequest request;
+  request.outputPath = PathFor("p60.m2v");
+  request.inputPath = source;
+  std::ostringstream log;
+  std::string error;
+  ASSERT_EQ(mpeg2export::ExportStream(record, request, log, &error), mpeg2export::kExportDone)
+      << error;
+  EXPECT_NE(log.str().find(
+                "Input: input interlaced, output progressive: deinterlaced, a picture for each "
+                "field\n"),
+            std::string::npos)
+      << log.str();
+
+  const std::string luma = PathFor("decoded.gray");
+  ASSERT_EQ(RunFFmpeg({"-i", "file:" + request.outputPath, "-f", "rawvideo", "-pix_fmt", "gray",
+                       "file:" + luma},
+                      PathFor("decode.log")),
+            0)
+      << "see " << PathFor("decode.log");
+  std::ifstream in(luma, std::ios::binary);
+  const std::vector<unsigned char> pixels((std::istreambuf_iterator<char>(in)), {});
+  constexpr size_t kPicture = 720 * 480;
+  ASSERT_EQ(pixels.size(), 8 * kPicture);
+  for (size_t k = 0; k < 8; ++k) {
+    for (size_t line : {100, 101, 240, 241}) {
+      int edge = 0;
+      for (size_t x = 0; x < 720; ++x) edge += pixels[k * kPicture + line * 720 + x] > 128 ? 1 : 0;
+      EXPECT_NEAR(edge, 96 + 16 * static_cast<int>(k), 2) << "picture " << k << ", line " << line;
+    }
+  }
+}
+
 // What the conversion does to the input's timing and scan is said once, before the
 // first picture is encoded: each line as the table gives it, in order, and nothing
 // more.
