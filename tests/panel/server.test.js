@@ -510,6 +510,20 @@ test('the state asked for a target says which of its delivery\'s limits the sett
   assert.deepEqual(await settings(), start);
 });
 
+test('every target\'s own settings meet its delivery\'s limits', async () => {
+  const start = await settings();
+  const saved = (await request({ path: '/api/preset', headers: auth() })).text;
+  const { targets } = JSON.parse((await request({ path: '/api/targets', headers: auth() })).text);
+  for (const { name } of targets) {
+    const imported = await request({ method: 'POST', path: '/api/target', headers: auth(), body: JSON.stringify({ name }) });
+    assert.equal(imported.status, 200, imported.text);
+    const { delivery } = JSON.parse((await request({ path: `/api/state?target=${name}`, headers: auth() })).text);
+    assert.deepEqual(delivery?.broken ?? [], [], name);
+  }
+  assert.equal((await request({ method: 'POST', path: '/api/preset', headers: auth(), body: saved })).status, 200);
+  assert.deepEqual((await settings()).bytes, start.bytes);
+});
+
 test('a folder preset is deleted by its name only: no other file of the folder, nothing outside it', async () => {
   const folder = mkdtempSync(join(tmpdir(), 'panel-delete-'));
   const mine = join(folder, 'mine');
