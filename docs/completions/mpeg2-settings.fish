@@ -1,5 +1,61 @@
 # fish completion for mpeg2-settings; written by "mpeg2-settings completion fish".
 complete -c mpeg2-settings -f
+function __mpeg2_settings_edit
+    set -l token (commandline -ct)
+    if not string match -q -- '*=*' $token
+        printf '%s\n' kPropQuality= kPropTVStandard= kPropFrameWidth= kPropFrameHeight= kPropFrameRate= kPropDisplayFormat= kPropPulldown= kPropFieldOrder= kPropPixelAspectRatio= kPropProfile= kPropLevel= kPropBitrateEncoding= kPropBitrate= kPropMinBitrate= kPropTargetBitrate= kPropMaxBitrate= kPropMFrames= kPropNFrames= kPropClosedGOPEvery= kPropAutoGOPPlacement= kPropMQuant= kPropVBVBufferSize= kPropNoiseControl= kPropWriteSDE= kPropVideoFormat= kPropDisplayHorizontal= kPropDisplayVertical= kPropColorPrimaries= kPropTransferCharacteristics= kPropMatrixCoefficients= kPropForceVBVDelay= kPropIntraDCPrecision= kPropWriteSeqEndCode= kPropEmbedSVCDUserBlocks= kPropIgnoreFrameInterval= kPropMinFramePercent= kPropPadFramePercent=
+        return
+    end
+    set -l key (string split -m 1 = -- $token)[1]
+    set -l values
+    switch $key
+        case kPropTVStandard
+            set values 'NTSC' 'PAL'
+        case kPropFrameRate
+            set values '23.976' '24' '25' '29.97' '30' '50' '59.94' '60'
+        case kPropDisplayFormat
+            set values 'Drop-Frame' 'Non-Drop-Frame'
+        case kPropPulldown
+            set values 'None' '2:3' '3:2'
+        case kPropFieldOrder
+            set values 'None' 'Upper' 'Lower'
+        case kPropPixelAspectRatio
+            set values 'Square-Pixels' 'Standard-4:3' 'Widescreen-16:9' 'Widescreen-2.21:1'
+        case kPropProfile
+            set values 'High' 'Main' 'Simple' '4:2:2'
+        case kPropLevel
+            set values 'High' 'High-1440' 'Main' 'Low'
+        case kPropBitrateEncoding
+            set values 'CBR' 'VBR,-1-Pass' 'VBR,-2-Pass'
+        case kPropMFrames
+            set values '1' '2' '3' '4' '5' '6' '7' '8'
+        case kPropNFrames
+            set values '3' '6' '9' '12' '15' '18' '21' '24' '27' '30' '33' '36' '39' '42' '45' '48' '51' '54' '57' '60' '63' '66' '69' '72' '75' '78' '81' '84' '87' '90' '93' '96' '99' '102' '105' '108' '111' '114' '117' '120' '123' '126'
+        case kPropAutoGOPPlacement
+            set values 'on' 'off'
+        case kPropNoiseControl
+            set values 'Sensitivity' 'Reduction'
+        case kPropWriteSDE
+            set values 'Yes' 'No'
+        case kPropVideoFormat
+            set values 'Component' 'PAL' 'NTSC' 'SECAM' 'MAC' 'Unspecified-video'
+        case kPropColorPrimaries
+            set values 'ITU-R-Rec.-709' 'Unspecified' 'ITU-R-Rec.-624-4-System-M' 'ITU-R-Rec.-624-4-System-B,-G' 'SMPTE-170M' 'SMPTE-240M'
+        case kPropTransferCharacteristics
+            set values 'ITU-R-Rec.-709' 'Unspecified' 'ITU-R-Rec.-624-4-System-M' 'ITU-R-Rec.-624-4-System-B,-G' 'SMPTE-170M' 'SMPTE-240M' 'Linear-transfer-characteristics'
+        case kPropMatrixCoefficients
+            set values 'ITU-R-Rec.-709' 'Unspecified' 'FCC' 'ITU-R-Rec.-624-4-System-B,-G' 'SMPTE-170M' 'SMPTE-240M'
+        case kPropForceVBVDelay
+            set values 'Computed-by-the-Encoder' '0xffff'
+        case kPropIntraDCPrecision
+            set values '8-Bits' '9-Bits' '10-Bits'
+        case kPropWriteSeqEndCode
+            set values 'Yes' 'No'
+        case kPropEmbedSVCDUserBlocks
+            set values 'Yes' 'No'
+    end
+    set -q values[1]; and printf '%s\n' $key=$values
+end
 complete -c mpeg2-settings -n __fish_use_subcommand -a show -d 'the property tree with values, choices and ranges (the default command)'
 complete -c mpeg2-settings -n __fish_use_subcommand -a record -d 'every named field of the settings record'
 complete -c mpeg2-settings -n __fish_use_subcommand -a set -d 'apply edits and print what each changed'
@@ -23,7 +79,7 @@ complete -c mpeg2-settings -l client-name -x -d 'the host client name the plug-i
 complete -c mpeg2-settings -l strings -r -F -d 'a translation table of KEY=TEXT lines in UTF-8 for the plug-in\'s texts and the tool\'s own (see strings template); blank lines, lines starting with # and a byte-order mark at the start are skipped; a key that exists nowhere is warned about, naming the nearest one; a text that is not translated stays English; a file larger than 4 MiB is refused'
 complete -c mpeg2-settings -l preset -r -F -d 'import a preset file before edits and the command'
 complete -c mpeg2-settings -l target -x -a 'atsc-sd broadcast-1080i contribution-422-1080i dvb-sd dvd-ntsc-16x9 dvd-ntsc-4x3 dvd-pal-16x9 dvd-pal-4x3 hdv-1080i50 hdv-1080i60 hdv-720p svcd-ntsc svcd-pal' -d 'import a named delivery target (see targets) like a preset, before edits and the command'
-complete -c mpeg2-settings -l set -x -a 'kPropQuality= kPropTVStandard= kPropFrameWidth= kPropFrameHeight= kPropFrameRate= kPropDisplayFormat= kPropPulldown= kPropFieldOrder= kPropPixelAspectRatio= kPropProfile= kPropLevel= kPropBitrateEncoding= kPropBitrate= kPropMinBitrate= kPropTargetBitrate= kPropMaxBitrate= kPropMFrames= kPropNFrames= kPropClosedGOPEvery= kPropAutoGOPPlacement= kPropMQuant= kPropVBVBufferSize= kPropNoiseControl= kPropWriteSDE= kPropVideoFormat= kPropDisplayHorizontal= kPropDisplayVertical= kPropColorPrimaries= kPropTransferCharacteristics= kPropMatrixCoefficients= kPropForceVBVDelay= kPropIntraDCPrecision= kPropWriteSeqEndCode= kPropEmbedSVCDUserBlocks= kPropIgnoreFrameInterval= kPropMinFramePercent= kPropPadFramePercent=' -d 'a user edit (repeatable); the edits are applied in the order in which the properties depend on each other, and in the order given among the others'
+complete -c mpeg2-settings -l set -x -a '(__mpeg2_settings_edit)' -d 'a user edit (repeatable); the edits are applied in the order in which the properties depend on each other, and in the order given among the others'
 complete -c mpeg2-settings -l in-order -d 'apply the edits exactly in the order given, not by dependency'
 complete -c mpeg2-settings -l json -d 'output for scripts'
 complete -c mpeg2-settings -l strict -d 'an edit that has no effect is an error (exit 2), not a warning'
@@ -34,8 +90,8 @@ complete -c mpeg2-settings -l help -d 'the commands and options (also -h); after
 complete -c mpeg2-settings -l version -d 'the program\'s version'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from record' -l out -r -F -d 'also write the raw 877 bytes to FILE (- for standard output alone)'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from record' -l force -d 'replace FILE if it exists and is not a record (also -y), even a read-only one, or write into a read-only folder'
-complete -c mpeg2-settings -n '__fish_seen_subcommand_from set' -a 'kPropQuality= kPropTVStandard= kPropFrameWidth= kPropFrameHeight= kPropFrameRate= kPropDisplayFormat= kPropPulldown= kPropFieldOrder= kPropPixelAspectRatio= kPropProfile= kPropLevel= kPropBitrateEncoding= kPropBitrate= kPropMinBitrate= kPropTargetBitrate= kPropMaxBitrate= kPropMFrames= kPropNFrames= kPropClosedGOPEvery= kPropAutoGOPPlacement= kPropMQuant= kPropVBVBufferSize= kPropNoiseControl= kPropWriteSDE= kPropVideoFormat= kPropDisplayHorizontal= kPropDisplayVertical= kPropColorPrimaries= kPropTransferCharacteristics= kPropMatrixCoefficients= kPropForceVBVDelay= kPropIntraDCPrecision= kPropWriteSeqEndCode= kPropEmbedSVCDUserBlocks= kPropIgnoreFrameInterval= kPropMinFramePercent= kPropPadFramePercent='
-complete -c mpeg2-settings -n '__fish_seen_subcommand_from preview' -a 'kPropQuality= kPropTVStandard= kPropFrameWidth= kPropFrameHeight= kPropFrameRate= kPropDisplayFormat= kPropPulldown= kPropFieldOrder= kPropPixelAspectRatio= kPropProfile= kPropLevel= kPropBitrateEncoding= kPropBitrate= kPropMinBitrate= kPropTargetBitrate= kPropMaxBitrate= kPropMFrames= kPropNFrames= kPropClosedGOPEvery= kPropAutoGOPPlacement= kPropMQuant= kPropVBVBufferSize= kPropNoiseControl= kPropWriteSDE= kPropVideoFormat= kPropDisplayHorizontal= kPropDisplayVertical= kPropColorPrimaries= kPropTransferCharacteristics= kPropMatrixCoefficients= kPropForceVBVDelay= kPropIntraDCPrecision= kPropWriteSeqEndCode= kPropEmbedSVCDUserBlocks= kPropIgnoreFrameInterval= kPropMinFramePercent= kPropPadFramePercent='
+complete -c mpeg2-settings -n '__fish_seen_subcommand_from set' -a '(__mpeg2_settings_edit)'
+complete -c mpeg2-settings -n '__fish_seen_subcommand_from preview' -a '(__mpeg2_settings_edit)'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from save' -l force -d 'replace FILE if it exists and is not a preset (also -y), even a read-only one, or write into a read-only folder'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from save' -l name -x -d 'the preset\'s name, for people'
 complete -c mpeg2-settings -n '__fish_seen_subcommand_from save' -l description -x -d 'what the preset is for, for people'

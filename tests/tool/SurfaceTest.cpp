@@ -469,6 +469,50 @@ TEST_F(SurfaceTest, CompletionScriptsParseAndBashCompletesTargetsAndCommands) {
   EXPECT_EQ(offPath.out, "dvd-pal-16x9\ndvd-pal-4x3\n") << offPath.err;
 }
 
+// Each shell completes a key's values after "KEY=" from the same tables: the choices
+// of a list, on/off of a switch, the listed numbers; the whole word stays "KEY=VALUE".
+TEST_F(SurfaceTest, EveryShellCompletesTheValuesOfAKeyAfterItsEquals) {
+  const struct {
+    const char* line;
+    const char* matches;  // sorted, one a line
+  } cases[] = {
+      {"mpeg2-settings --set kPropTVStandard=P", "kPropTVStandard=PAL\n"},
+      {"mpeg2-settings set kPropLevel=H", "kPropLevel=High\nkPropLevel=High-1440\n"},
+      {"mpeg2-settings --set kPropAutoGOPPlacement=of", "kPropAutoGOPPlacement=off\n"},
+      {"mpeg2-settings preview kPropBitrateEncoding=VBR,-2", "kPropBitrateEncoding=VBR,-2-Pass\n"},
+      {"mpeg2-settings --set kPropProfile=4", "kPropProfile=4:2:2\n"},
+      {"mpeg2-settings --set kPropMFrames=",
+       "kPropMFrames=1\nkPropMFrames=2\nkPropMFrames=3\n"
+       "kPropMFrames=4\nkPropMFrames=5\nkPropMFrames=6\n"
+       "kPropMFrames=7\nkPropMFrames=8\n"},
+  };
+  const std::string harness =
+      (fs::path(MPEG2_SETTINGS_SOURCE_DIR) / "tests/tool/CompleteInZsh.zsh").string();
+  // Each shell's matches for a line, sorted, one a line.
+  const std::pair<const char*, std::string> kShells[] = {
+      {"bash",
+       "source <(mpeg2-settings completion bash); COMP_WORDS=($LINE); "
+       "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _mpeg2_settings; printf '%s\\n' "
+       "\"${COMPREPLY[@]}\""},
+      {"zsh", "mkdir -p fn && mpeg2-settings completion zsh > fn/_mpeg2-settings && zsh -f '" +
+                  harness + "' fn \"$LINE\""},
+      {"fish",
+       "mpeg2-settings completion fish > c.fish && HOME=$PWD fish -N -c "
+       "\"source c.fish; complete -C '$LINE'\" | cut -f1"},
+  };
+  for (const auto& [shell, complete] : kShells) {
+    SCOPED_TRACE(shell);
+    if (Shell(std::string("command -v ") + shell).exitCode != 0) {
+      ADD_FAILURE() << shell << " is not installed (scripts/setup.sh installs it)";
+      continue;
+    }
+    for (const auto& c : cases) {
+      const ToolRun run = Shell("LINE='" + std::string(c.line) + "'; (" + complete + ") | sort");
+      EXPECT_EQ(run.out, c.matches) << c.line << "\n" << run.err;
+    }
+  }
+}
+
 // Every example of the manual page, run as written, in order, in one folder.
 TEST_F(SurfaceTest, EveryManualPageExampleWorksAsWritten) {
   const std::string page = ReadText(fs::path(MPEG2_SETTINGS_SOURCE_DIR) / "docs/mpeg2-settings.1");

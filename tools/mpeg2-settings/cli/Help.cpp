@@ -88,7 +88,7 @@ std::string ShellQuote(std::string_view text) {
 // What a property's value completes to after "KEY=": its declared choices (as labels
 // with dashes for spaces, which the value parser reads alike), its listed numbers, or
 // on/off for a switch; empty for a free number.
-std::string ValueWords(const mpeg2codec::PropertyDecl& row) {
+std::vector<std::string> ValueWords(const mpeg2codec::PropertyDecl& row) {
   std::vector<std::string> words;
   const auto label = [&](const char* key) {
     std::string text(EnglishText(key));
@@ -108,7 +108,32 @@ std::string ValueWords(const mpeg2codec::PropertyDecl& row) {
   } else {
     for (const auto& c : row.choices) label(c.key);
   }
-  return Join(words);
+  return words;
+}
+
+struct ValueList {
+  std::string_view key;
+  std::vector<std::string> words;
+};
+
+// Every key an edit can name whose value completes after "KEY=", in table order;
+// every shell's script is written from these.
+std::vector<ValueList> ValueLists() {
+  std::vector<ValueList> lists;
+  for (const auto& row : mpeg2codec::kProperties) {
+    const std::string_view key = mpeg2codec::KeyOf(row.id);
+    if (row.presetOnly || row.cls == mpeg2codec::PropertyClass::kGroup || key.empty()) continue;
+    if (auto words = ValueWords(row); !words.empty()) lists.push_back({key, std::move(words)});
+  }
+  return lists;
+}
+
+// The arms of a `case` on the key that set `values` to its words: bash and zsh
+// read the same syntax.
+void PrintValueCases(std::ostream& out, std::string_view indent) {
+  for (const auto& list : ValueLists()) {
+    out << indent << list.key << ") values=" << ShellQuote(Join(list.words)) << " ;;\n";
+  }
 }
 
 // The bash lines that complete a value after "KEY=", whether bash split the word at
@@ -121,12 +146,7 @@ void PrintBashValues(std::ostream& out) {
          "  fi\n"
          "  local values=\"\"\n"
          "  case \"$key\" in\n";
-  for (const auto& row : mpeg2codec::kProperties) {
-    const std::string_view key = mpeg2codec::KeyOf(row.id);
-    if (row.presetOnly || row.cls == mpeg2codec::PropertyClass::kGroup || key.empty()) continue;
-    const std::string words = ValueWords(row);
-    if (!words.empty()) out << "    " << key << ") values=" << ShellQuote(words) << " ;;\n";
-  }
+  PrintValueCases(out, "    ");
   out << "  esac\n"
          "  if [[ -n $values ]]; then\n"
          "    COMPREPLY=($(compgen -P \"$prefix\" -W \"$values\" -- \"$value\")); return 0\n"
@@ -242,6 +262,19 @@ void PrintZsh(std::ostream& out, std::span<const OptionDoc> globals) {
   out << "#compdef mpeg2-settings\n"
          "# zsh completion for mpeg2-settings; written by \"mpeg2-settings completion zsh\".\n"
          "_mpeg2-settings() {\n"
+         "  # After KEY= the values that key takes, in any word (zsh does not split it at\n"
+         "  # the \"=\").\n"
+         "  if [[ $PREFIX == *=* ]]; then\n"
+         "    local values=\"\"\n"
+         "    case \"${PREFIX%%=*}\" in\n";
+  PrintValueCases(out, "      ");
+  out << "    esac\n"
+         "    if [[ -n $values ]]; then\n"
+         "      compset -P '*='\n"
+         "      compadd -- ${=values}\n"
+         "      return\n"
+         "    fi\n"
+         "  fi\n"
          "  local -a commands globals\n"
          "  commands=("
       << Join(CommandNames()) << ")\n  globals=(" << Join(globalNames)
@@ -302,6 +335,36 @@ std::string FishQuote(std::string_view text) {
   return out + "'";
 }
 
+// The fish function that completes an edit: the keys with their "=", then, once the
+// word holds one, the values of that key, each as the whole word "KEY=VALUE", as fish
+// matches the word it completes.
+constexpr std::string_view kFishEdit = "__mpeg2_settings_edit";
+
+void PrintFishEdit(std::ostream& out) {
+  out << "function " << kFishEdit
+      << "\n"
+         "    set -l token (commandline -ct)\n"
+         "    if not string match -q -- '*=*' $token\n"
+         "        printf '%s\\n' "
+      << PropertyKeys("=")
+      << "\n"
+         "        return\n"
+         "    end\n"
+         "    set -l key (string split -m 1 = -- $token)[1]\n"
+         "    set -l values\n"
+         "    switch $key\n";
+  for (const auto& list : ValueLists()) {
+    out << "        case " << list.key << "\n            set values";
+    for (const auto& w : list.words) out << " " << FishQuote(w);
+    out << "\n";
+  }
+  out << "    end\n"
+         "    set -q values[1]; and printf '%s\\n' $key=$values\n"
+         "end\n";
+}
+
+std::string FishEditWords() { return "(" + std::string(kFishEdit) + ")"; }
+
 void PrintFishOption(std::ostream& out, std::string_view condition, std::string_view name,
                      std::string_view valueName, std::string_view words, std::string_view help) {
   out << "complete -c mpeg2-settings";
@@ -313,7 +376,7 @@ void PrintFishOption(std::ostream& out, std::string_view condition, std::string_
     } else if (words == "@targets") {
       out << " -x -a " << FishQuote(TargetNames());
     } else if (words == "@edits") {
-      out << " -x -a " << FishQuote(PropertyKeys("="));
+      out << " -x -a " << FishQuote(FishEditWords());
     } else {
       out << " -x";
     }
@@ -324,6 +387,7 @@ void PrintFishOption(std::ostream& out, std::string_view condition, std::string_
 void PrintFish(std::ostream& out, std::span<const OptionDoc> globals) {
   out << "# fish completion for mpeg2-settings; written by \"mpeg2-settings completion fish\".\n"
          "complete -c mpeg2-settings -f\n";
+  PrintFishEdit(out);
   for (const auto& c : CommandTable()) {
     out << "complete -c mpeg2-settings -n __fish_use_subcommand -a " << c.name << " -d "
         << FishQuote(c.summary) << "\n";
@@ -336,8 +400,8 @@ void PrintFish(std::ostream& out, std::span<const OptionDoc> globals) {
                       o.help);
     }
     if (const std::string fixed = FixedWords(c.operandWords); !fixed.empty()) {
-      out << "complete -c mpeg2-settings -n " << FishQuote(condition) << " -a " << FishQuote(fixed)
-          << "\n";
+      out << "complete -c mpeg2-settings -n " << FishQuote(condition) << " -a "
+          << FishQuote(c.operandWords == "@edits" ? FishEditWords() : fixed) << "\n";
     }
     if (c.operandWords == "@files") {
       out << "complete -c mpeg2-settings -n " << FishQuote(condition) << " -F\n";
