@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -114,7 +115,8 @@ const char* MuxerFor(const std::string& path) {
   return nullptr;
 }
 
-void PrintCarriage(const MPEG2VideoSettings& record, std::ostream& log) {
+void PrintCarriage(const MPEG2VideoSettings& record,
+                   const std::map<std::string, std::string>& names, std::ostream& log) {
   const std::vector<FieldCarriage> rows = DescribeCarriage(record);
   const struct {
     Carriage kind;
@@ -126,7 +128,8 @@ void PrintCarriage(const MPEG2VideoSettings& record, std::ostream& log) {
     log << group.title << "\n";
     for (const FieldCarriage& row : rows) {
       if (row.carriage != group.kind) continue;
-      log << "  " << row.field;
+      const auto name = names.find(row.field);
+      log << "  " << (name != names.end() ? name->second : row.field);
       if (group.kind == Carriage::kCarried) {
         log << " -> " << row.option << "\n";
       } else {
@@ -1063,7 +1066,7 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
     }
   }
 
-  PrintCarriage(record, log);
+  PrintCarriage(record, request.fieldNames, log);
   EncoderOptions options = EncoderOptionsFor(record);
   if (options.width <= 0 || options.height <= 0 || options.rateNum <= 0) {
     why = "the record's frame size " + std::to_string(record.horizontalSize) + " x " +

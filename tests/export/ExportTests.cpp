@@ -596,6 +596,22 @@ TEST_F(ExportTest, LogNamesWhatCannotBeCarriedBeforeEncoding) {
   EXPECT_LT(cannot, log.find("Wrote 8 frames"));
 }
 
+// The log calls the fields its caller names by those names, carried or not; the others
+// keep their own.
+TEST_F(ExportTest, LogCallsFieldsAsTheCallerNamesThem) {
+  MPEG2VideoSettings record = PluginRecord(mpeg2::kTVStandardNTSC);
+  record.pulldown = mpeg2::kPulldown32;  // at 29.97: not carried
+  ExportRequest request{PathFor("named.m2v"), 2, 1};
+  request.fieldNames = {{"verticalSize", "Frame Height"}, {"pulldown", "Pulldown"}};
+  std::ostringstream log;
+  std::string error;
+  ASSERT_EQ(mpeg2export::ExportStream(record, request, log, &error), 0) << error;
+  for (const char* line : {"\n  Frame Height -> height\n", "\n  horizontalSize -> width\n",
+                           "\n  Pulldown: pulldown needs progressive frames"}) {
+    EXPECT_NE(log.str().find(line), std::string::npos) << line << log.str();
+  }
+}
+
 }  // namespace
 
 // libavcodec fails this legal 4:2:2 setting with a bare "Operation not permitted";

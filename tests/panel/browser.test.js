@@ -632,6 +632,11 @@ test('export encodes with progress, gives the verify verdict and offers the stre
   await page.getByLabel('Pictures', { exact: true }).fill('12');
   await page.getByRole('button', { name: 'Encode test pattern' }).click();
   await finishedExport(page, 12);
+  // The log names the settings as the page does, not by the record's fields.
+  const log = await page.locator('#export-log').textContent();
+  assert.match(log, /^  Frame Height -> height$/m);
+  assert.match(log, /^  match +Frame Height /m);
+  assert.doesNotMatch(log, /verticalSize|horizontalSize/);
   const bytes = await downloadedStream(page);
   // An MPEG-2 elementary stream starts with a sequence header of the PAL size.
   assert.equal(bytes.subarray(0, 4).toString('hex'), '000001b3');

@@ -1196,7 +1196,8 @@ TEST_F(ToolTest, ExportWritesAStreamThatCarriesTheRecord) {
 #else
   const ToolRun run = Run({"--set", "TV Standard=PAL", "export", "out.m2v", "--frames", "10"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("verticalSize"), std::string::npos);
+  // What is carried, by the name the setting has.
+  EXPECT_NE(run.out.find("\n  Frame Height -> height\n"), std::string::npos) << run.out;
   EXPECT_GT(std::filesystem::file_size(dir / "out.m2v"), 0u);
 
   // The read-back's verdict decides the exit status: 1 and one line on a mismatch.

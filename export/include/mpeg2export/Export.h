@@ -94,6 +94,9 @@ struct ExportRequest {
   // The delivery target the settings come from ("dvd-ntsc-4x3"), if any: a ".mpg" for
   // a disc target is the disc's own program stream, with the audio it allows.
   std::string delivery = {};
+  // What the log calls a record field ("verticalSize" -> "Frame Height"): the name
+  // the user sets it by; a field without one goes by its own.
+  std::map<std::string, std::string> fieldNames = {};
   // Segments of whole GOPs encoded at once and joined into one stream; 1: one encoder
   // for the whole stream.
   int jobs = 1;

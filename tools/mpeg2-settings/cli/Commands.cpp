@@ -258,6 +258,7 @@ void RunExport(Session& s, const CommandArgs& args) {
     request.inputPath = input->second;
   }
   request.delivery = s.target;
+  request.fieldNames = PropertyNamesOfFields();
   if (const auto fit = args.options.find("--fit"); fit != args.options.end()) {
     const mpeg2export::FitName* named = mpeg2export::FindFit(fit->second);
     if (named == nullptr) {
@@ -709,7 +710,8 @@ constexpr CommandRow kExportCommands[] = {
                 "of OUT; export - writes an elementary stream to standard output and what it "
                 "says to standard error. A name without either extension is refused before "
                 "anything is encoded (exit 2). Before encoding it prints which record fields it "
-                "carries into the encoder and which it cannot carry. Pulldown, progressive "
+                "carries into the encoder and which it cannot carry, each by the name of the "
+                "property that sets it. Pulldown, progressive "
                 "frames in an interlaced sequence, closing every Nth GOP and vbv_delay 0xFFFF "
                 "are written into the coded pictures' headers after the encoder. When the "
                 "encoder fails, the message names the cause and what to change.\n\n"

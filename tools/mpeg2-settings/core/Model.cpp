@@ -84,6 +84,15 @@ std::string PropertyNameOfField(std::string_view field) {
   return {};
 }
 
+std::map<std::string, std::string> PropertyNamesOfFields() {
+  std::map<std::string, std::string> names;
+  for (const mpeg2codec::PropertyDecl& row : mpeg2codec::kProperties) {
+    const std::string field(row.field.name);
+    if (const std::string name = PropertyNameOfField(field); !name.empty()) names[field] = name;
+  }
+  return names;
+}
+
 std::string_view EnglishText(const char* key) {
   if (key == nullptr) return {};
   const std::string_view text(key);

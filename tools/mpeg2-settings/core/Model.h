@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ std::string_view EnglishText(const char* key);
 // The name `set` takes for the property whose value is the record field `field`
 // ("verticalSize" -> "Frame Height"); empty for a field no property shows.
 std::string PropertyNameOfField(std::string_view field);
+// The same for every field a property shows, keyed by the field.
+std::map<std::string, std::string> PropertyNamesOfFields();
 
 // "Mbit/s", "fps", "pixels", "× 2 KB", "%", "frames"; empty without a unit.
 std::string_view UnitText(uint32_t id);

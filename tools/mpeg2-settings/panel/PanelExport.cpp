@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Files.h"
+#include "Model.h"
 #include "ToolError.h"
 
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
@@ -168,6 +169,7 @@ void Export::Run(EncoderSettings settings, int frames, mpeg2export::Fit fit) {
   request.passCount = settings.passCount;
   request.inputPath = mInput;
   request.fit = fit;
+  request.fieldNames = PropertyNamesOfFields();
   request.progress = [this](const mpeg2export::ExportProgress& p) {
     std::lock_guard lock(mLock);
     mProgress = p;
@@ -224,10 +226,18 @@ void Export::Run(EncoderSettings settings, int frames, mpeg2export::Fit fit) {
     }
     mState = "verifying";
   }
-  std::ostringstream verdict;
+  std::ostringstream unnamed;
   mpeg2export::VerifyReport report;
   const int verified =
-      exporter->verifyStream(settings.record, path, verdict, &error, &report, request.cancelled);
+      exporter->verifyStream(settings.record, path, unnamed, &error, &report, request.cancelled);
+  // The report names the settings as the page does.
+  const mpeg2export::ReportNames names{request.fieldNames};
+  std::ostringstream verdict;
+  if (!report.carries.empty()) exporter->printReport(report, verdict, names);
+  const auto named = [&](const std::string& check) {
+    const auto it = names.labels.find(check);
+    return it != names.labels.end() ? it->second : check;
+  };
   std::lock_guard lock(mLock);
   mLog += verdict.str();
   // A check that could not be made is named as such, never counted as passed.
@@ -236,9 +246,10 @@ void Export::Run(EncoderSettings settings, int frames, mpeg2export::Fit fit) {
   for (const auto* lines : {&report.conforms, &report.carries}) {
     for (const auto& line : *lines) {
       if (line.outcome == mpeg2export::Outcome::kFail) {
-        failed.push_back(line.detail.empty() ? line.name : line.name + ": " + line.detail);
+        failed.push_back(line.detail.empty() ? named(line.name)
+                                             : named(line.name) + ": " + line.detail);
       } else if (line.outcome == mpeg2export::Outcome::kNotChecked) {
-        notChecked.push_back(line.name);
+        notChecked.push_back(named(line.name));
       }
     }
   }
