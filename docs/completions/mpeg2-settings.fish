@@ -66,7 +66,7 @@ complete -c mpeg2-settings -n __fish_use_subcommand -a diff -d 'compare two pres
 complete -c mpeg2-settings -n __fish_use_subcommand -a targets -d 'the named delivery targets, one a line with its name first'
 complete -c mpeg2-settings -n __fish_use_subcommand -a validate -d 'load and hammer the plug-in, check its guarantees, print one line per category'
 complete -c mpeg2-settings -n __fish_use_subcommand -a export -d 'encode the test picture, or --input FILE, from the record (.m2v or .mpg)'
-complete -c mpeg2-settings -n __fish_use_subcommand -a join -d 'assemble the segment files of export --segment into one stream (.m2v)'
+complete -c mpeg2-settings -n __fish_use_subcommand -a join -d 'assemble the segment files of export --segment into one stream (.m2v or .mpg)'
 complete -c mpeg2-settings -n __fish_use_subcommand -a ffmpeg-args -d 'the ffmpeg program\'s options that encode with these settings'
 complete -c mpeg2-settings -n __fish_use_subcommand -a verify -d 'check an MPEG-2 video stream carries the settings and conforms to its level'
 complete -c mpeg2-settings -n __fish_use_subcommand -a panel -d 'serve the settings panel to a browser on this machine until interrupted'

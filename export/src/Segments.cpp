@@ -162,6 +162,8 @@ CodedStream ParseCodedStream(const uint8_t* data, size_t size) {
   bool inPicture = false;  // a picture header has been seen in the current picture
   size_t pictureStart = codes.empty() ? 0 : codes.front();
   CodedPictureFacts facts;
+  int temporalReference = 0;
+  int codingType = 0;
   bool progressive = true;
   int frameRateCode = 0;
   double rateScale = 1;
@@ -169,7 +171,7 @@ CodedStream ParseCodedStream(const uint8_t* data, size_t size) {
   const auto close = [&](size_t end) {
     if (!inPicture) return;
     facts.bytes = static_cast<int64_t>(end - pictureStart);
-    s.pictures.push_back({pictureStart, end - pictureStart, facts});
+    s.pictures.push_back({pictureStart, end - pictureStart, facts, temporalReference, codingType});
     facts = CodedPictureFacts{};
     inPicture = false;
     pictureStart = end;
@@ -191,11 +193,15 @@ CodedStream ParseCodedStream(const uint8_t* data, size_t size) {
           frameRateCode = static_cast<int>(bits.At(28, 4));
           s.buffer.bitsPerSecond = bits.At(32, 18);
           s.buffer.bufferBits = bits.At(51, 10);
+          s.width = static_cast<int>(bits.At(0, 12));
+          s.height = static_cast<int>(bits.At(12, 12));
         }
         break;
       case kExtension:
         if (bits.At(0, 4) == kSequenceExtensionId && s.sequenceHeader.empty()) {
           progressive = bits.At(12, 1) != 0;
+          s.width |= static_cast<int>(bits.At(15, 2)) << 12;
+          s.height |= static_cast<int>(bits.At(17, 2)) << 12;
           s.buffer.bitsPerSecond += static_cast<double>(bits.At(19, 12)) * (1 << 18);
           s.buffer.bufferBits += static_cast<double>(bits.At(32, 8)) * (1 << 10);
           rateScale = (bits.At(41, 2) + 1.0) / (bits.At(43, 5) + 1.0);
@@ -218,6 +224,8 @@ CodedStream ParseCodedStream(const uint8_t* data, size_t size) {
         inPicture = true;
         if (!s.picturesPerGOP.empty()) ++s.picturesPerGOP.back();
         facts.vbvDelay = static_cast<int>(bits.At(13, 16));
+        temporalReference = static_cast<int>(bits.At(0, 10));
+        codingType = static_cast<int>(bits.At(10, 3));
         // The first sequence header set ends where the first picture's headers do.
         if (s.sequenceHeader.empty() && s.haveSequenceHeader) {
           const size_t from = codes.front();
@@ -249,6 +257,50 @@ CodedStream ParseCodedStream(const uint8_t* data, size_t size) {
   for (int64_t& tc : s.gopTimeCodes)
     tc = FramesFromTimeCode(static_cast<uint32_t>(tc), static_cast<int>(fps));
   return s;
+}
+
+std::vector<PictureTimes> PictureTimesOf(const CodedStream& stream) {
+  constexpr double kTicks = 90000;
+  const size_t count = stream.pictures.size();
+  std::vector<PictureTimes> times(count);
+  std::vector<int64_t> shownFor(count);  // ticks each picture is shown for
+  for (size_t i = 0; i < count; ++i) {
+    const CodedPictureFacts& f = stream.pictures[i].facts;
+    double periods = 1;
+    if (f.repeatFirstField) {
+      periods = stream.buffer.progressiveSequence ? (f.topFieldFirst ? 3 : 2) : 1.5;
+    }
+    shownFor[i] = std::llround(stream.buffer.framePeriod * periods * kTicks);
+  }
+  // A GOP's pictures are shown in the order of their temporal references, after the
+  // pictures of the GOPs before it.
+  int64_t shown = 0;
+  size_t first = 0;
+  std::vector<size_t> gopSizes(stream.picturesPerGOP.begin(), stream.picturesPerGOP.end());
+  if (gopSizes.empty()) gopSizes.push_back(count);
+  for (size_t gop : gopSizes) {
+    const size_t end = std::min(count, first + gop);
+    std::vector<size_t> order;
+    for (size_t i = first; i < end; ++i) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return stream.pictures[a].temporalReference < stream.pictures[b].temporalReference;
+    });
+    for (size_t i : order) {
+      times[i].pts = shown;
+      shown += shownFor[i];
+    }
+    first = end;
+  }
+  // Decoded one after another in coded order, each early enough to be shown.
+  int64_t decoded = 0;
+  int64_t lead = 0;
+  for (size_t i = 0; i < count; ++i) {
+    times[i].dts = decoded;
+    lead = std::max(lead, decoded - times[i].pts);
+    decoded += shownFor[i];
+  }
+  for (PictureTimes& t : times) t.pts += lead;
+  return times;
 }
 
 void SegmentJoin::StartSegment(const SegmentRange& range) {

@@ -85,10 +85,14 @@ struct CodedStreamPicture {
   size_t offset = 0;
   size_t size = 0;
   CodedPictureFacts facts;
+  int temporalReference = 0;  // its place in display order within its GOP
+  int codingType = 0;         // 1 I, 2 P, 3 B
 };
 struct CodedStream {
   BufferParameters buffer;
   bool haveSequenceHeader = false;
+  int width = 0;  // from the first sequence header and its extension
+  int height = 0;
   std::vector<uint8_t> sequenceHeader;  // the first one, extensions included
   std::vector<CodedStreamPicture> pictures;
   std::vector<int64_t> gopTimeCodes;  // frames, as FramesFromTimeCode reads them
@@ -99,6 +103,14 @@ struct CodedStream {
   bool startsWithMarker = false;  // its first GOP header carries the segment marker
 };
 CodedStream ParseCodedStream(const uint8_t* data, size_t size);
+
+// When each picture of a parsed stream is shown and decoded, in 90 kHz ticks from 0
+// (decoded at or before it is shown), in coded order: for a program stream's packets.
+struct PictureTimes {
+  int64_t pts = 0;
+  int64_t dts = 0;
+};
+std::vector<PictureTimes> PictureTimesOf(const CodedStream& stream);
 
 // The time-code rate of a frame_rate_code (1 to 8), 0 for another code.
 int TimeCodeRate(int frameRateCode);

@@ -368,6 +368,66 @@ TEST_F(SegmentExport, SegmentFilesJoinIntoTheBytesOfTheParallelExport) {
   }
 }
 
+// join to .mpg: the joined video in a program stream, its pictures the .m2v join's
+// bytes, and no audio. ffmpeg's framecrc lists each packet's decode and show times,
+// size and checksum: the same as the parallel export's own .mpg, but for film with
+// pulldown, whose pictures the export stamps evenly at the film's rate and join at
+// the fields each is shown for.
+TEST_F(SegmentExport, SegmentFilesJoinIntoAProgramStreamOfTheirVideo) {
+  const R pal = PluginRecord(mpeg2::kTVStandardPAL);
+  R film = PluginRecord(mpeg2::kTVStandardNTSC);
+  kJoinCases[4].edit(film);  // pictures shown for three fields or two
+  const struct {
+    const char* name;
+    R record;
+    bool exportsTimes;  // the export's .mpg has the same times
+  } kCases[] = {{"PAL", pal, true}, {"film", film, false}};
+  for (const auto& [name, record, exportsTimes] : kCases) {
+    SCOPED_TRACE(name);
+    const int frames = 3 * record.nFrames + 5;
+    ASSERT_EQ(Export(record, "jobs.mpg", frames, 3).encodedAgain, 0);
+    const std::vector<std::string> parts = Segments(record, frames, 3);
+    std::string error;
+    ASSERT_EQ(Join(parts, "joined.mpg", &error), 0) << error;
+    ASSERT_EQ(Join(parts, "joined.m2v", &error), 0) << error;
+
+    StreamFacts facts;
+    ASSERT_EQ(mpeg2export::ReadStream(PathFor("joined.mpg"), &facts, &error), 0) << error;
+    EXPECT_NE(facts.stream.at("format_name").find("mpeg"), std::string::npos);
+    EXPECT_TRUE(facts.audio.empty());
+    std::ostringstream table;
+    mpeg2export::VerifyReport report;
+    EXPECT_EQ(mpeg2export::VerifyFacts(record, facts, table, &error, &report), 0) << error << "\n"
+                                                                                  << table.str();
+
+    const auto packets = [&](const std::string& stream, bool withTimes) {
+      const std::string list = PathFor(stream + ".crc");
+      EXPECT_EQ(RunFFmpeg({"-i", "file:" + PathFor(stream), "-map", "0:v", "-c", "copy", "-f",
+                           "framecrc", "file:" + list},
+                          PathFor("ffmpeg.log")),
+                0);
+      std::ifstream in(list);
+      std::string text, line;
+      while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        // stream, dts, pts, duration, size, checksum...
+        size_t from = 0;
+        for (int comma = 0; !withTimes && comma < 4; ++comma) from = line.find(',', from) + 1;
+        text += line.substr(from) + "\n";
+      }
+      return text;
+    };
+    const std::string joined = packets("joined.mpg", exportsTimes);
+    EXPECT_FALSE(joined.empty());
+    EXPECT_EQ(joined, packets("jobs.mpg", exportsTimes));
+    ASSERT_EQ(RunFFmpeg({"-i", "file:" + PathFor("joined.mpg"), "-c", "copy", "-f", "mpeg2video",
+                         "file:" + PathFor("video.m2v")},
+                        PathFor("ffmpeg.log")),
+              0);
+    EXPECT_EQ(ReadBytes(PathFor("video.m2v")), ReadBytes(PathFor("joined.m2v")));
+  }
+}
+
 TEST_F(SegmentExport, SegmentsPastTheLastGOPAreEmptyAndJoinSkipsThem) {
   const R record = PluginRecord(mpeg2::kTVStandardPAL);
   const int frames = 2 * record.nFrames;

@@ -135,7 +135,8 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
                  std::string* error, ExportResult* result = nullptr);
 
 // Joins segment files written by ExportStream with `segment` I of `segments` K, in
-// order, into one elementary stream at `outputDescriptor` (or `outputPath`), after
+// order, into one elementary stream at `outputDescriptor` (or `outputPath`), or a
+// program stream of the video alone when `outputPath` ends in ".mpg", after
 // checking that they make one stream: the same sequence header, time codes that run
 // on, the sequence end code once at the end, and a decoder buffer that holds across
 // each join. An empty file (a segment past the last GOP) adds nothing. Returns

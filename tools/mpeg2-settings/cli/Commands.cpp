@@ -299,7 +299,8 @@ void RunExport(Session& s, const CommandArgs& args) {
     if (request.outputPath.size() < 4 ||
         request.outputPath.compare(request.outputPath.size() - 4, 4, ".m2v") != 0) {
       throw InputError("export " + request.outputPath +
-                       ": --segment writes an elementary stream for join (.m2v)");
+                       ": --segment writes an elementary stream for join (.m2v); join makes the "
+                       "program stream (join OUT.mpg SEGMENT...)");
     }
     request.segment = static_cast<int>(i);
     request.segments = static_cast<int>(k);
@@ -370,9 +371,13 @@ void RunExport(Session& s, const CommandArgs& args) {
 void RunJoin(Session& s, const CommandArgs& args) {
   const std::string& outputPath = args.operands.front();
   const std::vector<std::string> segments(args.operands.begin() + 1, args.operands.end());
-  if (outputPath != "-" &&
-      (outputPath.size() < 4 || outputPath.compare(outputPath.size() - 4, 4, ".m2v") != 0)) {
-    throw InputError("join " + outputPath + ": join writes an elementary stream (.m2v or -)");
+  const auto endsIn = [&](const char* extension) {
+    return outputPath.size() >= 4 && outputPath.compare(outputPath.size() - 4, 4, extension) == 0;
+  };
+  const bool programStream = endsIn(".mpg");
+  if (outputPath != "-" && !endsIn(".m2v") && !programStream) {
+    throw InputError("join " + outputPath +
+                     ": join writes an elementary stream (.m2v or -) or a program stream (.mpg)");
   }
   OutputFile file(outputPath, args.Has("--force"));
   std::string error;
@@ -393,6 +398,8 @@ void RunJoin(Session& s, const CommandArgs& args) {
   } else {
     out << "Joined " << joined.segments << " segments (" << joined.frames << " frames) into "
         << outputPath << "\n";
+    // Segments are elementary streams: there is no audio to carry.
+    if (programStream) out << "No audio: the segments carry none\n";
   }
 }
 
@@ -748,15 +755,16 @@ constexpr CommandRow kExportCommands[] = {
      .minOperands = 2,
      .maxOperands = 1000000,
      .options = kJoinOptions,
-     .summary = "assemble the segment files of export --segment into one stream (.m2v)",
+     .summary = "assemble the segment files of export --segment into one stream (.m2v or .mpg)",
      .details = "Joins the files written by export --segment 1/K to K/K, given in order, into "
                 "one elementary stream, after checking that they make one: the same sequence "
                 "header, each file after the first a later segment of an export, time codes "
                 "that run on across every join, the sequence end code once at the end, and a "
                 "decoder buffer that holds across each join. An empty file (a segment past "
                 "the last GOP) adds nothing. Nothing is written when a check fails (exit 1). "
-                "The segments can be encoded anywhere: by xargs -P or GNU parallel on one "
-                "machine, or by a job array on a cluster.",
+                "OUT ending in .mpg is a program stream of the video alone: segments carry no "
+                "audio. The segments can be encoded anywhere: by xargs -P or GNU parallel on "
+                "one machine, or by a job array on a cluster.",
      .operandWords = "@files",
      .run = RunJoin},
     {.name = "ffmpeg-args",
