@@ -355,19 +355,25 @@ test('a cancelled export leaves no stream, and the stream is downloaded from dis
   }
 });
 
+// Starts an export whose check takes seconds and waits for the check to begin:
+// pictures of their own at a high rate are quick to encode and long to read back. A
+// sanitized build reads them back some ten times slower, so fewer make as long a check.
+async function exportIntoVerifying(to) {
+  for (const [key, value] of [['Level', 'High'], ['Frame Width', '1920'], ['Frame Height', '1080'],
+    ['Bitrate Encoding', 'CBR'], ['Bitrate', '80'], ['M Frames', '1'], ['N Frames', '1']]) {
+    await api(to, 'POST', '/api/set', { key, value });
+  }
+  await exportOn(to, process.env.PANEL_QUICK === '1' ? 60 : 500);
+  const checking = await exportState(to, (s) => s.state !== 'encoding');
+  assert.equal(checking.state, 'verifying', checking.error);
+}
+
 test('a cancel while the stream is read back stops the check within 2 s and leaves no stream',
   { skip: !exportBuilt && 'built without the export' }, async () => {
   const dir = mkdtempSync(join(tmpdir(), 'panel-'));
   const other = await startPanel([], { TMPDIR: dir });
   try {
-    // Pictures of their own at a high rate: quick to encode, long to read back.
-    for (const [key, value] of [['Level', 'High'], ['Frame Width', '1920'], ['Frame Height', '1080'],
-      ['Bitrate Encoding', 'CBR'], ['Bitrate', '80'], ['M Frames', '1'], ['N Frames', '1']]) {
-      await api(other, 'POST', '/api/set', { key, value });
-    }
-    await exportOn(other, 500);
-    const checking = await exportState(other, (s) => s.state !== 'encoding');
-    assert.equal(checking.state, 'verifying', checking.error);
+    await exportIntoVerifying(other);
     const started = performance.now();
     assert.equal((await api(other, 'POST', '/api/export/cancel')).cancelled, true);
     const end = await exportState(other, (s) => s.state !== 'verifying');
@@ -378,6 +384,25 @@ test('a cancel while the stream is read back stops the check within 2 s and leav
     assert.deepEqual(rest, [], 'the checked stream stayed');
   } finally {
     await other.stop();
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('a signal while the stream is read back stops the panel within 2 s and leaves nothing',
+  { skip: !exportBuilt && 'built without the export' }, async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'panel-'));
+  try {
+    const other = await startPanel([], { TMPDIR: dir });
+    await exportIntoVerifying(other);
+    const started = performance.now();
+    const exited = once(other.child, 'exit');
+    other.child.kill('SIGTERM');
+    const [code] = await exited;
+    const ms = performance.now() - started;
+    assert.equal(code, 0);
+    assert.ok(ms < 2000, `exited after ${ms.toFixed(0)} ms`);
+    assert.deepEqual(leftIn(dir), []);
+  } finally {
     rmSync(dir, { recursive: true, force: true });
   }
 });
