@@ -64,9 +64,6 @@ struct ExportProgress {
   bool estimated = false;  // `pictures` comes from the input's duration
   // The encode has ended: the counts are final.
   bool Finished() const { return pass == passes && picture == pictures && !estimated; }
-  // Over all passes, for a bar that fills once.
-  int64_t Done() const { return int64_t{pass - 1} * pictures + picture; }
-  int64_t Total() const { return int64_t{passes} * pictures; }
 };
 
 struct ExportRequest {
