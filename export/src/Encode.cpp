@@ -744,12 +744,12 @@ class Workers {
   std::atomic<bool>& stop_;
 };
 
-// Encodes every segment at once and hands the pictures on in order as the segments
-// finish, so that memory holds no segment's bytes: each waits for its turn in a
-// spill file. A segment whose start breaks the decoder buffer is encoded again; a
-// segment is handed on only once the one after it holds, since a break there may
-// merge the two. `audio` gives the input's audio to the muxer as its pictures are
-// read.
+// Encodes every segment at once, checks each join as its segment finishes, encodes
+// again a segment whose start breaks the decoder buffer (while the others still
+// run), and hands the pictures on in order once every join holds: a break at any
+// join may merge its segment into the one before, back to the first. Memory holds no
+// segment's bytes: each waits in a spill file. `audio` gives the input's audio to
+// the muxer as its pictures are read.
 bool EncodeInParallel(const Job& job, PacketSink& sink, FrameSource& audio, int* encoded,
                       ExportResult* result, std::string* error) {
   const size_t count = job.parallel.size();
@@ -827,11 +827,7 @@ bool EncodeInParallel(const Job& job, PacketSink& sink, FrameSource& audio, int*
   // if it still breaks, it is encoded on from the segment before it, as one, which
   // at worst comes back to the single run.
   std::vector<SegmentRange> ranges = job.parallel;
-  int retried = -1;   // the segment last encoded again from the level it finds
-  size_t handed = 0;  // segments handed on
-  constexpr int kLowerings = 3;
-  constexpr double kLowered[kLowerings + 1] = {0.9, 0.6, 0.3, 0.1};
-  int lowered = 0;  // times the segment last encoded again went lower still
+  int retried = -1;  // the segment last encoded again from the level it finds
   for (size_t checked = 0; checked < coded.size();) {
     while (!coded[checked]->finished) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -853,39 +849,24 @@ bool EncodeInParallel(const Job& job, PacketSink& sink, FrameSource& audio, int*
     }
     if (broken.segment < 0) {
       ++checked;
-      for (; handed + 1 < checked; ++handed) {
-        if (!handOn(*coded[handed])) return false;
-      }
       continue;
     }
     const size_t s = static_cast<size_t>(broken.segment);
-    const bool brokeAgain = retried == broken.segment;
-    // Merged with the segment before it, unless that one is written already: then
-    // encoded again alone, from ever lower levels.
-    const bool merge = brokeAgain && s > handed;
-    lowered = !brokeAgain ? 0 : merge ? lowered : lowered + 1;
-    if (s < handed || lowered > kLowerings) {
-      *error = "the decoder buffer breaks at picture " + std::to_string(broken.picture) +
-               " (segment " + std::to_string(s + 1) +
-               "), after the segments before it were written: export with fewer --jobs";
-      return false;
-    }
     double level = broken.levelAtStart;
-    double margin = kLowered[lowered];
-    if (merge) {
+    if (retried == broken.segment) {
       ranges[s - 1].frames = s + 1 == ranges.size() ? 0 : ranges[s - 1].frames + ranges[s].frames;
       ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(s));
       coded.erase(coded.begin() + static_cast<std::ptrdiff_t>(s));
       level = s - 1 == 0 ? 0 : broken.levels[s - 2];
-      margin = kLowered[0];
       retried = -1;
     } else {
       retried = broken.segment;
     }
     const size_t again = retried >= 0 ? s : s - 1;
-    const int bits = level <= 0 ? 0
-                                : static_cast<int>(std::clamp(
-                                      level * margin, 1.0, static_cast<double>(job.o.bufferBits)));
+    const int bits =
+        level <= 0
+            ? 0
+            : static_cast<int>(std::clamp(level * 0.9, 1.0, static_cast<double>(job.o.bufferBits)));
     EncodeSegment(shared, ranges[again], threads, bits, coded[again].get());
     ++result->encodedAgain;
     if (!coded[again]->ok) {
@@ -894,8 +875,8 @@ bool EncodeInParallel(const Job& job, PacketSink& sink, FrameSource& audio, int*
     }
     checked = again;
   }
-  for (; handed < coded.size(); ++handed) {
-    if (!handOn(*coded[handed])) return false;
+  for (const auto& c : coded) {
+    if (!handOn(*c)) return false;
   }
   if (job.progress) job.progress(ExportProgress{passes, passes, pictures, pictures, false});
   *encoded = pictures;
