@@ -711,14 +711,17 @@ void EncodeSegment(const Job& whole, const SegmentRange& range, int threads, int
 }
 
 // Where the joined pictures of segments 0 to `last` break the decoder buffer.
-BufferBreak CheckBuffer(const std::vector<std::unique_ptr<CodedSegment>>& coded, size_t last) {
+BufferBreak CheckBuffer(const std::vector<std::unique_ptr<CodedSegment>>& coded, size_t last,
+                        bool paced) {
   std::vector<CodedPictureFacts> pictures;
   std::vector<size_t> starts;
   for (size_t s = 0; s <= last && s < coded.size(); ++s) {
     if (s > 0) starts.push_back(pictures.size());
     pictures.insert(pictures.end(), coded[s]->pictures.begin(), coded[s]->pictures.end());
   }
-  return FirstBufferBreak(coded.front()->buffer, pictures, starts);
+  BufferParameters buffer = coded.front()->buffer;
+  buffer.stuffedToFit = paced;
+  return FirstBufferBreak(buffer, pictures, starts);
 }
 
 // Beside the output, on its file system; standard output has no folder.
@@ -839,7 +842,7 @@ bool EncodeInParallel(const Job& job, PacketSink& sink, FrameSource& audio, int*
       *error = coded[checked]->error;
       return false;
     }
-    const BufferBreak broken = CheckBuffer(coded, checked);
+    const BufferBreak broken = CheckBuffer(coded, checked, job.o.pace.bitsPerSecond > 0);
     // The first segment starts as a single run does: its breaks are the settings'.
     if (broken.segment == 0) {
       *error = "the decoder buffer underflows at picture " + std::to_string(broken.picture) +

@@ -138,6 +138,11 @@ bool BufferWalk::Take(const CodedPictureFacts& picture) {
   // The same slack as verify's model: vbv_delay counts from the picture start code.
   constexpr double kSlack = 64;
   const double bits = static_cast<double>(picture.bytes) * 8;
+  if (constantRate_ && p_.stuffedToFit && held_ > p_.bufferBits) {
+    // Zero bytes came in place of that much of the stream, which is still to come.
+    left_ += held_ - p_.bufferBits;
+    held_ = p_.bufferBits;
+  }
   bool fits = held_ <= p_.bufferBits + kSlack;
   if (bits > held_ + kSlack) {
     fits = false;

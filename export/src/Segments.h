@@ -52,6 +52,9 @@ struct BufferParameters {
   double bufferBits = 0;
   double framePeriod = 0;  // seconds
   bool progressiveSequence = true;
+  // A constant-rate stream paced as it is written: zero bytes go in wherever the
+  // buffer would hold more than its size, so only an underflow breaks it.
+  bool stuffedToFit = false;
 };
 
 // What the model needs of each coded picture (its headers before it included).

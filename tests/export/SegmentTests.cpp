@@ -252,6 +252,8 @@ const JoinCase kJoinCases[] = {
        r.dropFrame = 0;
      },
      "film.m2v", 1},
+    // Each picture's vbv_delay written across the joins as one constant-rate stream.
+    {"ConstantRate", mpeg2::kTVStandardPAL, [](R& r) { r.constantBitRate = 1; }, "cbr.m2v", 1},
 };
 
 class JoinedStream : public SegmentExport, public ::testing::WithParamInterface<JoinCase> {};
