@@ -592,6 +592,56 @@ test('seven tabs of one browser share one event stream: the last hears the first
   }
 });
 
+test('another tab\'s change to a field being typed in neither takes nor joins the typing', async () => {
+  const other = await open(panel);
+  try {
+    const width = control('Frame Width');
+    const held = page.locator('#held-1');
+    // typed: what A types before B's change lands (null: A has only clicked into the
+    // field); then: the rest, and the key that ends it.
+    const cases = [
+      { typed: '40', theirs: '384', rest: '0', key: 'Enter', applied: 400 },
+      { typed: '60', theirs: '512', rest: '', key: 'Escape', applied: 512 },
+      // The typing ends where the field began, so the browser itself sees no change.
+      { typed: '5', theirs: '640', rest: '12', key: 'Enter', applied: 512 },
+      { typed: '5', theirs: '640', rest: '12', key: 'Tab', applied: 512 },
+      { typed: null, theirs: '384', rest: '400', key: 'Enter', applied: 400 },
+    ];
+    for (const c of cases) {
+      const what = JSON.stringify(c);
+      await page.evaluate(() => document.activeElement?.blur());
+      await shown(page);
+      if (c.typed === null) await width.click();
+      else await width.fill(c.typed);
+      const version = (await state()).version;
+      await other.getByLabel('Frame Width', { exact: true }).fill(c.theirs);
+      await other.getByLabel('Frame Width', { exact: true }).press('Enter');
+      await assertEventually(async () => (await state()).version !== version, 5000, () => what);
+      await shown(page);
+      if (c.typed === null) {
+        assert.equal(await width.inputValue(), c.theirs, what);
+        assert.equal(await held.textContent(), '', what);
+      } else {
+        assert.equal(await width.inputValue(), c.typed, what);
+        assert.equal(await held.textContent(),
+          `changed in another tab to ${c.theirs}; Enter applies yours, Escape takes it`, what);
+        assert.match(await width.getAttribute('aria-describedby'), /\bheld-1\b/, what);
+      }
+      await width.pressSequentially(c.rest);
+      await width.press(c.key);
+      await assertEventually(async () => (await valueOf(1)) === c.applied, 5000,
+        async () => [what, await valueOf(1), await width.inputValue(), await page.locator('#error-1').textContent()]);
+      await shown(page);
+      assert.equal(await width.inputValue(), String(c.applied), what);
+      assert.equal(await held.textContent(), '', what);
+      assert.equal(await page.locator('#error-1').textContent(), '', what);
+    }
+    assert.deepEqual(other.errors, []);
+  } finally {
+    await other.close();
+  }
+});
+
 test('picking a target imports it like --target, undoably', async () => {
   const file = JSON.parse(await readFile(join(targetsFolder, 'dvd-pal-4x3.json'), 'utf8'));
   const fileValue = (id) => file.properties.find((p) => p.id === id).value;

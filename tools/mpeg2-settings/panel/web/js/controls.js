@@ -80,6 +80,7 @@ export const hasChoices = (p) => (p.class === 'enum' || p.class === 'enumlong') 
 export function showValue(row, p) {
   const control = row.control;
   row.typing = false;
+  row.held.textContent = '';
   if (p.never) control.value = shownValue(p, p.value);
   else if (p.class === 'bool') control.checked = p.value === true;
   else if (hasChoices(p)) {
@@ -87,15 +88,29 @@ export function showValue(row, p) {
     control.value = p.value === null ? '' : String(p.value);
   } else {
     if (p.min !== undefined) { control.min = p.min; control.max = p.max; }
+    const before = control.value;
     control.value = numberText(p);
+    // The browser drops the selection and moves the caret when the value changes
+    // under it; selected, the new value is replaced by the next key, not joined.
+    if (control.value !== before && control === document.activeElement) control.select();
   }
 }
 
-// Brings a row in line with the property's state.
-export function updateRow(row, p, nameOf = String) {
-  // Typing not yet applied stays: a refresh from an earlier edit must not take it.
-  if (!row.typing) showValue(row, p);
+// Typing not yet applied over a value that moved meanwhile: the typing stays, the
+// row says what the plug-in has now, and Escape (showValue) takes that.
+function holdValue(row, p, cause) {
+  row.held.textContent =
+    `changed ${cause} to ${shownValue(p, p.value)}; Enter applies yours, Escape takes it`;
+}
+
+// Brings a row in line with the property's state; `cause` says who moved a value
+// the user is typing over.
+export function updateRow(row, p, nameOf = String, cause = 'meanwhile') {
   const live = applies(p);
+  // Typing not yet applied stays through any refresh; a greyed field can apply none.
+  if (!row.typing || !live) showValue(row, p);
+  else if (p.value === row.typedOver) row.held.textContent = '';
+  else if (p.value !== row.property.value) holdValue(row, p, cause);
   row.element.classList.toggle('inactive', !live);
   if (!p.never) row.control.disabled = !live;
   row.range.textContent = p.min !== undefined && !p.never ? `${p.min} – ${p.max}` : '';
@@ -132,7 +147,7 @@ export function makeRow(p, handlers, nameOf) {
   const label = el('label', { htmlFor: control.id, className: 'name', textContent: shortName(p) });
   const desc = el('span', { id: `desc-${p.id}`, className: 'desc' });
   control.setAttribute('aria-describedby',
-    `error-${p.id} reason-${p.id} note-${p.id} desc-${p.id}`);
+    `error-${p.id} held-${p.id} reason-${p.id} note-${p.id} desc-${p.id}`);
   const row = {
     control,
     unit: el('span', { className: 'unit' }),
@@ -140,6 +155,7 @@ export function makeRow(p, handlers, nameOf) {
     reason: el('span', { className: 'reason', id: `reason-${p.id}` }),
     note: el('span', { className: 'note', id: `note-${p.id}` }),
     error: el('span', { className: 'error', id: `error-${p.id}`, role: 'alert' }),
+    held: el('span', { className: 'held', id: `held-${p.id}`, role: 'status' }),
     reset: el('button', { type: 'button', className: 'reset', textContent: '↺' }),
     desc,
   };
@@ -152,13 +168,27 @@ export function makeRow(p, handlers, nameOf) {
   }
   row.element = el('div', { className: 'row', id: `row-${p.id}` }, label,
     el('span', { className: 'control' }, control, row.unit), row.range, tools,
-    row.error, row.reason, row.note, desc);
+    row.error, row.held, row.reason, row.note, desc);
   row.element.dataset.id = p.id;
   row.element.dataset.search = `${p.name} ${p.key} ${p.description ?? ''}`.toLowerCase();
-  control.addEventListener('input', () => { if (control.type === 'number') row.typing = true; });
-  control.addEventListener('change', () => {
+  // The browser sends no change when typing ends on the text the field began with,
+  // though the plug-in's value may have moved meanwhile: Enter and leaving the field
+  // apply typing themselves.
+  const commit = () => {
+    if (!row.typing) return;
     row.typing = false;
     handlers.change(row.property, control);
+  };
+  control.addEventListener('input', () => {
+    if (control.type !== 'number') return;
+    if (!row.typing) row.typedOver = row.property.value;
+    row.typing = true;
+  });
+  control.addEventListener('keydown', (e) => { if (e.key === 'Enter') commit(); });
+  control.addEventListener('blur', commit);
+  control.addEventListener('change', () => {
+    if (control.type === 'number') commit();
+    else handlers.change(row.property, control);
   });
   row.reset.addEventListener('click', () => handlers.reset(row.property));
   updateRow(row, p, nameOf);

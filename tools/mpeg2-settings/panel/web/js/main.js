@@ -105,13 +105,15 @@ function render(next, why = { kind: 'other' }) {
     for (const row of rows.values()) { row.element.classList.remove('moved'); row.note.textContent = ''; }
   }
   const movedIds = new Set(items.filter(moves).map((i) => i.id));
+  const cause = why.kind === 'other' ? 'in another tab' : 'meanwhile';
   for (const p of props) {
     const row = rows.get(p.id);
     if (!row) continue;
-    updateRow(row, p, nameOf);
+    updateRow(row, p, nameOf, cause);
     if (movedIds.has(p.id) && !(why.kind === 'edit' && p.id === why.id)) {
       flash(row.element);
-      row.note.textContent = 'moved';
+      // A row holding typing says more than "moved" already.
+      row.note.textContent = row.held.textContent ? '' : 'moved';
     }
   }
   // A preset's values that the plug-in replaced keep their reason until the next change.
