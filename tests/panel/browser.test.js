@@ -720,6 +720,19 @@ test('a 2-pass export names its pass',
   }
 });
 
+test('an export after a target was picked says which limit of its delivery the stream breaks',
+  { skip: !exportBuilt && 'built without the export' }, async () => {
+  await page.getByLabel('Target', { exact: true }).selectOption('dvd-pal-4x3');
+  await assertEventually(async () => (await control('Frame Height').inputValue()) === '576');
+  await choose('N Frames', '18');
+  await page.getByLabel('Pictures', { exact: true }).fill('20');
+  await page.getByRole('button', { name: 'Encode test pattern' }).click();
+  const verdict = page.locator('#export-state');
+  await assertEventually(async () => /^(Conforms|Does not|The export)/.test(await verdict.textContent()), 60000);
+  assert.match(await verdict.textContent(), /^Conforms to Main profile at Main level; carries every setting[^:]*\. It breaks a limit of DVD-Video: GOP of 18 pictures; DVD-Video PAL allows at most 15\./);
+  assert.ok(await verdict.evaluate((e) => e.classList.contains('error')));
+});
+
 test('Cancel stops an export and leaves no stream behind',
   { skip: !exportBuilt && 'built without the export' }, async () => {
   const folder = await mkdtemp(join(tmpdir(), 'panel-cancel-'));

@@ -73,6 +73,9 @@ const refused = [
   { what: 'an export fitted in no way the command line knows', status: 400, method: 'POST',
     path: '/api/export', withToken: true, body: JSON.stringify({ frames: 2, fit: 'zoom' }),
     error: /^fit: zoom is not one of letterbox, pillarbox, crop, stretch/ },
+  { what: 'an export for a target the tool does not know', status: 400, method: 'POST',
+    path: '/api/export', withToken: true, body: JSON.stringify({ frames: 2, target: '../dvd-pal-4x3' }),
+    error: /no such target/ },
   { what: 'a body over 1 MB', status: 413, method: 'POST', path: '/api/preset', withToken: true,
     headers: { 'Content-Length': String((1 << 20) + 1) }, body: ' '.repeat((1 << 20) + 1) },
   { what: 'a body of no stated length', status: 411, method: 'POST', path: '/api/preset',
@@ -434,6 +437,42 @@ test('a whole input is counted against its duration while it encodes, and by its
   } finally {
     await other.stop();
     rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// An export asked with a target is held to its delivery's own limits as export
+// --target --verify holds it; without one, or with a target that has none, the
+// verdict says nothing of a delivery.
+test('an export with a target says whether the stream meets its delivery',
+  { skip: !exportBuilt && 'built without the export' }, async () => {
+  const other = await startPanel();
+  const gop18 = { name: 'GOP length', detail: 'GOP of 18 pictures; DVD-Video PAL allows at most 15' };
+  const cases = [
+    { what: 'a limit the settings break', target: 'dvd-pal-4x3', set: { 'N Frames': '18' },
+      delivery: { target: 'dvd-pal-4x3', name: 'DVD-Video', checked: true, broken: [gop18] }, verified: false },
+    { what: 'a delivery the settings meet', target: 'dvd-pal-4x3',
+      delivery: { target: 'dvd-pal-4x3', name: 'DVD-Video', checked: true, broken: [] }, verified: true },
+    { what: 'no target', target: '', delivery: null, verified: true },
+    { what: 'a target without limits of its own', target: 'atsc-sd', delivery: null, verified: true },
+  ];
+  try {
+    for (const c of cases) {
+      await api(other, 'POST', '/api/target', { name: c.target || 'dvd-pal-4x3' });
+      for (const [key, value] of Object.entries(c.set ?? {})) await api(other, 'POST', '/api/set', { key, value });
+      await api(other, 'POST', '/api/export', { frames: 40, target: c.target });
+      const done = await exportState(other, (s) => !['encoding', 'verifying'].includes(s.state));
+      assert.equal(done.state, 'done', `${c.what}: ${done.error}`);
+      const v = done.verdict;
+      assert.deepEqual(v.delivery, c.delivery, c.what);
+      assert.equal(done.verified, c.verified, `${c.what}: ${done.error}`);
+      // A broken limit is a failed line, and not one of the profile's and level's.
+      assert.equal(v.conforms, true, c.what);
+      assert.deepEqual(v.failed, (c.delivery?.broken ?? []).map((b) => `${b.name}: ${b.detail}`), c.what);
+      if (c.delivery) assert.match(done.log, /Meets DVD-Video \(dvd-pal-4x3\)/, c.what);
+      else assert.doesNotMatch(done.log, /Meets /, c.what);
+    }
+  } finally {
+    await other.stop();
   }
 });
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -14,6 +15,7 @@
 
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
 #include "ExportModule.h"
+#include "mpeg2export/DeliveryLimits.h"
 #endif
 
 namespace mpeg2settings::panel {
@@ -134,7 +136,8 @@ bool Export::Available() {
 #endif
 }
 
-bool Export::Start(const EncoderSettings& settings, int frames, mpeg2export::Fit fit) {
+bool Export::Start(const EncoderSettings& settings, int frames, mpeg2export::Fit fit,
+                   const std::string& target) {
   std::lock_guard lock(mLock);
   if (mState == "encoding" || mState == "verifying" || mClosed) return false;
   if (mWorker.joinable()) mWorker.join();
@@ -156,11 +159,11 @@ bool Export::Start(const EncoderSettings& settings, int frames, mpeg2export::Fit
   mVerified = false;
   mVerdict = nullptr;
   mCancel = false;
-  mWorker = std::thread(&Export::Run, this, settings, frames, fit);
+  mWorker = std::thread(&Export::Run, this, settings, frames, fit, target);
   return true;
 }
 
-void Export::Run(EncoderSettings settings, int frames, mpeg2export::Fit fit) {
+void Export::Run(EncoderSettings settings, int frames, mpeg2export::Fit fit, std::string target) {
 #if defined(MPEG2_SETTINGS_WITH_EXPORT)
   const std::string path = mFolder + kStreamName;
   mpeg2export::ExportRequest request;
@@ -169,6 +172,7 @@ void Export::Run(EncoderSettings settings, int frames, mpeg2export::Fit fit) {
   request.passCount = settings.passCount;
   request.inputPath = mInput;
   request.fit = fit;
+  request.delivery = target;
   request.fieldNames = PropertyNamesOfFields();
   request.progress = [this](const mpeg2export::ExportProgress& p) {
     std::lock_guard lock(mLock);
@@ -228,6 +232,7 @@ void Export::Run(EncoderSettings settings, int frames, mpeg2export::Fit fit) {
   }
   std::ostringstream unnamed;
   mpeg2export::VerifyReport report;
+  report.delivery = target;
   const int verified =
       exporter->verifyStream(settings.record, path, unnamed, &error, &report, request.cancelled);
   // The report names the settings as the page does.
@@ -243,7 +248,9 @@ void Export::Run(EncoderSettings settings, int frames, mpeg2export::Fit fit) {
   // A check that could not be made is named as such, never counted as passed.
   auto failed = OrderedJson::array();
   auto notChecked = OrderedJson::array();
-  for (const auto* lines : {&report.conforms, &report.carries}) {
+  auto broken = OrderedJson::array();
+  bool deliveryChecked = false;
+  for (const auto* lines : {&report.conforms, &report.carries, &report.delivers}) {
     for (const auto& line : *lines) {
       if (line.outcome == mpeg2export::Outcome::kFail) {
         failed.push_back(line.detail.empty() ? named(line.name)
@@ -251,13 +258,31 @@ void Export::Run(EncoderSettings settings, int frames, mpeg2export::Fit fit) {
       } else if (line.outcome == mpeg2export::Outcome::kNotChecked) {
         notChecked.push_back(named(line.name));
       }
+      if (lines != &report.delivers) continue;
+      if (line.outcome == mpeg2export::Outcome::kFail) {
+        broken.push_back({{"name", line.name}, {"detail", line.detail}});
+      }
+      deliveryChecked = deliveryChecked || line.outcome == mpeg2export::Outcome::kFail ||
+                        line.outcome == mpeg2export::Outcome::kPass;
     }
   }
-  mVerdict = {{"declared", report.declared},
-              {"carries", report.Carries()},
-              {"conforms", report.Conforms()},
-              {"failed", failed},
-              {"notChecked", notChecked}};
+  // Null for no target, and for a target with no limits of its own.
+  OrderedJson delivery;
+  if (const mpeg2export::DeliveryRow* row = mpeg2export::FindDelivery(target)) {
+    delivery = {{"target", target},
+                {"name", report.deliveryName.empty() ? row->name : report.deliveryName},
+                {"checked", deliveryChecked},
+                {"broken", broken}};
+    // A stream that could not be read has no delivery lines, yet its delivery was
+    // asked for: a check not made.
+    if (report.delivers.empty()) notChecked.push_back(std::string(row->name) + " limits");
+  }
+  const bool profileLimitsHold =
+      std::none_of(report.conforms.begin(), report.conforms.end(),
+                   [](const auto& l) { return l.outcome == mpeg2export::Outcome::kFail; });
+  mVerdict = {{"declared", report.declared},   {"carries", report.Carries()},
+              {"conforms", profileLimitsHold}, {"failed", failed},
+              {"notChecked", notChecked},      {"delivery", delivery}};
   if (mCancel || verified == mpeg2export::kStreamCancelled) {
     // Nothing of a cancelled export stays, even a stream that was whole.
     unlink(path.c_str());
@@ -272,6 +297,7 @@ void Export::Run(EncoderSettings settings, int frames, mpeg2export::Fit fit) {
   (void)settings;
   (void)frames;
   (void)fit;
+  (void)target;
   std::lock_guard lock(mLock);
   mState = "failed";
   mError = "this build has no export";

@@ -49,9 +49,10 @@ class Export {
   static bool Available();
 
   // Starts an export of `settings`, an input of another shape fitted as `fit` says;
-  // false when one is running.
+  // false when one is running. A `target` (a target's name, checked by the caller)
+  // holds the stream to its delivery's own limits as well, as export --target does.
   bool Start(const EncoderSettings& settings, int frames,
-             mpeg2export::Fit fit = mpeg2export::Fit::kKeepShape);
+             mpeg2export::Fit fit = mpeg2export::Fit::kKeepShape, const std::string& target = {});
   // Stops a running export before its next picture, encoded or read back, leaving no
   // stream of it; false when none is running. Safe from any thread.
   bool Cancel();
@@ -68,7 +69,7 @@ class Export {
   std::shared_ptr<StreamFile> OpenStream();
 
  private:
-  void Run(EncoderSettings settings, int frames, mpeg2export::Fit fit);
+  void Run(EncoderSettings settings, int frames, mpeg2export::Fit fit, std::string target);
 
   const std::string mInput;
   std::mutex mLock;
@@ -82,7 +83,10 @@ class Export {
   std::string mError;
   bool mVerified = false;
   // The check's findings in the words of its report, for the page's verdict:
-  // {"declared", "carries", "conforms", "failed", "notChecked"}.
+  // {"declared", "carries", "conforms" (the profile's and level's limits), "failed"
+  // (every failed line, the delivery's last), "notChecked", "delivery" (null without a
+  // target that has limits of its own; else {"target", "name", "checked", "broken":
+  // [{"name", "detail"}]}, "checked" false when no limit of it could be checked)}.
   OrderedJson mVerdict;
 };
 

@@ -263,7 +263,7 @@ void Route(httplib::Server& server, Model& model, Export& exporter, const Preset
   // The stream is encoded here and handed over as bytes: the browser never names a path.
   server.Post(
       "/api/export", Guarded([&](const httplib::Request& req, httplib::Response& res) {
-        const auto m = Members(req.body, {"frames", "fit"}, Missing::kEmpty);
+        const auto m = Members(req.body, {"frames", "fit", "target"}, Missing::kEmpty);
         uint64_t frames = 0;
         if (!m[0].empty() && (!ParseUnsigned(m[0], &frames) || frames > 100000)) {
           throw InputError("frames: expected 0 to 100000 (0 is two seconds, or all the input)");
@@ -278,8 +278,10 @@ void Route(httplib::Server& server, Model& model, Export& exporter, const Preset
           }
           fit = named->fit;
         }
+        // One of the tool's targets, by name: the page never names a file.
+        if (!m[2].empty()) FindTarget(m[2]);
         if (!Export::Available()) throw InputError("this build has no export");
-        if (!exporter.Start(model.Settings(), static_cast<int>(frames), fit)) {
+        if (!exporter.Start(model.Settings(), static_cast<int>(frames), fit, m[2])) {
           SendError(res, 409, "an export is running");
           return;
         }

@@ -429,9 +429,15 @@ function verdictText(s) {
   const conform = v.conforms ? `Conforms to ${v.declared}` : `Does not conform to ${v.declared}`;
   const carry = !v.carries ? 'does not carry every setting'
     : v.notChecked.length ? 'carries every setting a stream can show' : 'carries every setting';
-  const failed = v.failed.length ? `: ${v.failed.slice(0, 3).join('; ')}` : '';
+  // The delivery's broken limits come last in failed, and get a sentence of their own.
+  const d = v.delivery;
+  const own = v.failed.slice(0, v.failed.length - (d?.broken.length ?? 0));
+  const failed = own.length ? `: ${own.slice(0, 3).join('; ')}` : '';
+  const delivery = !d ? ''
+    : d.broken.length ? ` It ${deliveryBreaks(d)}.`
+    : d.checked ? ` It meets ${d.name} (${d.target}).` : '';
   const unchecked = v.notChecked.length ? ` Not checked: ${v.notChecked.join(', ')}.` : '';
-  return `${conform}; ${carry}${failed}.${unchecked}`;
+  return `${conform}; ${carry}${failed}.${delivery}${unchecked}`;
 }
 
 function showExport(s) {
@@ -491,7 +497,10 @@ async function loadExport() {
 }
 
 async function startExport() {
-  await call('POST', '/api/export', { frames: $('export-frames').value || '0', fit: $('export-fit-choice').value });
+  // The target this tab picked holds the stream to its delivery's limits too.
+  await call('POST', '/api/export', {
+    frames: $('export-frames').value || '0', fit: $('export-fit-choice').value, target: currentTarget()?.name ?? '',
+  });
   await followExport();
 }
 
