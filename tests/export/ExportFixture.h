@@ -74,6 +74,23 @@ class ExportTest : public testsupport::LeakCheckedTest {
     return facts;
   }
 
+  // Exports as `request` says, verifies the stream against the record and reads it
+  // back; fails the test when a step fails.
+  StreamFacts ExportVerifyAndRead(const MPEG2VideoSettings& record, const ExportRequest& request) {
+    std::ostringstream log;
+    std::string error;
+    StreamFacts facts;
+    EXPECT_EQ(mpeg2export::ExportStream(record, request, log, &error), mpeg2export::kExportDone)
+        << error;
+    if (::testing::Test::HasFailure()) return facts;
+    std::ostringstream table;
+    EXPECT_EQ(mpeg2export::VerifyStream(record, request.outputPath, table, &error), 0)
+        << error << "\n"
+        << table.str();
+    EXPECT_EQ(mpeg2export::ReadStream(request.outputPath, &facts, &error), 0) << error;
+    return facts;
+  }
+
   std::vector<std::string> FilesInFolder() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder_)) {

@@ -179,18 +179,8 @@ TEST_P(ExportedFromRealInput, CarriesTheSettingsAndConforms) {
   request.outputPath = PathFor(c.file);
   request.frames = c.frames;
   request.inputPath = clip_;
-  std::ostringstream log;
-  std::string error;
-  ASSERT_EQ(mpeg2export::ExportStream(record, request, log, &error), mpeg2export::kExportDone)
-      << error;
-
-  std::ostringstream table;
-  EXPECT_EQ(mpeg2export::VerifyStream(record, request.outputPath, table, &error), 0)
-      << error << "\n"
-      << table.str();
-
-  StreamFacts facts;
-  ASSERT_EQ(mpeg2export::ReadStream(request.outputPath, &facts, &error), 0) << error;
+  StreamFacts facts = ExportVerifyAndRead(record, request);
+  ASSERT_FALSE(HasFailure());
   EXPECT_EQ(facts.stream["width"], std::to_string(record.horizontalSize));
   EXPECT_EQ(facts.stream["height"], std::to_string(record.verticalSize));
   EXPECT_EQ(facts.stream["field_order"], c.fieldOrder);

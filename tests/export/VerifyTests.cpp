@@ -675,17 +675,8 @@ TEST_P(CodedProgressiveMarkedInterlaced, CarriesTheRecordAndDecodes) {
   request.outputPath = PathFor("marked.m2v");
   request.frames = c.frames;
   request.jobs = c.jobs;
-  std::ostringstream log;
-  std::string error;
-  ASSERT_EQ(mpeg2export::ExportStream(record, request, log, &error), mpeg2export::kExportDone)
-      << error;
-  std::ostringstream table;
-  EXPECT_EQ(mpeg2export::VerifyStream(record, request.outputPath, table, &error), 0)
-      << error << "\n"
-      << table.str();
-
-  StreamFacts facts;
-  ASSERT_EQ(mpeg2export::ReadStream(request.outputPath, &facts, &error), 0) << error;
+  const StreamFacts facts = ExportVerifyAndRead(record, request);
+  ASSERT_FALSE(HasFailure());
   EXPECT_EQ(facts.stream.at("height"), std::to_string(record.verticalSize));
   EXPECT_EQ(facts.pictureBytes.size(), static_cast<size_t>(c.frames));
   // A copy: the record is packed, and EXPECT_EQ takes its operands by reference.
