@@ -564,8 +564,8 @@ test('the state asked for a target says which of its delivery\'s limits the sett
   assert.equal((await t.set('N Frames', '18')).status, 200);
   assert.equal((await t.set('Maximum Bitrate', '12')).status, 200);
   assert.deepEqual((await standing('dvd-pal-4x3')).broken, [
-    { name: 'GOP length', detail: 'GOP of 18 pictures; DVD-Video PAL allows at most 15' },
-    { name: 'video bit rate', detail: '12 000 000 bit/s; DVD-Video allows at most 9 800 000' },
+    { name: 'GOP length', detail: 'GOP of 18 pictures; DVD-Video PAL allows at most 15', edit: 'N Frames=15' },
+    { name: 'video bit rate', detail: '12 000 000 bit/s; DVD-Video allows at most 9 800 000', edit: 'Maximum Bitrate=9.8' },
   ]);
   // A target without limits of its own has no standing; a state asked without one says nothing of it.
   assert.equal(await standing('atsc-sd'), null);

@@ -29,7 +29,7 @@ struct StandingCase {
   const char* name;
   const char* target;
   std::function<void(MPEG2VideoSettings&)> edit;
-  std::string broken;  // "name: detail" of each broken limit, one a line; "" for none
+  std::string broken;  // "name: detail [edit]" of each broken limit, one a line; "" for none
 };
 
 void PrintTo(const StandingCase& c, std::ostream* os) { *os << c.name; }
@@ -37,10 +37,11 @@ void PrintTo(const StandingCase& c, std::ostream* os) { *os << c.name; }
 const StandingCase kCases[] = {
     {"TheTargetsOwnSettingsMeetIt", "dvd-pal-4x3", [](MPEG2VideoSettings&) {}, ""},
     {"AGOPOfEighteenAtPAL", "dvd-pal-4x3", [](MPEG2VideoSettings& r) { r.nFrames = 18; },
-     "GOP length: GOP of 18 pictures; DVD-Video PAL allows at most 15\n"},
+     "GOP length: GOP of 18 pictures; DVD-Video PAL allows at most 15 [N Frames=15]\n"},
     // VBR states its maximum; the target rate below it is no limit's business.
     {"AVBRMaximumAbove98", "dvd-pal-16x9", [](MPEG2VideoSettings& r) { r.maxBitRate = 15e6; },
-     "video bit rate: 15 000 000 bit/s; DVD-Video allows at most 9 800 000\n"},
+     "video bit rate: 15 000 000 bit/s; DVD-Video allows at most 9 800 000 [Maximum "
+     "Bitrate=9.8]\n"},
     // The header counts in 400 bit/s rounded up: a CBR rate one bit over states 400 over.
     {"ACBRRateJustOverStatesTheNextStep", "dvd-pal-4x3",
      [](MPEG2VideoSettings& r) {
@@ -48,9 +49,9 @@ const StandingCase kCases[] = {
        r.bitRate = 9800001;
        r.maxBitRate = 1e9;
      },
-     "video bit rate: 9 800 400 bit/s; DVD-Video allows at most 9 800 000\n"},
+     "video bit rate: 9 800 400 bit/s; DVD-Video allows at most 9 800 000 [Bitrate=9.8]\n"},
     {"ABufferAboveTheDiscs", "dvd-pal-4x3", [](MPEG2VideoSettings& r) { r.vbvBufferSize = 113; },
-     "buffer size: 1 851 392 bits; DVD-Video allows at most 1 835 008\n"},
+     "buffer size: 1 851 392 bits; DVD-Video allows at most 1 835 008 [VBV Buffer Size=112]\n"},
     // The longest GOP depends on the format, so a format not allowed is all that is said.
     {"AFrameOfAnotherStandardWithALongGOP", "dvd-pal-4x3",
      [](MPEG2VideoSettings& r) {
@@ -88,7 +89,9 @@ TEST_P(DeliveryStanding, NamesTheLimitsTheSettingsBreak) {
   const auto standing = StandingAgainstDelivery(record, c.target);
   EXPECT_EQ(standing.delivery, "DVD-Video");
   std::string broken;
-  for (const auto& b : standing.broken) broken += b.name + ": " + b.detail + "\n";
+  for (const auto& b : standing.broken) {
+    broken += b.name + ": " + b.detail + (b.edit.empty() ? "" : " [" + b.edit + "]") + "\n";
+  }
   EXPECT_EQ(broken, c.broken);
 }
 

@@ -75,15 +75,8 @@ OrderedJson Model::State(const std::string& tab, const std::string& target) {
   j["undoSteps"] = kUndoSteps;
   j["last"] = mLast;
   if (!target.empty()) {
-    const DeliveryStanding standing = StandingAgainstDelivery(mHost.Settings().record, target);
-    if (standing.delivery.empty()) {
-      j["delivery"] = nullptr;
-    } else {
-      auto broken = OrderedJson::array();
-      for (const auto& b : standing.broken)
-        broken.push_back({{"name", b.name}, {"detail", b.detail}});
-      j["delivery"] = {{"target", target}, {"name", standing.delivery}, {"broken", broken}};
-    }
+    j["delivery"] =
+        DeliveryStandingJson(StandingAgainstDelivery(mHost.Settings().record, target), target);
   }
   return j;
 }
