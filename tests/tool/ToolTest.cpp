@@ -562,6 +562,95 @@ TEST_F(ToolTest, SaveLoadSaveKeepsFilePropertiesAndRecord) {
   EXPECT_EQ(Slurp(dir / "first.json"), Slurp(dir / "second.json"));
 }
 
+// ---- targets and their deliveries -----------------------------------------------
+
+struct DeliveryCase {
+  const char* name;
+  std::vector<std::string> args;
+  // The message of each warning, one a line; "" for none.
+  std::string warned;
+  // The broken limits --json carries, or null when it carries no "delivery" at all.
+  json broken;
+};
+
+void PrintTo(const DeliveryCase& c, std::ostream* os) { *os << c.name; }
+
+class DeliveryWarning : public ::testing::TestWithParam<DeliveryCase> {};
+
+TEST_P(DeliveryWarning, SettingsFromATargetAreHeldToItsDeliveryWithoutFailing) {
+  const DeliveryCase& c = GetParam();
+  tooltest::TestFolder folder;
+  const auto run = [&](bool asJson) {
+    std::vector<std::string> args = c.args;
+    if (asJson) args.insert(args.begin(), "--json");
+    args.insert(args.begin(), "--check-leaks");
+    return tooltest::RunProgram(MPEG2_SETTINGS_PROGRAM, args, folder.Path().string());
+  };
+  const ToolRun text = run(false);
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  std::string expected;
+  for (std::istringstream lines(c.warned); std::getline(lines, expected);) {
+    EXPECT_NE(text.err.find("warning: " + expected + "\n"), std::string::npos) << text.err;
+  }
+  EXPECT_EQ(text.err.empty(), c.warned.empty()) << text.err;
+
+  const ToolRun data = run(true);
+  EXPECT_EQ(data.exitCode, 0) << data.err;
+  std::string warned;
+  std::istringstream lines(data.err);
+  for (std::string line; std::getline(lines, line);) {
+    const json w = json::parse(line, nullptr, false);
+    EXPECT_EQ(w.value("warning", ""), "delivery") << line;
+    warned += w.value("message", "") + "\n";
+  }
+  EXPECT_EQ(warned, c.warned);
+  const json out = json::parse(data.out, nullptr, false);
+  if (c.broken.is_null()) {
+    EXPECT_FALSE(out.contains("delivery")) << data.out;
+  } else {
+    EXPECT_EQ(out["delivery"]["target"], c.args[1]) << data.out;
+    EXPECT_EQ(out["delivery"]["broken"], c.broken) << data.out;
+  }
+}
+
+const DeliveryCase kDeliveryCases[] = {
+    {"ALongGOPOnAPalDisc",
+     {"--target", "dvd-pal-4x3", "set", "N Frames=18"},
+     "--target dvd-pal-4x3: GOP of 18 pictures; DVD-Video PAL allows at most 15 (set \"N "
+     "Frames=15\")\n",
+     json::parse(R"([{"name": "GOP length", "detail": "GOP of 18 pictures; DVD-Video PAL allows )"
+                 R"(at most 15", "edit": "N Frames=15"}])")},
+    // The edit that meets a GOP limit keeps N a multiple of M.
+    {"ALongGOPOfFourPictureStepsMeetsTheLimitAtTwelve",
+     {"--target", "dvd-pal-16x9", "--set", "M Frames=4", "--set", "N Frames=24", "record"},
+     "--target dvd-pal-16x9: GOP of 24 pictures; DVD-Video PAL allows at most 15 (set \"N "
+     "Frames=12\")\n",
+     json::parse(R"([{"name": "GOP length", "detail": "GOP of 24 pictures; DVD-Video PAL allows )"
+                 R"(at most 15", "edit": "N Frames=12"}])")},
+    {"AVBRMaximumAboveASuperVideoCDs",
+     {"--target", "svcd-pal", "--set", "Maximum Bitrate=3", "show"},
+     "--target svcd-pal: 3 000 000 bit/s; Super Video CD allows at most 2 600 000 (set "
+     "\"Maximum Bitrate=2.6\")\n",
+     json::parse(R"([{"name": "video bit rate", "detail": "3 000 000 bit/s; Super Video CD )"
+                 R"(allows at most 2 600 000", "edit": "Maximum Bitrate=2.6"}])")},
+    // A picture format is a size and a rate: no one edit meets it.
+    {"AFrameSizeNoSuperVideoCDPlays",
+     {"--target", "svcd-ntsc", "set", "Frame Width=720"},
+     "--target svcd-ntsc: 720x480 at 29.97; Super Video CD allows 480x576 at 25, 480x480 at "
+     "29.97\n",
+     json::parse(R"([{"name": "picture format", "detail": "720x480 at 29.97; Super Video CD )"
+                 R"(allows 480x576 at 25, 480x480 at 29.97", "edit": null}])")},
+    {"TheEditsTheWarningNamesMeetTheLimitAgain",
+     {"--target", "dvd-pal-4x3", "--set", "N Frames=18", "set", "N Frames=15"},
+     "",
+     json::array()},
+    {"ATargetWithoutLimitsOfItsOwn", {"--target", "atsc-sd", "set", "N Frames=30"}, "", nullptr},
+    {"NoTarget", {"--set", "N Frames=30", "show"}, "", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Targets, DeliveryWarning, ::testing::ValuesIn(kDeliveryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- numbers ------------------------------------------------------------------
 
 struct TypedNumber {

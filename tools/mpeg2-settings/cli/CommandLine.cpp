@@ -81,7 +81,16 @@ const GlobalOption kGlobalOptions[] = {
      [](Invocation& inv, const std::string& v) { inv.presetPath = v; }},
     {{"--target", "NAME",
       "import a named delivery target (see targets) like a preset, before edits and the command",
-      "@targets"},
+      "@targets",
+      "When the settings that show, record, set, save, export or ffmpeg-args end with break a "
+      "limit of the target's delivery (a disc's or a tape format's, those verify --target "
+      "checks), each broken limit gets one warning on standard error, in verify's words and "
+      "with the edit that meets it where one does, for example\n\n"
+      "  warning: --target dvd-pal-4x3: GOP of 18 pictures; DVD-Video PAL allows at most\n"
+      "  15 (set \"N Frames=15\")\n\n"
+      "The exit status stays as it was. Under --json the command's object also carries "
+      "\"delivery\": {\"target\", \"name\", \"broken\": [{\"name\", \"detail\", \"edit\"}]}, "
+      "\"edit\" null where no one edit meets the limit."},
      [](Invocation& inv, const std::string& v) { inv.targetName = v; }},
     {{"--set", "KEY=VALUE",
       "a user edit (repeatable); the edits are applied in the order in which the properties "

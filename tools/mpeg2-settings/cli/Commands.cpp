@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Delivery.h"
 #include "Describe.h"
 #include "Diff.h"
 #include "Edit.h"
@@ -69,14 +70,31 @@ bool IsRecordFile(const std::string& path) {
          st.st_size == static_cast<off_t>(kMPEG2VideoSettingsSize);
 }
 
+// ---- the delivery the settings are for --------------------------------------------
+
+// Settings started from a target are held to its delivery's limits once the command
+// has made them what the user will export: a warning for each limit they break, and
+// for --json the same as a field of the command's object (none without such limits).
+void WarnOfDelivery(Session& s, OrderedJson* json = nullptr) {
+  if (s.target.empty()) return;
+  const DeliveryStanding standing = StandingAgainstDelivery(s.host.Settings().record, s.target);
+  PrintWarnings(std::cerr, s.json, DeliveryWarnings(standing, s.target));
+  if (json != nullptr && !standing.delivery.empty()) {
+    (*json)["delivery"] = DeliveryStandingJson(standing, s.target);
+  }
+}
+
 // ---- show ---------------------------------------------------------------------
 
 void RunShow(Session& s, const CommandArgs&) {
   if (s.json) {
-    s.out << JsonText(ShowJson(s.host)) << "\n";
+    OrderedJson shown = ShowJson(s.host);
+    WarnOfDelivery(s, &shown);
+    s.out << JsonText(shown) << "\n";
     return;
   }
   PrintTree(s.out, s.host.Properties(), s.verbose);
+  WarnOfDelivery(s);
 }
 
 // ---- record -------------------------------------------------------------------
@@ -89,12 +107,18 @@ void RunRecord(Session& s, const CommandArgs& args) {
         std::string_view(reinterpret_cast<const char*>(&settings.record), kMPEG2VideoSettingsSize));
     file.Commit();
     // The raw bytes are all that standard output carries then.
-    if (file.IsStandardOutput()) return;
+    if (file.IsStandardOutput()) {
+      WarnOfDelivery(s);
+      return;
+    }
   }
   if (s.json) {
-    s.out << JsonText(RecordJson(settings)) << "\n";
+    OrderedJson record = RecordJson(settings);
+    WarnOfDelivery(s, &record);
+    s.out << JsonText(record) << "\n";
     return;
   }
+  WarnOfDelivery(s);
   s.out << Tr(text::kRecordSize) << " 877 " << Tr(text::kRecordBytes) << ", "
         << Tr(text::kRecordPassCount) << " " << settings.passCount << ", " << Tr(text::kRecordFlag)
         << " " << static_cast<int>(settings.flag) << "\n";
@@ -135,7 +159,9 @@ void RunSet(Session& s, const CommandArgs& args) {
             << c.after << "\n";
     }
   }
-  if (s.json) s.out << JsonText(OrderedJson{{"edits", edits}}) << "\n";
+  OrderedJson done{{"edits", edits}};
+  WarnOfDelivery(s, &done);
+  if (s.json) s.out << JsonText(done) << "\n";
 }
 
 // ---- preview ------------------------------------------------------------------
@@ -168,9 +194,11 @@ void RunSave(Session& s, const CommandArgs& args) {
   };
   file.Write(PresetText(s.host.Properties(), option("--name"), option("--description")));
   file.Commit();
+  OrderedJson saved{{"saved", path}};
+  WarnOfDelivery(s, &saved);
   if (file.IsStandardOutput()) return;  // the preset is the output
   if (s.json) {
-    s.out << JsonText(OrderedJson{{"saved", path}}) << "\n";
+    s.out << JsonText(saved) << "\n";
   } else {
     s.out << Tr(text::kSaved) << " " << path << "\n";
   }
@@ -316,6 +344,9 @@ void RunExport(Session& s, const CommandArgs& args) {
   if (exporter.checkOutputName(request.outputPath, &error) != mpeg2export::kExportDone) {
     throw InputError("export " + error);
   }
+  // Said before the encode, which may be long; under --json the object carries it too.
+  OrderedJson delivery = OrderedJson::object();
+  WarnOfDelivery(s, &delivery);
   OutputFile file(request.outputPath, Policy(args));
   if (args.Has("--verify") && !file.IsRegularFile()) {
     throw InputError("export " + request.outputPath +
@@ -357,10 +388,10 @@ void RunExport(Session& s, const CommandArgs& args) {
     if (!report.carries.empty()) PrintVerifyTable(exporter, report, s.verbose, log);
   }
   if (s.json) {
-    (file.IsStandardOutput() ? std::cerr : s.out)
-        << JsonText(ExportJson(request, written, exporter.describeCarriage(settings.record),
-                               args.Has("--verify") ? &report : nullptr))
-        << "\n";
+    OrderedJson exported = ExportJson(request, written, exporter.describeCarriage(settings.record),
+                                      args.Has("--verify") ? &report : nullptr);
+    exported.update(delivery);
+    (file.IsStandardOutput() ? std::cerr : s.out) << JsonText(exported) << "\n";
   }
   if (verified != 0) {
     throw PluginFailure("export " + request.outputPath + ": verification failed: " + error);
@@ -440,10 +471,10 @@ void RunFFmpegArgs(Session& s, const CommandArgs&) {
   std::vector<std::string> words, notCarried, after;
   const int result =
       ExportModule("ffmpeg-args").ffmpegArguments(settings.record, &words, &notCarried, &after);
+  OrderedJson arguments{{"arguments", words}, {"notCarried", notCarried}, {"after", after}};
+  WarnOfDelivery(s, &arguments);
   if (s.json) {
-    s.out << JsonText(
-                 OrderedJson{{"arguments", words}, {"notCarried", notCarried}, {"after", after}})
-          << "\n";
+    s.out << JsonText(arguments) << "\n";
   } else {
     // Standard output stays the options alone, for $(mpeg2-settings ffmpeg-args).
     for (const std::string& step : after) {
