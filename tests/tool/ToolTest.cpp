@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -650,6 +651,27 @@ const DeliveryCase kDeliveryCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Targets, DeliveryWarning, ::testing::ValuesIn(kDeliveryCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ToolTest, TargetsJsonCarriesTheLimitsTargetsVerboseLists) {
+  const json targets = RunJson({"targets"})["targets"];
+  ASSERT_FALSE(targets.empty());
+  std::map<std::string, json> delivery;
+  for (const json& t : targets) delivery[t["name"]] = t["delivery"];
+  EXPECT_TRUE(delivery.at("atsc-sd").is_null());
+  const json& dvd = delivery.at("dvd-pal-4x3");
+  EXPECT_EQ(dvd["name"], "DVD-Video");
+  EXPECT_EQ(dvd["formats"][0], json::parse(R"({"width": 720, "height": 576, "rate": 25,
+                                               "maxGOP": 15})"));
+  EXPECT_EQ(dvd["formats"][4]["rate"], 29.97);
+  EXPECT_EQ(dvd["maxVideoBitRate"], 9800000);
+  EXPECT_EQ(dvd["maxBufferBits"], 1835008);
+  EXPECT_EQ(dvd["maxMuxRate"], 10080000);
+  EXPECT_EQ(dvd["audio"]["sampleRates"], json::parse("[48000, 96000]"));
+  // A tape's stream is no program stream, and its audio is not checked.
+  const json& hdv = delivery.at("hdv-1080i50");
+  EXPECT_TRUE(hdv["maxMuxRate"].is_null());
+  EXPECT_TRUE(hdv["audio"].is_null());
+}
 
 // ---- numbers ------------------------------------------------------------------
 

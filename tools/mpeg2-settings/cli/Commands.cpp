@@ -559,8 +559,8 @@ void PrintDeliveryLimits(std::ostream& out, const std::string& target) {
 int RunTargets(const Context& c, const CommandArgs&) {
   const auto targets = Targets();
   if (c.json) {
-    c.out << TargetsJson(targets, true).dump(2, ' ', false, OrderedJson::error_handler_t::replace)
-          << "\n";
+    // Rates as people write them: 25, 29.97.
+    c.out << JsonText(TargetsJson(targets, true, true)) << "\n";
     return 0;
   }
   for (const auto& t : targets) {
@@ -727,7 +727,8 @@ constexpr CommandRow kEditingCommands[] = {
                 "limits its values come from. With --verbose each target of a disc or tape "
                 "format is followed by that delivery's limits, those verify --target checks: "
                 "picture formats with their longest GOP, video rate, buffer, a program "
-                "stream's mux rate and audio.",
+                "stream's mux rate and audio; with --json each target carries them as "
+                "\"delivery\" (null for a target without such limits).",
      .runAlone = RunTargets},
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Delivery.h"
 #include "Preset.h"
 #include "ToolError.h"
 
@@ -65,11 +66,12 @@ Target FindTarget(const std::string& name) {
   throw InputError("--target " + name + ": no such target; expected one of " + names);
 }
 
-OrderedJson TargetsJson(const std::vector<Target>& targets, bool withPaths) {
+OrderedJson TargetsJson(const std::vector<Target>& targets, bool withPaths, bool withLimits) {
   auto list = OrderedJson::array();
   for (const auto& t : targets) {
     OrderedJson item{{"name", t.name}, {"title", t.title}, {"description", t.description}};
     if (withPaths) item["path"] = t.path;
+    if (withLimits) item["delivery"] = DeliveryLimitsJson(t.name);
     list.push_back(item);
   }
   return {{"targets", list}};

@@ -25,8 +25,10 @@ std::vector<Target> Targets();
 // Throws an input error listing the names when there is no target `name`.
 Target FindTarget(const std::string& name);
 
-// {"targets": [{"name", "title", "description", "path"}]}; the panel's page gets
-// them without their paths on this machine.
-OrderedJson TargetsJson(const std::vector<Target>& targets, bool withPaths);
+// {"targets": [{"name", "title", "description", "path", "delivery"}]}, "delivery" the
+// limits of its delivery (DeliveryLimitsJson, null where it has none); the panel's
+// page gets them without their paths on this machine.
+OrderedJson TargetsJson(const std::vector<Target>& targets, bool withPaths,
+                        bool withLimits = false);
 
 }  // namespace mpeg2settings
