@@ -945,9 +945,11 @@ bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, int64_t* 
     *error = "cannot start the stream: " + AvError(header);
     return false;
   }
-  // Segments carry the header pass's edits already.
+  // Segments carry the header pass's edits already. A segment file is paced by join,
+  // with the others, as one constant-rate stream.
   const bool edited = parallel || job.inSegments;
-  MuxSink sink(out.get(), stream, ctx->time_base, edited ? HeaderEdits{} : o.headers, o.pace);
+  MuxSink sink(out.get(), stream, ctx->time_base, edited ? HeaderEdits{} : o.headers,
+               job.inSegments ? ConstantRate{} : o.pace);
   if (parallel) {
     if (!EncodeInParallel(job, sink, *source, encoded, joined, error)) return false;
   } else if (job.inSegments) {

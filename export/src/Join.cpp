@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <memory>
 
+#include "HeaderPass.h"
 #include "Segments.h"
 #include "mpeg2export/Export.h"
 
@@ -71,6 +73,24 @@ bool WriteElementaryStream(const std::vector<uint8_t>& bytes, const std::string&
     return false;
   }
   return written;
+}
+
+// Each picture's vbv_delay from one decode schedule over the whole stream, and zero
+// bytes before a picture wherever the buffer would hold more than its size.
+std::vector<uint8_t> Paced(const CodedStream& stream, const std::vector<uint8_t>& bytes) {
+  RatePacer pacer(ConstantRate{stream.buffer.bitsPerSecond, stream.buffer.bufferBits,
+                               stream.buffer.framePeriod, stream.buffer.progressiveSequence});
+  std::vector<uint8_t> paced;
+  paced.reserve(bytes.size());
+  for (const CodedStreamPicture& picture : stream.pictures) {
+    std::vector<uint8_t> one(
+        bytes.begin() + static_cast<std::ptrdiff_t>(picture.offset),
+        bytes.begin() + static_cast<std::ptrdiff_t>(picture.offset + picture.size));
+    const int64_t stuffing = pacer.Pace(one.data(), static_cast<int>(one.size()));
+    paced.insert(paced.end(), static_cast<size_t>(std::max<int64_t>(0, stuffing)), 0);
+    paced.insert(paced.end(), one.begin(), one.end());
+  }
+  return paced;
 }
 
 bool IsProgramStreamName(const std::string& path) {
@@ -217,10 +237,18 @@ int JoinSegments(const std::vector<std::string>& segmentPaths, const std::string
     why = "no segment holds a picture";
     return kExportFailed;
   }
-  const CodedStream stream = ParseCodedStream(joined.data(), joined.size());
-  if (const std::string broken = CheckJoinedStream(stream, starts); !broken.empty()) {
+  CodedStream stream = ParseCodedStream(joined.data(), joined.size());
+  // Segments of a constant-rate stream come unpaced (libavcodec's own vbv_delay), to
+  // be paced here as one stream, as the export paces its own join.
+  const bool constantRate =
+      !stream.pictures.empty() && stream.pictures.front().facts.vbvDelay != 0xFFFF;
+  if (const std::string broken = CheckJoinedStream(stream, starts, constantRate); !broken.empty()) {
     why = "the segments do not make one stream: " + broken;
     return kExportFailed;
+  }
+  if (constantRate) {
+    joined = Paced(stream, joined);
+    stream = ParseCodedStream(joined.data(), joined.size());
   }
   const bool given = outputDescriptor >= 0;
   int64_t written = static_cast<int64_t>(joined.size());

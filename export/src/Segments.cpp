@@ -367,7 +367,8 @@ BufferBreak FirstBufferBreak(const BufferParameters& p,
   return result;
 }
 
-std::string CheckJoinedStream(const CodedStream& joined, const std::vector<size_t>& segmentStarts) {
+std::string CheckJoinedStream(const CodedStream& joined, const std::vector<size_t>& segmentStarts,
+                              bool paced) {
   if (!joined.haveSequenceHeader) return "no sequence header";
   if (joined.sequenceEndCodes > 1 ||
       (joined.sequenceEndCodes == 1 && !joined.endsWithSequenceEndCode)) {
@@ -395,7 +396,9 @@ std::string CheckJoinedStream(const CodedStream& joined, const std::vector<size_
   }
   std::vector<CodedPictureFacts> facts;
   for (const CodedStreamPicture& p : joined.pictures) facts.push_back(p.facts);
-  const BufferBreak broken = FirstBufferBreak(joined.buffer, facts, segmentStarts);
+  BufferParameters buffer = joined.buffer;
+  buffer.stuffedToFit = paced;
+  const BufferBreak broken = FirstBufferBreak(buffer, facts, segmentStarts);
   if (broken.segment >= 0) {
     return "the decoder buffer breaks at picture " + std::to_string(broken.picture) + " (segment " +
            std::to_string(broken.segment + 1) + ")";

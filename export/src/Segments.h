@@ -136,8 +136,11 @@ class SegmentJoin {
 // Checks a joined elementary stream: one stream with continuous time codes, the
 // sequence end code at most once and only at the end, every segment after the first
 // marked, and a decoder buffer that holds across each join. `segmentStarts` are
-// picture indices where segments begin (from 1 on). Returns "" or what broke.
-std::string CheckJoinedStream(const CodedStream& joined, const std::vector<size_t>& segmentStarts);
+// picture indices where segments begin (from 1 on). `paced`: a constant-rate stream
+// that is paced as it is written (see BufferParameters::stuffedToFit). Returns "" or
+// what broke.
+std::string CheckJoinedStream(const CodedStream& joined, const std::vector<size_t>& segmentStarts,
+                              bool paced = false);
 
 // The segment holding the first picture that breaks the decoder buffer, with the
 // buffer's level at that segment's start; -1 when the buffer holds throughout.

@@ -253,7 +253,12 @@ const JoinCase kJoinCases[] = {
      },
      "film.m2v", 1},
     // Each picture's vbv_delay written across the joins as one constant-rate stream.
-    {"ConstantRate", mpeg2::kTVStandardPAL, [](R& r) { r.constantBitRate = 1; }, "cbr.m2v", 1},
+    {"ConstantRate", mpeg2::kTVStandardPAL,
+     [](R& r) {
+       r.constantBitRate = 1;
+       r.forceVBVDelay = 0;  // as the plug-in sets it for CBR
+     },
+     "cbr.m2v", 1},
 };
 
 class JoinedStream : public SegmentExport, public ::testing::WithParamInterface<JoinCase> {};
@@ -357,7 +362,12 @@ TEST_F(SegmentExport, SegmentFilesJoinIntoTheBytesOfTheParallelExport) {
   const R pal = PluginRecord(mpeg2::kTVStandardPAL);
   R film = PluginRecord(mpeg2::kTVStandardNTSC);
   kJoinCases[4].edit(film);  // time codes at the rate the fields are shown at
-  for (const auto& [name, record] : {std::pair{"PAL", pal}, {"film", film}}) {
+  // join paces the segments as one stream, as the export does.
+  R cbr = pal;
+  cbr.constantBitRate = 1;
+  cbr.forceVBVDelay = 0;  // as the plug-in sets it for CBR
+  for (const auto& [name, record] :
+       {std::pair{"PAL", pal}, {"film", film}, {"constant rate", cbr}}) {
     const int frames = 4 * record.nFrames + 5;  // a short last GOP
     for (int k : {1, 3}) {
       SCOPED_TRACE(std::string(name) + ", K " + std::to_string(k));
