@@ -32,8 +32,9 @@ class ToolModelTest : public ::testing::Test {
   tooltest::TestFolder folder;
   const std::filesystem::path dir = folder.Path();
 
-  json Show(const std::vector<std::string>& edits) {
+  json Show(const std::vector<std::string>& edits, const std::string& target = "") {
     std::vector<std::string> args = {"--json"};
+    if (!target.empty()) args.insert(args.end(), {"--target", target});
     for (const auto& e : edits) {
       args.push_back("--set");
       args.push_back(e);
@@ -437,10 +438,20 @@ TEST_F(ToolModelTest, ShowJsonConformsToItsSchemaFile) {
   std::ifstream file(MPEG2_SHOW_SCHEMA);
   ASSERT_TRUE(file) << MPEG2_SHOW_SCHEMA;
   const json schema = json::parse(file);
-  for (const auto& edits : std::vector<std::vector<std::string>>{
-           {}, {"Bitrate Encoding=CBR", "Write SDE=No"}, {"TV Standard=PAL"}}) {
-    const json show = Show(edits);
+  const struct {
+    std::vector<std::string> edits;
+    std::string target;
+  } cases[] = {
+      {{}, ""},
+      {{"Bitrate Encoding=CBR", "Write SDE=No"}, ""},
+      {{"TV Standard=PAL"}, ""},
+      // Breaks a limit of the target's delivery, so the object carries its standing.
+      {{"N Frames=18"}, "dvd-pal-4x3"},
+  };
+  for (const auto& c : cases) {
+    const json show = Show(c.edits, c.target);
     EXPECT_EQ(tooltest::SchemaFaults(schema, show), std::vector<std::string>());
+    EXPECT_EQ(show.contains("delivery"), !c.target.empty());
     const json* bitrate = FindProperty(show, 30);
     ASSERT_NE(bitrate, nullptr);
     EXPECT_EQ((*bitrate)["unit"], "Mbit/s");
@@ -453,9 +464,16 @@ TEST_F(ToolModelTest, ShowJsonConformsToItsSchemaFile) {
   broken["properties"][4]["unit"] = 3;
   broken["properties"][4].erase("applies");
   broken["properties"][5]["colour"] = "red";
+  broken["delivery"] = Show({"N Frames=18"}, "dvd-pal-4x3")["delivery"];
+  broken["delivery"]["broken"][0]["edit"] = 15;
+  broken["delivery"].erase("name");
+  broken["colour"] = "red";
   std::vector<std::string> faults = tooltest::SchemaFaults(schema, broken);
   std::sort(faults.begin(), faults.end());
   EXPECT_EQ(faults, (std::vector<std::string>{
+                        "/: unexpected field \"colour\"",
+                        "/delivery/broken/0/edit: 15 is not of type [\"string\",\"null\"]",
+                        "/delivery: missing \"name\"",
                         "/properties/4/unit: 3 is not of type [\"string\",\"null\"]",
                         "/properties/4: missing \"applies\"",
                         "/properties/5: unexpected field \"colour\"", "/schema: 1 is not 2"}));
