@@ -841,6 +841,16 @@ test('the export\'s Fit: a 16:9 clip into 4:3 cropped or stretched as chosen, le
   }
 });
 
+test('the export\'s Fit chosen in a tab is still chosen after a reload',
+  { skip: !exportBuilt && 'built without the export' }, async () => {
+  const fit = page.getByLabel('Fit', { exact: true });
+  await fit.selectOption('crop');
+  await page.reload();
+  await page.waitForSelector('body[data-ready=true]');
+  assert.equal(await fit.inputValue(), 'crop');
+  await fit.selectOption('');
+});
+
 test('a property\'s description shows on focus and is its control\'s description', async () => {
   const description = (await state()).properties.find((p) => p.id === 32).description;
   assert.ok(description.length > 0);

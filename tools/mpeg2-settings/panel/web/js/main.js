@@ -483,12 +483,17 @@ async function followExport() {
   }
 }
 
+const kFitKey = 'mpeg2-settings.fit';
+
 // Which input the export encodes: only its base name reaches the page.
 async function loadExport() {
   const s = await call('GET', '/api/export');
   // The fits are the server's (the command line's --fit names), after keeping the shape.
   $('export-fit-choice').append(...(s.fits ?? []).map((f) =>
     el('option', { value: f.name, textContent: f.name, title: f.description })));
+  // Like the target, the fit is this tab's: a reload keeps it, another tab has its own.
+  const fit = sessionStorage.getItem(kFitKey);
+  if ((s.fits ?? []).some((f) => f.name === fit)) $('export-fit-choice').value = fit;
   if (s.input !== null) {
     $('export-input').textContent = `Input: ${s.input}`;
     $('export-start').textContent = `Encode ${s.input}`;
@@ -553,6 +558,7 @@ function typingIn(target) {
 
 function wire() {
   $('target').addEventListener('change', (e) => pickTarget(e.target));
+  $('export-fit-choice').addEventListener('change', (e) => sessionStorage.setItem(kFitKey, e.target.value));
   $('export-start').addEventListener('click', () => startExport().catch((e) => status(e.message, true)));
   $('export-cancel').addEventListener('click', () => cancelExport().catch((e) => status(e.message, true)));
   $('export-download').addEventListener('click', () => downloadStream().catch((e) => status(e.message, true)));
