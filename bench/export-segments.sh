@@ -63,6 +63,7 @@ for row in "${cases[@]}"; do
   settings_words "$settings"
   words+=(--set "Write Sequence End Code=0")
   eval "args=($("$tool" "${words[@]}" ffmpeg-args))"
+  without_field_shift
 
   t0=$(now)
   ffmpeg -hide_banner -nostdin -loglevel error -y -i "$clip" "${args[@]}" "$work/ffmpeg.m2v"

@@ -89,6 +89,7 @@ run_all() {
     words+=(--set "Write Sequence End Code=0")
     # ffmpeg-args quotes each option for a shell.
     eval "args=($("$tool" "${words[@]}" ffmpeg-args))"
+    without_field_shift
     for threads in "${threads_list[@]}"; do
       ours_opts=() ff_opts=()
       if [[ "$threads" != default ]]; then ours_opts=(--threads "$threads"); ff_opts=(-threads "$threads"); fi

@@ -12,3 +12,15 @@ settings_words() {
     [[ "$rest" == *" --set "* ]] && rest="--set ${rest#* --set }" || rest=""
   done
 }
+
+# Drops the field-order shift from the ffmpeg options in the array `args`. ffmpeg-args
+# cannot know the input, so its chain shifts fields whatever they are; the export
+# leaves the step out for a clip already in the settings' order or progressive, as
+# the benchmarks' clips are, and so must the side it is timed against.
+without_field_shift() {
+  local i
+  for i in "${!args[@]}"; do
+    args[i]="${args[i]/scale=interl=-1,format=yuv422p,fieldorder=tff,/}"
+    args[i]="${args[i]/scale=interl=-1,format=yuv422p,fieldorder=bff,/}"
+  done
+}
