@@ -56,13 +56,17 @@ std::vector<Target> Targets() {
       "program)");
 }
 
-Target FindTarget(const std::string& name) {
-  const auto all = Targets();
-  std::string names;
-  for (const auto& t : all) {
-    if (t.name == name) return t;
-    names += (names.empty() ? "" : ", ") + t.name;
+std::optional<Target> TargetNamed(const std::string& name) {
+  for (auto& t : Targets()) {
+    if (t.name == name) return std::move(t);
   }
+  return std::nullopt;
+}
+
+Target FindTarget(const std::string& name) {
+  if (auto t = TargetNamed(name)) return *std::move(t);
+  std::string names;
+  for (const auto& t : Targets()) names += (names.empty() ? "" : ", ") + t.name;
   throw InputError("--target " + name + ": no such target; expected one of " + names);
 }
 

@@ -6,6 +6,7 @@
 // (<bin>/../share/...), or, in a build tree, in the source tree's folder.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct Target {
 std::vector<Target> Targets();
 // Throws an input error listing the names when there is no target `name`.
 Target FindTarget(const std::string& name);
+// The target `name`, if there is one: for a front end that words its own refusal.
+std::optional<Target> TargetNamed(const std::string& name);
 
 // {"targets": [{"name", "title", "description", "path", "delivery"}]}, "delivery" the
 // limits of its delivery (DeliveryLimitsJson, null where it has none); the panel's

@@ -152,8 +152,13 @@ OrderedJson Model::Import(const std::string& text, const std::string& tab) {
                        {{"kind", "import"}, {"tab", tab}});
 }
 
+Target PageTarget(const std::string& name) {
+  if (auto t = TargetNamed(name)) return *std::move(t);
+  throw InputError("the target " + name + " is not one this tool knows; pick one from the list");
+}
+
 OrderedJson Model::ImportTarget(const std::string& name, const std::string& tab) {
-  const Target target = FindTarget(name);
+  const Target target = PageTarget(name);
   const PresetFile file = ReadPresetFile(target.path);
   std::lock_guard lock(mLock);
   return ImportEntries(

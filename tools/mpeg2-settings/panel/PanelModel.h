@@ -14,8 +14,13 @@
 #include "Output.h"
 #include "PluginHost.h"
 #include "Preset.h"
+#include "Targets.h"
 
 namespace mpeg2settings::panel {
+
+// The target `name` picked on the page; an input error in the page's own words (the
+// page offers the list, and its user never typed an option) when there is none.
+Target PageTarget(const std::string& name);
 
 class Model {
  public:
@@ -45,7 +50,7 @@ class Model {
   std::string PresetText(std::string_view name = {}, std::string_view description = {});
   OrderedJson Import(const std::string& text, const std::string& tab = {});
   // A named target (see Targets.h) imported as --target NAME does; undone like any
-  // import. Throws an input error naming the targets when there is no such one.
+  // import. Throws PageTarget's input error when there is no such one.
   OrderedJson ImportTarget(const std::string& name, const std::string& tab = {});
   // Back to the state before the tab's last edit or import, and forward again. False
   // when there is nothing to undo or redo; an input error when another tab has

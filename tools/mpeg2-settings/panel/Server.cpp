@@ -279,7 +279,7 @@ void Route(httplib::Server& server, Model& model, Export& exporter, const Preset
           fit = named->fit;
         }
         // One of the tool's targets, by name: the page never names a file.
-        if (!m[2].empty()) FindTarget(m[2]);
+        if (!m[2].empty()) PageTarget(m[2]);
         if (!Export::Available()) throw InputError("this build has no export");
         if (!exporter.Start(model.Settings(), static_cast<int>(frames), fit, m[2])) {
           SendError(res, 409, "an export is running");
