@@ -91,6 +91,21 @@ class ExportTest : public testsupport::LeakCheckedTest {
     return facts;
   }
 
+  // Exports the whole of `input` (no picture count asked) with the record of a TV
+  // standard; fails the test when the export fails.
+  mpeg2export::ExportResult ExportWholeInput(uint32_t tvStandard, const std::string& input) {
+    ExportRequest request;
+    request.outputPath = PathFor("all.m2v");
+    request.inputPath = input;
+    std::ostringstream log;
+    std::string error;
+    mpeg2export::ExportResult result;
+    EXPECT_EQ(mpeg2export::ExportStream(PluginRecord(tvStandard), request, log, &error, &result),
+              mpeg2export::kExportDone)
+        << error;
+    return result;
+  }
+
   std::vector<std::string> FilesInFolder() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder_)) {

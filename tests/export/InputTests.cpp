@@ -274,18 +274,8 @@ TEST_F(RealInput, DiscTargetsGetTheirDiscsProgramStream) {
 }
 
 TEST_F(RealInput, WholeInputIsEncodedWithoutAFrameCount) {
-  ExportRequest request;
-  request.outputPath = PathFor("all.m2v");
-  request.inputPath = clip_;
-  std::ostringstream log;
-  std::string error;
-  mpeg2export::ExportResult result;
-  ASSERT_EQ(
-      mpeg2export::ExportStream(PluginRecord(mpeg2::kTVStandardPAL), request, log, &error, &result),
-      mpeg2export::kExportDone)
-      << error;
   // Two seconds at 25 fps.
-  EXPECT_EQ(result.frames, 50);
+  EXPECT_EQ(ExportWholeInput(mpeg2::kTVStandardPAL, clip_).frames, 50);
 }
 
 // An elementary stream's last pictures leave the decoder without a timestamp (B
@@ -297,17 +287,7 @@ TEST_F(ExportTest, WholeElementaryStreamInputKeepsItsLastPictures) {
                       PathFor("source.log")),
             0)
       << "see " << PathFor("source.log");
-  ExportRequest request;
-  request.outputPath = PathFor("all.m2v");
-  request.inputPath = source;
-  std::ostringstream log;
-  std::string error;
-  mpeg2export::ExportResult result;
-  ASSERT_EQ(
-      mpeg2export::ExportStream(PluginRecord(mpeg2::kTVStandardPAL), request, log, &error, &result),
-      mpeg2export::kExportDone)
-      << error;
-  EXPECT_EQ(result.frames, 10);
+  EXPECT_EQ(ExportWholeInput(mpeg2::kTVStandardPAL, source).frames, 10);
 }
 
 // A copy of a Matroska file whose container says it lasts `seconds`: the Duration
