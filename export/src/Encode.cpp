@@ -687,6 +687,10 @@ void EncodeSegment(const Job& whole, const SegmentRange& range, int threads, int
   EncoderOptions o = whole.o;
   o.threads = threads;
   o.initialBufferBits = initialBufferBits;
+  // Every segment decodes at once: a decoder each with a thread per core would ask
+  // for cores squared threads, and hold a picture in each.
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  o.decoderThreads = std::max(1, cores / std::max(1, range.count));
   Job job = {o,     whole.frames, whole.passCount, whole.muxer, whole.url, whole.path, whole.input,
              false, {},           range,           true};
   job.cancelled = whole.cancelled;

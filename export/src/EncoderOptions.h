@@ -56,8 +56,9 @@ struct EncoderOptions {
   // What libavcodec's rate control takes the decoder buffer to hold at the first
   // picture, in bits; 0: its own default (three quarters full).
   int initialBufferBits = 0;
-  int threads = 1;      // libavcodec's slice threads, and the input's filters'
-  HeaderEdits headers;  // what libavcodec has no option for: the muxing pass writes it
+  int threads = 1;         // libavcodec's slice threads, and the input's filters'
+  int decoderThreads = 0;  // the input's decoder's; 0: libavcodec chooses
+  HeaderEdits headers;     // what libavcodec has no option for: the muxing pass writes it
   ConstantRate pace;
   Fit fit = Fit::kKeepShape;  // an input picture of another shape
   AudioOptions audio;

@@ -129,8 +129,8 @@ struct Path {
   int64_t end = AV_NOPTS_VALUE;  // where the last frame decoded ends, in its time base
 };
 
-// The decoder chooses its own threads, as the ffmpeg program's does.
-bool OpenDecoder(AVFormatContext* in, int stream, Path* path, std::string* error) {
+// The decoder chooses its own threads, as the ffmpeg program's does, unless `threads`.
+bool OpenDecoder(AVFormatContext* in, int stream, int threads, Path* path, std::string* error) {
   const AVCodecParameters* par = in->streams[stream]->codecpar;
   const AVCodec* codec = avcodec_find_decoder(par->codec_id);
   if (codec == nullptr) {
@@ -144,7 +144,7 @@ bool OpenDecoder(AVFormatContext* in, int stream, Path* path, std::string* error
   }
   // 0 lets libavcodec choose, as the ffmpeg program asks; the context's own
   // default is one thread.
-  path->decoder->thread_count = 0;
+  path->decoder->thread_count = threads;
   path->decoder->pkt_timebase = in->streams[stream]->time_base;
   const int rc = avcodec_open2(path->decoder.get(), codec, nullptr);
   if (rc < 0) {
@@ -339,13 +339,14 @@ class Input : public FrameSource {
       return false;
     }
     std::string why;
-    if (!OpenDecoder(in_.get(), video, &video_, &why) || !OpenVideoGraph(filterThreads, &why)) {
+    if (!OpenDecoder(in_.get(), video, o.decoderThreads, &video_, &why) ||
+        !OpenVideoGraph(filterThreads, &why)) {
       *error = file + ": " + why;
       return false;
     }
     const int audio =
         withAudio ? av_find_best_stream(in_.get(), AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0) : -1;
-    if (audio >= 0 && (!OpenDecoder(in_.get(), audio, &audio_, &why) ||
+    if (audio >= 0 && (!OpenDecoder(in_.get(), audio, 0, &audio_, &why) ||
                        !OpenAudioGraph(filterThreads, &why) || !OpenAudioEncoder(&why))) {
       *error = file + ": audio: " + why;
       return false;
