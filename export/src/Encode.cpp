@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -781,13 +782,29 @@ bool EncodeInParallel(const Job& job, PacketSink& sink, FrameSource& audio, int*
   shared.cancelled = [&abandoned, &job] {
     return abandoned.load() || (job.cancelled && job.cancelled());
   };
+  // A finished segment wakes the join at once.
+  std::mutex finishing;
+  std::condition_variable finished;
+  // No more encoders than cores: past them, segments wait their turn, in order, as the
+  // join takes them.
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  // The join may merge finished segments while others wait; the workers keep their own
+  // list.
+  std::vector<CodedSegment*> queued;
+  for (const auto& c : coded) queued.push_back(c.get());
+  std::atomic<size_t> next{0};
   Workers workers(abandoned);
-  for (size_t s = 0; s < count; ++s) {
-    CodedSegment* out = coded[s].get();
-    const SegmentRange range = job.parallel[s];
-    workers.threads.emplace_back([&shared, range, threads, out] {
-      EncodeSegment(shared, range, threads, 0, out);
-      out->finished = true;
+  for (size_t w = 0; w < std::min(count, cores); ++w) {
+    workers.threads.emplace_back([&] {
+      for (size_t s = next++; s < count && !abandoned; s = next++) {
+        CodedSegment* out = queued[s];
+        EncodeSegment(shared, job.parallel[s], threads, 0, out);
+        {
+          const std::lock_guard hold(finishing);
+          out->finished = true;
+        }
+        finished.notify_one();
+      }
     });
   }
 
@@ -836,8 +853,15 @@ bool EncodeInParallel(const Job& job, PacketSink& sink, FrameSource& audio, int*
   std::vector<SegmentRange> ranges = job.parallel;
   int retried = -1;  // the segment last encoded again from the level it finds
   for (size_t checked = 0; checked < coded.size();) {
-    while (!coded[checked]->finished) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (;;) {
+      {
+        std::unique_lock hold(finishing);
+        const CodedSegment& waited = *coded[checked];
+        if (finished.wait_for(hold, std::chrono::milliseconds(50),
+                              [&] { return waited.finished.load(); })) {
+          break;
+        }
+      }
       if (!job.progress) continue;
       // The end is told once the segments are joined, with the joined count.
       if (const ExportProgress all = Combined(coded); !all.Finished()) job.progress(all);

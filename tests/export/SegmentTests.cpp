@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ExportFixture.h"
@@ -378,6 +380,20 @@ TEST_F(SegmentExport, SegmentFilesJoinIntoTheBytesOfTheParallelExport) {
       EXPECT_EQ(ReadBytes(PathFor("joined.m2v")), ReadBytes(PathFor("jobs.m2v")));
     }
   }
+}
+
+// Segments past the machine's cores wait for an encoder to come free; the stream is
+// the one their files join into.
+TEST_F(SegmentExport, MoreSegmentsThanCoresGiveTheSameStream) {
+  const R pal = PluginRecord(mpeg2::kTVStandardPAL);
+  const int k = static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) + 2;
+  const int frames = k * pal.nFrames;
+  const ExportResult jobs = Export(pal, "jobs.m2v", frames, k);
+  ASSERT_EQ(jobs.segments, k);
+  ASSERT_EQ(jobs.encodedAgain, 0);
+  std::string error;
+  ASSERT_EQ(Join(Segments(pal, frames, k), "joined.m2v", &error), 0) << error;
+  EXPECT_EQ(ReadBytes(PathFor("joined.m2v")), ReadBytes(PathFor("jobs.m2v")));
 }
 
 // join to .mpg: the joined video in a program stream, its pictures the .m2v join's
