@@ -345,14 +345,36 @@ class DiscardSink : public PacketSink {
   bool Take(AVPacket*, std::string*) override { return true; }
 };
 
+// Asks the kernel to start writing a file's bytes to disk every few megabytes, so that
+// the flush before the file takes its name waits for the last of them only.
+class Writeback {
+ public:
+  explicit Writeback(int fd) : fd_(fd) {}
+  void After(AVIOContext* pb) {
+    if (fd_ < 0 || pb == nullptr) return;
+    const int64_t at = avio_tell(pb);
+    if (at - started_ < kStep) return;
+    avio_flush(pb);
+    // Not every descriptor can: a pipe, a terminal; the flush at the end still does.
+    if (::sync_file_range(fd_, started_, at - started_, SYNC_FILE_RANGE_WRITE) != 0) fd_ = -1;
+    started_ = at;
+  }
+
+ private:
+  static constexpr int64_t kStep = int64_t{8} << 20;
+  int fd_;
+  int64_t started_ = 0;
+};
+
 // Muxes packets one behind, so that the last picture can take the
 // sequence_end_code when the record asks for it. Each picture goes through the
 // header pass first, for the flags libavcodec has no option for.
 class MuxSink : public PacketSink {
  public:
   MuxSink(AVFormatContext* out, AVStream* stream, AVRational codecBase, const HeaderEdits& edits,
-          const ConstantRate& pace)
+          const ConstantRate& pace, int descriptor = -1)
       : out_(out),
+        writeback_(descriptor),
         stream_(stream),
         codecBase_(codecBase),
         edit_(edits.Any()),
@@ -399,6 +421,7 @@ class MuxSink : public PacketSink {
     const int rc = av_interleaved_write_frame(out_, held_.get());
     holding_ = false;
     if (rc < 0) *error = "cannot write the stream: " + AvError(rc);
+    if (rc >= 0) writeback_.After(out_->pb);
     return rc >= 0;
   }
 
@@ -422,6 +445,7 @@ class MuxSink : public PacketSink {
   }
 
   AVFormatContext* out_;
+  Writeback writeback_;
   AVStream* stream_;
   AVRational codecBase_;
   bool edit_;
@@ -449,6 +473,7 @@ struct Job {
   std::vector<SegmentRange> parallel = {};  // segments encoded at once; empty: one encode
   bool threadsGiven = false;                // the user chose the slice threads
   Cancelled cancelled = {};
+  int descriptor = -1;  // the output's, when it was given one
 
   // An input's pictures at the settings' rate, from its duration; 0: not known.
   int inputEstimate = 0;
@@ -977,7 +1002,7 @@ bool EncodeAndMux(const Job& job, const EncoderLog& log, int* encoded, int64_t* 
   // with the others, as one constant-rate stream.
   const bool edited = parallel || job.inSegments;
   MuxSink sink(out.get(), stream, ctx->time_base, edited ? HeaderEdits{} : o.headers,
-               job.inSegments ? ConstantRate{} : o.pace);
+               job.inSegments ? ConstantRate{} : o.pace, job.descriptor);
   if (parallel) {
     if (!EncodeInParallel(job, sink, *source, encoded, joined, error)) return false;
   } else if (job.inSegments) {
@@ -1121,6 +1146,7 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
           request.progress};
   job.threadsGiven = request.threads > 0;
   job.cancelled = request.cancelled;
+  job.descriptor = request.outputDescriptor;
   if (!request.inputPath.empty()) {
     job.inputEstimate = EstimateInputFrames(request.inputPath, options, &why);
     if (job.inputEstimate < 0) return kExportBadInput;
