@@ -1173,9 +1173,13 @@ int ExportStream(const MPEG2VideoSettings& record, const ExportRequest& request,
     }
   }
   if (!request.inputPath.empty()) {
-    // What the conversion does to the input, said once before any pass or segment.
+    // What the conversion does to the input, said once before any pass or segment. One
+    // picture is all it reads, so one thread: a decoder thread per core would read a
+    // picture each, and the filters would start a thread per core.
     std::string ignoredError;
-    if (const auto probe = OpenInput(request.inputPath, options, 1, 0, false, &ignoredError)) {
+    EncoderOptions one = options;
+    one.decoderThreads = 1;
+    if (const auto probe = OpenInput(request.inputPath, one, 1, 1, false, &ignoredError)) {
       for (const std::string& note : probe->Notes()) log << "Input: " << note << "\n";
     }
   }
