@@ -3,6 +3,8 @@
 // stream, or a program stream of the video alone (segments carry no audio).
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "HeaderPass.h"
@@ -28,38 +28,180 @@ extern "C" {
 namespace mpeg2export {
 namespace {
 
-bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": cannot be read: " + std::strerror(errno);
-    return false;
+// A segment file as read-only memory: only the pages read are held, and the system may
+// drop them again, so that a long programme's segments need not fit in memory. What
+// cannot be mapped (a pipe) is read into memory instead.
+class SegmentBytes {
+ public:
+  SegmentBytes() = default;
+  SegmentBytes(const SegmentBytes&) = delete;
+  SegmentBytes& operator=(const SegmentBytes&) = delete;
+  ~SegmentBytes() {
+    if (mapped_ != nullptr) ::munmap(mapped_, size_);
   }
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    *error = path + ": cannot be read";
-    return false;
-  }
-  return true;
-}
 
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes, std::string* error) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = std::string("cannot write the stream: ") + std::strerror(errno);
+  bool Open(const std::string& path, std::string* error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      *error = path + ": cannot be read: " + std::strerror(errno);
       return false;
     }
-    done += static_cast<size_t>(n);
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && S_ISREG(st.st_mode)) {
+      size_ = static_cast<size_t>(st.st_size);
+      if (size_ > 0) {
+        void* at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+        ok = at != MAP_FAILED;
+        if (ok) mapped_ = static_cast<uint8_t*>(at);
+        if (ok) ::madvise(at, size_, MADV_SEQUENTIAL);
+      }
+    } else if (ok) {
+      ok = ReadAll(fd);
+    }
+    const int failure = errno;
+    ::close(fd);
+    if (!ok) *error = path + ": cannot be read: " + std::strerror(failure);
+    return ok;
+  }
+  const uint8_t* data() const { return mapped_ != nullptr ? mapped_ : read_.data(); }
+  size_t size() const { return mapped_ != nullptr ? size_ : read_.size(); }
+  // The bytes before `upTo` are not needed for a while: their pages leave this process
+  // (they stay in the system's cache, to be read again if they are).
+  void Release(size_t upTo) {
+    if (mapped_ == nullptr) return;
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t end = std::min(upTo, size_) / page * page;
+    if (end > released_) ::madvise(mapped_ + released_, end - released_, MADV_DONTNEED);
+    released_ = std::max(released_, end);
+  }
+  void ReleaseAll() {
+    Release(size_);
+    released_ = 0;  // read again from the start
+  }
+
+ private:
+  bool ReadAll(int fd) {
+    uint8_t chunk[1 << 16];
+    for (;;) {
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) return true;
+      read_.insert(read_.end(), chunk, chunk + n);
+    }
+  }
+
+  uint8_t* mapped_ = nullptr;
+  size_t size_ = 0;
+  size_t released_ = 0;
+  std::vector<uint8_t> read_;
+};
+
+// One segment file in the joined stream: its pictures are those from `firstPicture`,
+// at offsets from `base`.
+struct JoinedFile {
+  std::unique_ptr<SegmentBytes> bytes;
+  size_t base = 0;
+  size_t firstPicture = 0;
+};
+
+// Adds a segment's parsed pictures to the joined stream's, as parsing the files one
+// after another would have found them.
+void Append(CodedStream* joined, CodedStream&& one, size_t base) {
+  if (joined->pictures.empty()) {
+    *joined = std::move(one);
+    return;
+  }
+  for (CodedStreamPicture& p : one.pictures) {
+    p.offset += base;
+    joined->pictures.push_back(p);
+  }
+  joined->gopTimeCodes.insert(joined->gopTimeCodes.end(), one.gopTimeCodes.begin(),
+                              one.gopTimeCodes.end());
+  joined->picturesPerGOP.insert(joined->picturesPerGOP.end(), one.picturesPerGOP.begin(),
+                                one.picturesPerGOP.end());
+  joined->sequenceEndCodes += one.sequenceEndCodes;
+  joined->endsWithSequenceEndCode = one.endsWithSequenceEndCode;
+}
+
+// Hands on each picture of the joined stream in coded order, with the zero bytes that
+// go before it: for a constant-rate stream, its vbv_delay from one decode schedule
+// over the whole stream, and zero bytes wherever the buffer would hold more than its
+// size. `take(bytes, size, stuffing)` returns false to stop.
+template <typename Take>
+bool EachPicture(const CodedStream& stream, const std::vector<JoinedFile>& files, bool paced,
+                 Take take) {
+  RatePacer pacer(ConstantRate{stream.buffer.bitsPerSecond, stream.buffer.bufferBits,
+                               stream.buffer.framePeriod, stream.buffer.progressiveSequence});
+  std::vector<uint8_t> one;
+  size_t file = 0;
+  for (size_t i = 0; i < stream.pictures.size(); ++i) {
+    while (file + 1 < files.size() && files[file + 1].firstPicture <= i) ++file;
+    const CodedStreamPicture& picture = stream.pictures[i];
+    SegmentBytes& bytes = *files[file].bytes;
+    const size_t local = picture.offset - files[file].base;
+    const uint8_t* at = bytes.data() + local;
+    int64_t stuffing = 0;
+    if (paced) {
+      one.assign(at, at + picture.size);
+      stuffing = std::max<int64_t>(0, pacer.Pace(one.data(), static_cast<int>(one.size())));
+      at = one.data();
+    }
+    if (!take(at, picture.size, stuffing)) return false;
+    bytes.Release(local + picture.size);
   }
   return true;
 }
 
-// The joined bytes as they are, to the descriptor or a file created at outputPath
-// (removed again when the write fails).
-bool WriteElementaryStream(const std::vector<uint8_t>& bytes, const std::string& outputPath,
-                           int outputDescriptor, std::string* error) {
+// Writes to a descriptor through a buffer, so that a picture at a time costs no call.
+class BufferedWrite {
+ public:
+  explicit BufferedWrite(int fd) : fd_(fd) { buffer_.reserve(kSize); }
+  bool Put(const uint8_t* data, size_t size) {
+    if (buffer_.size() + size > kSize && !Flush()) return false;
+    if (size >= kSize) return WriteAll(data, size);
+    buffer_.insert(buffer_.end(), data, data + size);
+    return true;
+  }
+  bool PutZeros(size_t count) {
+    static constexpr uint8_t kZeros[4096] = {};
+    for (size_t done = 0; done < count;) {
+      const size_t n = std::min(count - done, sizeof kZeros);
+      if (!Put(kZeros, n)) return false;
+      done += n;
+    }
+    return true;
+  }
+  bool Flush() {
+    const bool ok = WriteAll(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return ok;
+  }
+  int64_t Written() const { return written_ + static_cast<int64_t>(buffer_.size()); }
+
+ private:
+  static constexpr size_t kSize = size_t{1} << 20;
+  bool WriteAll(const uint8_t* data, size_t size) {
+    for (size_t done = 0; done < size;) {
+      const ssize_t n = ::write(fd_, data + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    written_ += static_cast<int64_t>(size);
+    return true;
+  }
+  int fd_;
+  std::vector<uint8_t> buffer_;
+  int64_t written_ = 0;
+};
+
+// The joined pictures as an elementary stream, to the descriptor or a file created at
+// outputPath (removed again when the write fails).
+bool WriteElementaryStream(const CodedStream& stream, const std::vector<JoinedFile>& files,
+                           bool paced, const std::string& outputPath, int outputDescriptor,
+                           int64_t* written, std::string* error) {
   const bool given = outputDescriptor >= 0;
   const int fd = given ? outputDescriptor
                        : ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -67,30 +209,30 @@ bool WriteElementaryStream(const std::vector<uint8_t>& bytes, const std::string&
     *error = outputPath + ": cannot be written: " + std::strerror(errno);
     return false;
   }
-  const bool written = WriteAll(fd, bytes, error);
-  if (!given && (::close(fd) != 0 || !written)) {
+  BufferedWrite out(fd);
+  bool ok = true;
+  if (paced) {
+    ok = EachPicture(stream, files, true, [&](const uint8_t* data, size_t size, int64_t stuffing) {
+      return out.PutZeros(static_cast<size_t>(stuffing)) && out.Put(data, size);
+    });
+  } else {
+    // Unpaced, the files go out whole, as they are.
+    constexpr size_t kChunk = size_t{16} << 20;
+    for (const JoinedFile& f : files) {
+      for (size_t at = 0; ok && at < f.bytes->size(); at += kChunk) {
+        ok = out.Put(f.bytes->data() + at, std::min(kChunk, f.bytes->size() - at));
+        f.bytes->Release(at + kChunk);
+      }
+    }
+  }
+  ok = ok && out.Flush();
+  if (!ok) *error = std::string("cannot write the stream: ") + std::strerror(errno);
+  *written = out.Written();
+  if (!given && (::close(fd) != 0 || !ok)) {
     std::remove(outputPath.c_str());
     return false;
   }
-  return written;
-}
-
-// Each picture's vbv_delay from one decode schedule over the whole stream, and zero
-// bytes before a picture wherever the buffer would hold more than its size.
-std::vector<uint8_t> Paced(const CodedStream& stream, const std::vector<uint8_t>& bytes) {
-  RatePacer pacer(ConstantRate{stream.buffer.bitsPerSecond, stream.buffer.bufferBits,
-                               stream.buffer.framePeriod, stream.buffer.progressiveSequence});
-  std::vector<uint8_t> paced;
-  paced.reserve(bytes.size());
-  for (const CodedStreamPicture& picture : stream.pictures) {
-    std::vector<uint8_t> one(
-        bytes.begin() + static_cast<std::ptrdiff_t>(picture.offset),
-        bytes.begin() + static_cast<std::ptrdiff_t>(picture.offset + picture.size));
-    const int64_t stuffing = pacer.Pace(one.data(), static_cast<int>(one.size()));
-    paced.insert(paced.end(), static_cast<size_t>(std::max<int64_t>(0, stuffing)), 0);
-    paced.insert(paced.end(), one.begin(), one.end());
-  }
-  return paced;
+  return ok;
 }
 
 bool IsProgramStreamName(const std::string& path) {
@@ -118,7 +260,7 @@ struct PacketFree {
 
 // The joined pictures as the video of a program stream, in the muxer the export's own
 // .mpg uses, each picture (its headers before it included) one packet.
-bool WriteProgramStream(const CodedStream& stream, const std::vector<uint8_t>& bytes,
+bool WriteProgramStream(const CodedStream& stream, const std::vector<JoinedFile>& files, bool paced,
                         const std::string& url, int64_t* written, std::string* error,
                         bool* cannotWrite) {
   AVFormatContext* raw = nullptr;
@@ -165,24 +307,40 @@ bool WriteProgramStream(const CodedStream& stream, const std::vector<uint8_t>& b
     *error = "cannot start the stream: " + AvError(rc);
     return false;
   }
+  // A picture goes out once the next is paced: the zero bytes before the next picture
+  // end its packet, as in the paced elementary stream. Those before the first go nowhere.
   const std::vector<PictureTimes> times = PictureTimesOf(stream);
-  for (size_t i = 0; i < stream.pictures.size(); ++i) {
-    const CodedStreamPicture& picture = stream.pictures[i];
-    if (av_new_packet(packet.get(), static_cast<int>(picture.size)) < 0) {
+  std::vector<uint8_t> held;
+  size_t index = 0;  // of the held picture
+  const auto writeHeld = [&] {
+    if (av_new_packet(packet.get(), static_cast<int>(held.size())) < 0) {
       *error = "out of memory";
       return false;
     }
-    std::memcpy(packet->data, bytes.data() + picture.offset, picture.size);
-    packet->pts = times[i].pts;
-    packet->dts = times[i].dts;
-    packet->flags = picture.codingType == 1 ? AV_PKT_FLAG_KEY : 0;
+    std::memcpy(packet->data, held.data(), held.size());
+    packet->pts = times[index].pts;
+    packet->dts = times[index].dts;
+    packet->flags = stream.pictures[index].codingType == 1 ? AV_PKT_FLAG_KEY : 0;
     packet->stream_index = video->index;
     if (const int rc = av_interleaved_write_frame(out.get(), packet.get()); rc < 0) {
       *error = "cannot write the stream: " + AvError(rc);
       *cannotWrite = out->pb->error < 0;
       return false;
     }
-  }
+    return true;
+  };
+  size_t next = 0;
+  const bool all =
+      EachPicture(stream, files, paced, [&](const uint8_t* data, size_t size, int64_t stuffing) {
+        if (next > 0) {
+          held.insert(held.end(), static_cast<size_t>(stuffing), 0);
+          if (!writeHeld()) return false;
+        }
+        held.assign(data, data + size);
+        index = next++;
+        return true;
+      });
+  if (!all || (next > 0 && !writeHeld())) return false;
   if (const int rc = av_write_trailer(out.get()); rc < 0 || out->pb->error < 0) {
     *error = "cannot finish the stream: " + AvError(rc < 0 ? rc : out->pb->error);
     *cannotWrite = true;
@@ -200,44 +358,42 @@ int JoinSegments(const std::vector<std::string>& segmentPaths, const std::string
   std::string ignored;
   std::string& why = error != nullptr ? *error : ignored;
   why.clear();
-  std::vector<uint8_t> joined;
+  std::vector<JoinedFile> files;
+  CodedStream stream;
   std::vector<size_t> starts;  // the first picture of every file after the first
-  std::vector<uint8_t> sequenceHeader;
-  size_t pictures = 0;
-  int used = 0;
+  size_t joinedSize = 0;
   for (const std::string& path : segmentPaths) {
-    std::vector<uint8_t> bytes;
-    if (!ReadWhole(path, &bytes, &why)) return kExportFailed;
-    if (bytes.empty()) continue;  // a segment past the last GOP
-    const CodedStream one = ParseCodedStream(bytes.data(), bytes.size());
+    auto bytes = std::make_unique<SegmentBytes>();
+    if (!bytes->Open(path, &why)) return kExportFailed;
+    if (bytes->size() == 0) continue;  // a segment past the last GOP
+    CodedStream one = ParseCodedStream(bytes->data(), bytes->size());
     if (!one.haveSequenceHeader || one.pictures.empty()) {
       why = path + ": holds no MPEG-2 video elementary stream";
       return kExportFailed;
     }
-    if (used == 0 && one.startsWithMarker) {
+    const bool first = files.empty();
+    if (first && one.startsWithMarker) {
       why = path + ": starts a later segment, not the stream (the first file must be segment 1)";
       return kExportFailed;
     }
-    if (used > 0 && !one.startsWithMarker) {
+    if (!first && !one.startsWithMarker) {
       why = path + ": is not a later segment of an export (segment 1, or another stream)";
       return kExportFailed;
     }
-    if (used == 0) {
-      sequenceHeader = one.sequenceHeader;
-    } else if (one.sequenceHeader != sequenceHeader) {
+    if (!first && one.sequenceHeader != stream.sequenceHeader) {
       why = path + ": its sequence header differs from the first segment's (other settings)";
       return kExportFailed;
     }
-    if (used > 0) starts.push_back(pictures);
-    pictures += one.pictures.size();
-    joined.insert(joined.end(), bytes.begin(), bytes.end());
-    ++used;
+    if (!first) starts.push_back(stream.pictures.size());
+    bytes->ReleaseAll();  // read again as it is written
+    files.push_back({std::move(bytes), joinedSize, stream.pictures.size()});
+    joinedSize += files.back().bytes->size();
+    Append(&stream, std::move(one), files.back().base);
   }
-  if (used == 0) {
+  if (files.empty()) {
     why = "no segment holds a picture";
     return kExportFailed;
   }
-  CodedStream stream = ParseCodedStream(joined.data(), joined.size());
   // Segments of a constant-rate stream come unpaced (libavcodec's own vbv_delay), to
   // be paced here as one stream, as the export paces its own join.
   const bool constantRate =
@@ -246,30 +402,27 @@ int JoinSegments(const std::vector<std::string>& segmentPaths, const std::string
     why = "the segments do not make one stream: " + broken;
     return kExportFailed;
   }
-  if (constantRate) {
-    joined = Paced(stream, joined);
-    stream = ParseCodedStream(joined.data(), joined.size());
-  }
   const bool given = outputDescriptor >= 0;
-  int64_t written = static_cast<int64_t>(joined.size());
+  int64_t written = 0;
   if (IsProgramStreamName(outputPath)) {
     av_log_set_level(AV_LOG_ERROR);
     bool cannotWrite = false;
     // "file:" keeps a name that looks like a URL from choosing a network protocol.
     const std::string url =
         given ? "pipe:" + std::to_string(outputDescriptor) : "file:" + outputPath;
-    if (!WriteProgramStream(stream, joined, url, &written, &why, &cannotWrite)) {
+    if (!WriteProgramStream(stream, files, constantRate, url, &written, &why, &cannotWrite)) {
       if (!given) std::remove(outputPath.c_str());
       return cannotWrite ? kExportCannotWrite : kExportFailed;
     }
-  } else if (!WriteElementaryStream(joined, outputPath, outputDescriptor, &why)) {
+  } else if (!WriteElementaryStream(stream, files, constantRate, outputPath, outputDescriptor,
+                                    &written, &why)) {
     return kExportCannotWrite;
   }
   if (result != nullptr) {
     result->frames = static_cast<int>(stream.pictures.size());
     result->bytes = written;
     result->seconds = static_cast<double>(stream.pictures.size()) * stream.buffer.framePeriod;
-    result->segments = used;
+    result->segments = static_cast<int>(files.size());
   }
   return kExportDone;
 }

@@ -405,11 +405,16 @@ TEST_F(SegmentExport, SegmentFilesJoinIntoAProgramStreamOfTheirVideo) {
   const R pal = PluginRecord(mpeg2::kTVStandardPAL);
   R film = PluginRecord(mpeg2::kTVStandardNTSC);
   kJoinCases[4].edit(film);  // pictures shown for three fields or two
+  // Paced by join: zero bytes between pictures. The muxer writes no time on a few of the
+  // export's own packets, so for it only the bytes are compared.
+  R cbr = pal;
+  cbr.constantBitRate = 1;
+  cbr.forceVBVDelay = 0;
   const struct {
     const char* name;
     R record;
     bool exportsTimes;  // the export's .mpg has the same times
-  } kCases[] = {{"PAL", pal, true}, {"film", film, false}};
+  } kCases[] = {{"PAL", pal, true}, {"film", film, false}, {"constant rate", cbr, false}};
   for (const auto& [name, record, exportsTimes] : kCases) {
     SCOPED_TRACE(name);
     const int frames = 3 * record.nFrames + 5;
