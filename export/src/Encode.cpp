@@ -361,7 +361,7 @@ class Writeback {
   }
 
  private:
-  static constexpr int64_t kStep = int64_t{8} << 20;
+  static constexpr int64_t kStep = int64_t{1} << 20;
   int fd_;
   int64_t started_ = 0;
 };
