@@ -603,6 +603,8 @@ std::vector<CheckLine> CheckConformance(const StreamFacts& facts, std::string* d
   if (indications.empty()) {
     if (declared != nullptr) *declared = "no profile and level";
     lines.push_back(Broken("profile and level", "no sequence extension: not an MPEG-2 stream"));
+    // The packs around the video keep their own timing, whatever the video is.
+    if (facts.packLayer.walked) lines.push_back(PackTimingLine(facts.packLayer));
     for (CheckLine& line : IntegrityLines(facts, PicturesOf(facts))) {
       lines.push_back(std::move(line));
     }

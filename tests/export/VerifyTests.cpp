@@ -357,6 +357,15 @@ TEST(Verify, StreamWithoutSequenceExtensionIsNoMPEG2Stream) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].outcome, Outcome::kFail);
   EXPECT_NE(lines[0].detail.find("not an MPEG-2 stream"), std::string::npos);
+
+  // An MPEG-1 program stream: its packs are still judged.
+  f.packLayer.walked = true;
+  f.packLayer.packs = 3;
+  f.packLayer.muxRate = 1411200;
+  const std::vector<CheckLine> packed = mpeg2export::CheckConformance(f, nullptr);
+  ASSERT_EQ(packed.size(), 2u);
+  EXPECT_EQ(packed[1].name, "pack timing");
+  EXPECT_EQ(packed[1].outcome, Outcome::kPass);
 }
 
 TEST(Verify, UnknownPictureSizesLeaveTheBufferNotChecked) {
