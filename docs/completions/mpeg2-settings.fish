@@ -84,7 +84,7 @@ complete -c mpeg2-settings -l in-order -d 'apply the edits exactly in the order 
 complete -c mpeg2-settings -l json -d 'output for scripts'
 complete -c mpeg2-settings -l strict -d 'an edit that has no effect is an error (exit 2), not a warning'
 complete -c mpeg2-settings -l verbose -d 'show descriptions'
-complete -c mpeg2-settings -l quiet -d 'no progress line from long runs (validate, export)'
+complete -c mpeg2-settings -l quiet -d 'no progress line from long runs (validate, export, verify)'
 complete -c mpeg2-settings -l check-leaks -d 'fail if any host object is still alive at exit'
 complete -c mpeg2-settings -l help -d 'the commands and options (also -h); after a command, that command\'s own help'
 complete -c mpeg2-settings -l version -d 'the program\'s version'

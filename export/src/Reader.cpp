@@ -489,6 +489,12 @@ std::string InputFileProblem(const std::string& path) { return FileProblem(path)
 
 int ReadStream(const std::string& path, StreamFacts* facts, std::string* error,
                const ReadCancelled& cancelled) {
+  return ReadStreamFollowed(path, facts, error, cancelled, {});
+}
+
+int ReadStreamFollowed(const std::string& path, StreamFacts* facts, std::string* error,
+                       const ReadCancelled& cancelled,
+                       const std::function<void(int64_t, int64_t)>& reading) {
   *facts = StreamFacts{};
   if (const std::string problem = FileProblem(path); !problem.empty()) {
     *error = path + ": " + problem;
@@ -557,7 +563,10 @@ int ReadStream(const std::string& path, StreamFacts* facts, std::string* error,
     *error = "out of memory";
     return 1;
   }
+  // What the demuxer is given: the packs, or the whole file.
+  const int64_t total = demuxed > 0 ? demuxed : avio_size(in->pb);
   for (;;) {
+    if (reading) reading(avio_tell(in->pb), total);
     // A packet holds a picture at most, or a part of one.
     if (cancelled && cancelled()) {
       *error = path + ": reading cancelled";

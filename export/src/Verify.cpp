@@ -12,6 +12,7 @@
 
 #include "Conformance.h"
 #include "FieldMap.h"
+#include "Reader.h"
 #include "Segments.h"
 #include "mpeg2export/Export.h"
 
@@ -373,7 +374,9 @@ int VerifyStream(const MPEG2VideoSettings& record, const std::string& path, std:
   std::string& why = error != nullptr ? *error : ignored;
   why.clear();
   StreamFacts facts;
-  if (const int read = ReadStream(path, &facts, &why, cancelled); read != 0) return read;
+  const int read = ReadStreamFollowed(path, &facts, &why, cancelled,
+                                      report != nullptr ? report->reading : nullptr);
+  if (read != 0) return read;
   if (VerifyFacts(record, facts, out, &why, report) != 0) {
     why = path + ": " + why;
     return 1;

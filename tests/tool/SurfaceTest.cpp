@@ -743,19 +743,22 @@ TEST_F(SurfaceTest, ProgressShowsOnATerminalOnlyAndNotWithQuiet) {
   const struct {
     const char* args;
     const char* shows;
-  } kExports[] = {
-      {"export --frames 4 out.m2v", "\rexport: picture 3 of 4 (75%)"},
-      {"--set \"Bitrate Encoding=VBR, 2 Pass\" export --frames 4 out.m2v",
+  } kLongRuns[] = {
+      {"export --frames 4 out.m2v -y", "\rexport: picture 3 of 4 (75%)"},
+      {"--set \"Bitrate Encoding=VBR, 2 Pass\" export --frames 4 out.m2v -y",
        "\rexport: pass 2 of 2, picture 3 of 4 (75%)"},
-      {"export --jobs 1 --input in.mpg out.m2v", "\rexport: picture 1 of ~30 (3%)"},
+      {"export --jobs 1 --input in.mpg out.m2v -y", "\rexport: picture 1 of ~30 (3%)"},
+      {"export --frames 4 --verify out.m2v -y", "\rexport: verifying, "},
+      {"verify out.m2v", "\rverify: "},
   };
-  for (const auto& e : kExports) {
+  for (const auto& e : kLongRuns) {
     SCOPED_TRACE(e.args);
-    const ToolRun exported =
-        Shell(std::string("script -qec 'mpeg2-settings ") + e.args + " -y' /dev/null");
-    ASSERT_EQ(exported.exitCode, 0) << exported.out;
-    EXPECT_TRUE(Contains(exported.out, e.shows)) << exported.out;
-    EXPECT_FALSE(Contains(exported.out, "%)Wrote")) << "the line is cleared first";
+    const ToolRun run = Shell(std::string("script -qec 'mpeg2-settings ") + e.args + "' /dev/null");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_TRUE(Contains(run.out, e.shows)) << run.out;
+    // The line is cleared before what the command says.
+    EXPECT_FALSE(Contains(run.out, "%)Wrote")) << run.out;
+    EXPECT_FALSE(Contains(run.out, "readCarries")) << run.out;
   }
 #endif
 }

@@ -262,6 +262,9 @@ struct VerifyReport {
   std::string delivery;
   std::string deliveryName;         // "DVD-Video"
   std::vector<CheckLine> delivers;  // one line per limit of the delivery
+  // Set by the caller before VerifyStream, to follow a long reading: told from the
+  // reading thread, packet by packet, how many of the file's `total` bytes are read.
+  std::function<void(int64_t read, int64_t total)> reading;
   // Defined here, so that a caller reads a report without linking the export.
   bool Carries() const { return NoneFail(carries); }
   bool Conforms() const { return NoneFail(conforms) && NoneFail(delivers); }

@@ -120,7 +120,7 @@ const GlobalOption kGlobalOptions[] = {
      [](Invocation& inv, const std::string&) { inv.strict = true; }},
     {{"--verbose", "", "show descriptions"},
      [](Invocation& inv, const std::string&) { inv.verbose = true; }},
-    {{"--quiet", "", "no progress line from long runs (validate, export)"},
+    {{"--quiet", "", "no progress line from long runs (validate, export, verify)"},
      [](Invocation& inv, const std::string&) { inv.quiet = true; }},
     {{"--check-leaks", "", "fail if any host object is still alive at exit"},
      [](Invocation& inv, const std::string&) { inv.checkLeaks = true; }},

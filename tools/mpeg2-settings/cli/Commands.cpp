@@ -241,6 +241,17 @@ void PrintVerifyTable(const mpeg2export::ModuleFunctions& exporter,
   exporter.printReport(report, out, names);
 }
 
+// "42% of the stream read", moved on by the whole percent: how far a verify has come.
+void FollowReading(ProgressLine& line, const char* what, mpeg2export::VerifyReport* report) {
+  if (!line.Shown()) return;
+  report->reading = [&line, what](int64_t read, int64_t total) {
+    if (total <= 0) return;
+    const int64_t percent = std::clamp<int64_t>(read * 100 / total, 0, 100);
+    line.Show(std::string(what) + std::to_string(percent) + "% of the stream read",
+              std::to_string(percent));
+  };
+}
+
 // "pass 1 of 2, picture 120 of ~500 (24%)": the pass when there are two, the count
 // marked when it is the input's estimate, and the picture alone when nothing is known.
 void ShowExportProgress(ProgressLine& line, const mpeg2export::ExportProgress& p) {
@@ -377,8 +388,10 @@ void RunExport(Session& s, const CommandArgs& args) {
   report.delivery = s.target;
   if (interrupt) {
     std::ostringstream table;
+    FollowReading(line, "verifying, ", &report);
     verified = exporter.verifyStream(settings.record, request.outputPath, table, &error, &report,
                                      [&interrupt] { return interrupt->Caught() != 0; });
+    line.Clear();
     if (verified == mpeg2export::kStreamCancelled) {
       throw ToolError(kExitBySignal + interrupt->Caught(),
                       "export " + request.outputPath + ": interrupted while verifying: the " +
@@ -443,7 +456,10 @@ void RunVerify(Session& s, const CommandArgs& args) {
   mpeg2export::VerifyReport report;
   report.delivery = s.target;
   const mpeg2export::ModuleFunctions& exporter = ExportModule("verify");
+  ProgressLine line("verify", !s.quiet);
+  FollowReading(line, "", &report);
   const int verified = exporter.verifyStream(settings.record, path, quiet, &error, &report, {});
+  line.Clear();
   // A stream that cannot be read has no report; the error says why.
   if (s.json && !report.carries.empty()) {
     s.out << JsonText(VerifiedStreamJson(path, report)) << "\n";
@@ -779,8 +795,9 @@ constexpr CommandRow kExportCommands[] = {
                 "the verdict per field and per limit.\n\n"
                 "On a terminal a progress line shows on standard error unless --quiet: the "
                 "picture and the count (of a whole input, ~ the count its duration gives, "
-                "until its real count is known), and the pass of a 2-pass encode. Available "
-                "only in builds with the export component.",
+                "until its real count is known), the pass of a 2-pass encode, and with "
+                "--verify how much of the stream is read back. Available only in builds with "
+                "the export component.",
      .operandWords = "@files",
      .run = RunExport},
     {.name = "join",
@@ -817,7 +834,8 @@ constexpr CommandRow kExportCommands[] = {
      .details = "The checks of export --verify on any MPEG-2 video elementary or program "
                 "stream, made by this export or by another encoder, against the current "
                 "settings (--preset, --target, --set). Exits 0 only when it carries them and "
-                "conforms.",
+                "conforms. On a terminal a progress line on standard error shows how much of "
+                "the stream is read, unless --quiet.",
      .operandWords = "@files",
      .run = RunVerify},
 };
