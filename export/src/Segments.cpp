@@ -186,7 +186,9 @@ CodedStream ParseCodedStream(const uint8_t* data, size_t size) {
     const size_t next = k + 1 < codes.size() ? codes[k + 1] : size;
     const uint8_t code = data[at + 3];
     const uint8_t* body = data + at + 4;
-    const size_t bodySize = next - at - 4;
+    // A start code that begins inside the one before ("00 00 01 00 00 01") leaves it
+    // no body, not a negative one.
+    const size_t bodySize = next > at + 4 ? next - at - 4 : 0;
     const Bits bits(body, bodySize);
     const bool startsPicture =
         code == kSequenceHeader || code == kGOPHeader || code == kPictureStart;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <numeric>
 #include <set>
 #include <sstream>
@@ -99,6 +100,28 @@ const TimeCodeCase kTimeCodes[] = {
     {1799, 30, true, 0, 0, 59, 29}, {1800, 30, true, 0, 1, 0, 2},    {17982, 30, true, 0, 10, 0, 0},
     {3599, 60, true, 0, 0, 59, 59}, {3600, 60, true, 0, 1, 0, 4},    {1800, 30, false, 0, 1, 0, 0},
 };
+
+// Segment files come from other machines: bytes that are not a stream end the parse
+// inside their own buffer (the exact-size copy lets AddressSanitizer see one byte past).
+TEST(SegmentParse, DamagedBytesAreReadWithinThemselves) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } kCases[] = {
+      {"a start code inside the picture start code before it",
+       {0, 0, 1, 0xB3, 0x16, 0x01, 0x20, 0x13, 0, 0, 1, 0, 0, 1, 0xB7}},
+      {"a sequence header cut after its code", {0, 0, 1, 0xB3}},
+      {"a picture start code and nothing else", {0, 0, 1, 0}},
+      {"start codes only", {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto bytes = std::make_unique<uint8_t[]>(c.bytes.size());
+    std::copy(c.bytes.begin(), c.bytes.end(), bytes.get());
+    const mpeg2export::CodedStream s = mpeg2export::ParseCodedStream(bytes.get(), c.bytes.size());
+    for (const auto& p : s.pictures) EXPECT_LE(p.offset + p.size, c.bytes.size());
+  }
+}
 
 TEST(SegmentTimeCodes, FramesAndTimeCodesConvertBothWays) {
   for (const TimeCodeCase& c : kTimeCodes) {
