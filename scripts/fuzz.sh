@@ -20,12 +20,13 @@ cmake --build --preset fuzz -j "$(nproc)"
 
 # Longest input per target: fuzz_preset needs room for a preset nested 100 000
 # levels deep (its corpus holds one); fuzz_panel, for a request with a body;
-# fuzz_packs, for a few whole 2048-byte packs; the others stay short and fast.
+# fuzz_packs, for a few whole 2048-byte packs, and fuzz_segments for a few pictures;
+# the others stay short and fast.
 max_len_for() {
   case "$1" in
     fuzz_preset) echo 131072 ;;
     fuzz_panel) echo 8192 ;;
-    fuzz_packs) echo 16384 ;;
+    fuzz_packs | fuzz_segments) echo 16384 ;;
     *) echo 2048 ;;
   esac
 }
