@@ -606,6 +606,8 @@ std::vector<CheckLine> CheckConformance(const StreamFacts& facts, std::string* d
     // The packs around the video keep their own timing, whatever the video is.
     if (facts.packLayer.walked) lines.push_back(PackTimingLine(facts.packLayer));
     for (CheckLine& line : IntegrityLines(facts, PicturesOf(facts))) {
+      // MPEG-2 starts a slice on every macroblock row; MPEG-1 lets one run on.
+      if (line.name == "slices") line = Unchecked("slices", "an MPEG-1 slice may span rows");
       lines.push_back(std::move(line));
     }
     return lines;

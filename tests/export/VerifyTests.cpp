@@ -358,14 +358,21 @@ TEST(Verify, StreamWithoutSequenceExtensionIsNoMPEG2Stream) {
   EXPECT_EQ(lines[0].outcome, Outcome::kFail);
   EXPECT_NE(lines[0].detail.find("not an MPEG-2 stream"), std::string::npos);
 
-  // An MPEG-1 program stream: its packs are still judged.
+  // An MPEG-1 program stream read from a file: its packs are still judged, and its
+  // slices are not held to MPEG-2's one a row.
   f.packLayer.walked = true;
   f.packLayer.packs = 3;
   f.packLayer.muxRate = 1411200;
-  const std::vector<CheckLine> packed = mpeg2export::CheckConformance(f, nullptr);
-  ASSERT_EQ(packed.size(), 2u);
-  EXPECT_EQ(packed[1].name, "pack timing");
-  EXPECT_EQ(packed[1].outcome, Outcome::kPass);
+  f.integrity.read = true;
+  f.integrity.missingRows = "picture 1 of the coded order lacks macroblock row 5";
+  const std::vector<CheckLine> read = mpeg2export::CheckConformance(f, nullptr);
+  const auto outcome = [&](const char* name) {
+    const auto it =
+        std::find_if(read.begin(), read.end(), [&](const CheckLine& l) { return l.name == name; });
+    return it != read.end() ? it->outcome : Outcome::kFail;
+  };
+  EXPECT_EQ(outcome("pack timing"), Outcome::kPass);
+  EXPECT_EQ(outcome("slices"), Outcome::kNotChecked);
 }
 
 TEST(Verify, UnknownPictureSizesLeaveTheBufferNotChecked) {
