@@ -345,7 +345,7 @@ class DiscardSink : public PacketSink {
   bool Take(AVPacket*, std::string*) override { return true; }
 };
 
-// Asks the kernel to start writing a file's bytes to disk every few megabytes, so that
+// Asks the kernel to start writing a file's bytes to disk every megabyte, so that
 // the flush before the file takes its name waits for the last of them only.
 class Writeback {
  public:
