@@ -66,12 +66,6 @@ using Frame = std::unique_ptr<AVFrame, FrameFree>;
 using Packet = std::unique_ptr<AVPacket, PacketFree>;
 using Output = std::unique_ptr<AVFormatContext, OutputFree>;
 
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
 // The container is chosen by the file name alone.
 struct ContainerRow {
   const char* extension;

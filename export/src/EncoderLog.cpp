@@ -7,6 +7,7 @@
 #include <mutex>
 
 extern "C" {
+#include <libavutil/error.h>
 #include <libavutil/log.h>
 }
 
@@ -109,6 +110,12 @@ std::string EncoderLog::Explain(const EncoderOptions& o) const {
 std::vector<std::string> EncoderLog::Errors() const {
   const std::lock_guard<std::mutex> lock(gMutex);
   return gErrors;
+}
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
 }
 
 }  // namespace mpeg2export

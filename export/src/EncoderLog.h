@@ -11,6 +11,9 @@
 
 namespace mpeg2export {
 
+// libavutil's text for an error code ("Invalid data found when processing input").
+std::string AvError(int code);
+
 class EncoderLog {
  public:
   EncoderLog();  // one at a time: libavcodec's log callback is process-wide

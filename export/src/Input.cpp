@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "EncoderLog.h"
 #include "Reader.h"
 
 extern "C" {
@@ -25,12 +26,6 @@ bool FrameSource::AddAudioStream(AVFormatContext*, std::string*) { return true; 
 bool FrameSource::FinishAudio(std::string*) { return true; }
 
 namespace {
-
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
 
 AVPixelFormat PixelFormat(const EncoderOptions& o) {
   return o.chroma422 ? AV_PIX_FMT_YUV422P : AV_PIX_FMT_YUV420P;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "EncoderLog.h"
 #include "HeaderPass.h"
 #include "Segments.h"
 #include "mpeg2export/Export.h"
@@ -240,12 +241,6 @@ bool IsProgramStreamName(const std::string& path) {
   std::string tail = path.substr(path.size() - 4);
   for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return tail == ".mpg";
-}
-
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
 }
 
 struct OutputFree {

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "Conformance.h"
+#include "EncoderLog.h"
 #include "PackLayer.h"
 #include "Segments.h"
 #include "mpeg2export/Export.h"
@@ -30,12 +31,6 @@ extern "C" {
 
 namespace mpeg2export {
 namespace {
-
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
 
 struct InputFree {
   void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
