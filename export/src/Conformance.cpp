@@ -10,6 +10,7 @@
 #include <numeric>
 #include <optional>
 
+#include "HeaderPass.h"
 #include "mpeg2export/DeliveryLimits.h"
 
 namespace mpeg2export {
@@ -411,10 +412,7 @@ CheckLine BufferModel(const StreamValues& v, const std::vector<PictureFacts>& pi
     } else {
       held = std::max(0.0, held - bits);
     }
-    // A repeated field shows the picture for three fields instead of two; in a
-    // progressive sequence it repeats the frame once, or twice with top_field_first.
-    double periods = 1;
-    if (p.repeatFirstField) periods = v.progressive ? (p.topFieldFirst ? 3 : 2) : 1.5;
+    const double periods = PeriodsShown(p.repeatFirstField, p.topFieldFirst, v.progressive);
     const double in = std::min(left, rate * framePeriod * periods);
     const double room = constantRate ? in : std::min(in, std::max(0.0, size - held));
     held += room;
@@ -465,7 +463,7 @@ std::optional<CheckLine> DelayLine(const StreamValues& v, const std::vector<Pict
                      ", a constant " + Grouped(v.bitsPerSecond) + " bit/s gives " +
                      std::to_string(std::llround(expected)));
     }
-    const double periods = !p.repeatFirstField ? 1 : !v.progressive ? 1.5 : p.topFieldFirst ? 3 : 2;
+    const double periods = PeriodsShown(p.repeatFirstField, p.topFieldFirst, v.progressive);
     decodedAfter += framePeriod * periods;
   }
   return Ok(kName, "each of " + std::to_string(pictures.size()) + " pictures at a constant " +

@@ -90,4 +90,12 @@ void PulldownFlags(int pulldown, bool topFieldFirst, int64_t displayIndex, bool*
 // Fields shown before the picture at `displayIndex` under a pulldown cadence.
 int64_t FieldsBefore(int pulldown, int64_t displayIndex);
 
+// Frame periods a coded picture is shown for: one, or with repeat_first_field three
+// fields in an interlaced sequence, and in a progressive one the frame twice, or
+// three times with top_field_first.
+inline double PeriodsShown(bool repeatFirstField, bool topFieldFirst, bool progressiveSequence) {
+  if (!repeatFirstField) return 1;
+  return progressiveSequence ? (topFieldFirst ? 3 : 2) : 1.5;
+}
+
 }  // namespace mpeg2export

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "HeaderPass.h"
+
 namespace mpeg2export {
 namespace {
 
@@ -150,10 +152,8 @@ bool BufferWalk::Take(const CodedPictureFacts& picture) {
   } else {
     held_ = std::max(0.0, held_ - bits);
   }
-  double periods = 1;
-  if (picture.repeatFirstField) {
-    periods = p_.progressiveSequence ? (picture.topFieldFirst ? 3 : 2) : 1.5;
-  }
+  const double periods =
+      PeriodsShown(picture.repeatFirstField, picture.topFieldFirst, p_.progressiveSequence);
   const double in = std::min(left_, p_.bitsPerSecond * p_.framePeriod * periods);
   const double room = constantRate_ ? in : std::min(in, std::max(0.0, p_.bufferBits - held_));
   held_ += room;
@@ -273,10 +273,8 @@ std::vector<PictureTimes> PictureTimesOf(const CodedStream& stream) {
   std::vector<int64_t> shownFor(count);  // ticks each picture is shown for
   for (size_t i = 0; i < count; ++i) {
     const CodedPictureFacts& f = stream.pictures[i].facts;
-    double periods = 1;
-    if (f.repeatFirstField) {
-      periods = stream.buffer.progressiveSequence ? (f.topFieldFirst ? 3 : 2) : 1.5;
-    }
+    const double periods =
+        PeriodsShown(f.repeatFirstField, f.topFieldFirst, stream.buffer.progressiveSequence);
     shownFor[i] = std::llround(stream.buffer.framePeriod * periods * kTicks);
   }
   // A GOP's pictures are shown in the order of their temporal references, after the
@@ -389,11 +387,8 @@ std::string CheckJoinedStream(const CodedStream& joined, const std::vector<size_
     }
     for (int k = 0; k < joined.picturesPerGOP[g] && picture < joined.pictures.size(); ++k) {
       const CodedPictureFacts& f = joined.pictures[picture++].facts;
-      if (!f.repeatFirstField) {
-        fields += 2;
-      } else {
-        fields += joined.buffer.progressiveSequence ? (f.topFieldFirst ? 6 : 4) : 3;
-      }
+      fields += std::llround(
+          2 * PeriodsShown(f.repeatFirstField, f.topFieldFirst, joined.buffer.progressiveSequence));
     }
   }
   std::vector<CodedPictureFacts> facts;
