@@ -286,30 +286,37 @@ test('the panel listens on the loopback address only and stops on SIGINT',
   assert.equal(code, 0);
 });
 
+// A panel with its temporary files in a folder of their own, once `busy` has it at
+// work, sent `signals` one after another: it exits cleanly within 2 s and leaves
+// nothing in the folder.
+async function stopsCleanly(busy, signals) {
+  const dir = mkdtempSync(join(tmpdir(), 'panel-'));
+  try {
+    const other = await startPanel([], { TMPDIR: dir });
+    await busy(other);
+    const started = performance.now();
+    const exited = once(other.child, 'exit');
+    for (const [i, signal] of signals.entries()) {
+      if (i > 0) await new Promise((r) => setTimeout(r, 20));
+      other.child.kill(signal);
+    }
+    const [code] = await exited;
+    const ms = performance.now() - started;
+    assert.equal(code, 0);
+    assert.ok(ms < 2000, `exited after ${ms.toFixed(0)} ms`);
+    assert.deepEqual(leftIn(dir), []);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 test('a signal during an export cancels it: the panel exits within 2 s and leaves nothing',
   { skip: !exportBuilt && 'built without the export' }, async (t) => {
   for (const signals of [['SIGINT'], ['SIGTERM'], ['SIGTERM', 'SIGTERM']]) {
-    await t.test(signals.join(' then '), async () => {
-      const dir = mkdtempSync(join(tmpdir(), 'panel-'));
-      try {
-        const other = await startPanel([], { TMPDIR: dir });
-        await exportOn(other, 100000);
-        await exportState(other, (s) => s.done > 0);
-        const started = performance.now();
-        const exited = once(other.child, 'exit');
-        for (const signal of signals) {
-          other.child.kill(signal);
-          await new Promise((r) => setTimeout(r, 20));
-        }
-        const [code] = await exited;
-        const ms = performance.now() - started;
-        assert.equal(code, 0);
-        assert.ok(ms < 2000, `exited after ${ms.toFixed(0)} ms`);
-        assert.deepEqual(leftIn(dir), []);
-      } finally {
-        rmSync(dir, { recursive: true, force: true });
-      }
-    });
+    await t.test(signals.join(' then '), () => stopsCleanly(async (other) => {
+      await exportOn(other, 100000);
+      await exportState(other, (s) => s.done > 0);
+    }, signals));
   }
 });
 
@@ -397,23 +404,8 @@ test('a cancel while the stream is read back stops the check within 2 s and leav
 });
 
 test('a signal while the stream is read back stops the panel within 2 s and leaves nothing',
-  { skip: !exportBuilt && 'built without the export' }, async () => {
-  const dir = mkdtempSync(join(tmpdir(), 'panel-'));
-  try {
-    const other = await startPanel([], { TMPDIR: dir });
-    await exportIntoVerifying(other);
-    const started = performance.now();
-    const exited = once(other.child, 'exit');
-    other.child.kill('SIGTERM');
-    const [code] = await exited;
-    const ms = performance.now() - started;
-    assert.equal(code, 0);
-    assert.ok(ms < 2000, `exited after ${ms.toFixed(0)} ms`);
-    assert.deepEqual(leftIn(dir), []);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-});
+  { skip: !exportBuilt && 'built without the export' },
+  () => stopsCleanly(exportIntoVerifying, ['SIGTERM']));
 
 const ffmpeg = spawnSync('ffmpeg', ['-version']).status === 0;
 test('a whole input is counted against its duration while it encodes, and by its real count at the end',
