@@ -297,6 +297,7 @@ void Export::Run(EncoderSettings settings, int frames, mpeg2export::Fit fit, std
   (void)settings;
   (void)frames;
   (void)fit;
+  (void)target;
   std::lock_guard lock(mLock);
   mState = "failed";
   mError = "this build has no export";
